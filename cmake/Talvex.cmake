@@ -1,0 +1,60 @@
+# Build conventions shared by every folder.
+
+# Every test runs with a private home and data folders below the build tree,
+# so nothing ever touches the real home folder.
+set(TALVEX_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+file(MAKE_DIRECTORY ${TALVEX_TEST_HOME})
+set(TALVEX_TEST_ENVIRONMENT
+  "HOME=${TALVEX_TEST_HOME}"
+  "XDG_CONFIG_HOME=${TALVEX_TEST_HOME}/config"
+  "XDG_DATA_HOME=${TALVEX_TEST_HOME}/data"
+  "XDG_CACHE_HOME=${TALVEX_TEST_HOME}/cache"
+  "XDG_RUNTIME_DIR=${TALVEX_TEST_HOME}/run"
+  "TALVEX_ROAMING_DIR=${TALVEX_TEST_HOME}/roaming"
+  "TALVEX_COMMON_DIR=${TALVEX_TEST_HOME}/common"
+  "TALVEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+
+set(TALVEX_DEFAULT_TEST_TIMEOUT 120)
+
+# talvex_add_tests(DIR <tests folder> LIBS <libraries...> [TIMEOUT <s>])
+# Each <DIR>/<label>/<name>_test.cpp becomes one test program and one CTest
+# test named <label>.<name>, labelled <label> (ctest -L <label>).
+function(talvex_add_tests)
+  cmake_parse_arguments(T "" "DIR;TIMEOUT" "LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${TALVEX_DEFAULT_TEST_TIMEOUT})
+  endif()
+  file(GLOB test_sources CONFIGURE_DEPENDS ${T_DIR}/*/*_test.cpp)
+  foreach(src IN LISTS test_sources)
+    get_filename_component(name ${src} NAME_WE)
+    get_filename_component(folder ${src} DIRECTORY)
+    get_filename_component(label ${folder} NAME)
+    string(REGEX REPLACE "_test$" "" short ${name})
+    set(target test_${label}_${short})
+    add_executable(${target} ${src})
+    target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${target} PRIVATE
+      TALVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      TALVEX_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      TALVEX_TEST_SOURCE_DIR="${folder}")
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${label}.${short} COMMAND ${target})
+    set_tests_properties(${label}.${short} PROPERTIES
+      LABELS ${label} TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "${TALVEX_TEST_ENVIRONMENT}")
+  endforeach()
+endfunction()
+
+# talvex_add_benches(DIR <bench folder> LIBS <libraries...>)
+# Each <DIR>/<name>_bench.cpp becomes a program bench_<name> (built, not run by CI).
+function(talvex_add_benches)
+  cmake_parse_arguments(B "" "DIR" "LIBS" ${ARGN})
+  file(GLOB bench_sources CONFIGURE_DEPENDS ${B_DIR}/*_bench.cpp)
+  foreach(src IN LISTS bench_sources)
+    get_filename_component(name ${src} NAME_WE)
+    string(REGEX REPLACE "_bench$" "" short ${name})
+    add_executable(bench_${short} ${src})
+    target_link_libraries(bench_${short} PRIVATE ${B_LIBS} Threads::Threads)
+    set_target_properties(bench_${short} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  endforeach()
+endfunction()

@@ -1,0 +1,1 @@
+namespace talvex { int foundationPlaceholder() { return 0; } }
