@@ -1,0 +1,354 @@
+// sapi_Speak against the scripted fake worker: the request frame, word events
+// and their byte offsets, abort, error answers, late answers, failing workers,
+// and descriptor and process hygiene.
+#include <signal.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "bridge_test_support.h"
+
+using namespace bridge_test;
+
+namespace {
+
+class SpeakTest : public BridgeFixture {
+ protected:
+    void SetUp() override {
+        BridgeFixture::SetUp();
+        initializeWith(fakeWorkerPath());
+        sapi_NewHandler(&handler);
+        ASSERT_NE(handler, nullptr);
+    }
+    void TearDown() override {
+        if (handler) sapi_FreeHandler(handler);
+        handler = nullptr;
+        EXPECT_EQ(countChildren().alive + countChildren().zombies, 0) << "a worker outlived its handler";
+        BridgeFixture::TearDown();
+    }
+
+    int32_t speak(Recorder& r, const char16_t* text, int32_t textOffset = 0, float rate = 1.0f,
+                  float volume = 1.0f, const char* voice = "voice-a") {
+        SAPI_SpeakCallbacks cb = r.callbacks();
+        return sapi_Speak(handler, voice, text, textOffset, -1, rate, volume, &cb);
+    }
+
+    Handler* handler = nullptr;
+};
+
+TEST_F(SpeakTest, FirstRequestFrameIsThe65ByteGoldenRecord) {
+    Recorder r;
+    // Two parts, "Hi!" and "Hello world."; the language is that of the whole text.
+    ASSERT_EQ(speak(r, u"Hi! Hello world.", 0, 1.5f, 0.8f, "v"), 0);
+
+    const auto frames = linesStartingWith(reportPath, "frame ");
+    ASSERT_EQ(frames.size(), 2u);
+    char pid[16];
+    snprintf(pid, sizeof pid, "%08x", static_cast<unsigned>(getpid()));
+    const std::string expected = std::string("frame 65 ") + pid +
+                                 "00000001"                      // requestId
+                                 "0000000176"                    // voiceId "v"
+                                 "00000000"                      // reserved string
+                                 "00000003004800690021"          // text "Hi!"
+                                 "00000002656e"                  // detected language "en"
+                                 "3f800000" "3f800000"           // reserved floats 1.0
+                                 "3fc00000"                      // rate 1.5
+                                 "3f4ccccd"                      // volume 0.8
+                                 "00000000" "00000000"           // reserved strings
+                                 "0000000000000000";             // reserved 64-bit
+    EXPECT_EQ(frames[0], expected);
+    // Same request number and language in the second part.
+    EXPECT_NE(frames[1].find(std::string(pid) + "00000001"), std::string::npos);
+    const auto requests = linesStartingWith(reportPath, "request ");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1], "request 1 en 1.50 0.80 v words |Hello world.|");
+}
+
+TEST_F(SpeakTest, WordEventsCarryCallerPositionsAndStreamOffsets) {
+    Recorder r;
+    // Markup is blanked, not removed, so positions stay those of this text.
+    const char16_t* text = u"Hello big world.</pitch> Second one here.";
+    ASSERT_EQ(speak(r, text, 100), 0);
+
+    struct Expected {
+        uint32_t position;
+        uint32_t length;
+        uint64_t offset;
+    };
+    // Each word is 2000 bytes; the first response of a part carries half the
+    // part's audio, so the word cut by it is announced again with the rest.
+    const Expected expected[] = {
+        {100, 5, 0},     {106, 3, 2000},  {106, 3, 3000},  {110, 6, 4000},
+        {125, 6, 6000},  {132, 3, 8000},  {132, 3, 9000},  {136, 5, 10000},
+    };
+    ASSERT_EQ(r.events.size(), std::size(expected));
+    for (size_t i = 0; i < r.events.size(); ++i) {
+        const SAPI_SpeakEvent& e = r.events[i];
+        EXPECT_EQ(e.eventId, 5) << i;
+        EXPECT_EQ(e.paramType, 0) << i;
+        EXPECT_EQ(e.reserved, 0u) << i;
+        EXPECT_EQ(e.lParam, expected[i].position) << i;
+        EXPECT_EQ(e.wParam, expected[i].length) << i;
+        EXPECT_EQ(e.audioOffset, expected[i].offset) << i;
+        EXPECT_EQ(r.audioSizeAtEvent[i], expected[i].offset) << "event " << i << " not right before its audio";
+    }
+    EXPECT_EQ(r.audio.size(), 12000u);
+    EXPECT_TRUE(r.allSamplesAre(1));
+    EXPECT_TRUE(notifications().empty());
+}
+
+TEST_F(SpeakTest, ResponsesWithoutTimingsAreWrittenWholeWithoutEvents) {
+    setenv("FAKE_WORKER_SCRIPT", "peek", 1);
+    Recorder r;
+    ASSERT_EQ(speak(r, u"One. Two. Three. Four. Five."), 0);
+    EXPECT_TRUE(r.events.empty());
+    EXPECT_EQ(r.writeCalls, 5);
+    EXPECT_EQ(r.audio.size(), 5u * 1000u);
+
+    // All five parts arrived in order, at most three ahead of the answers:
+    // while "One." is being answered, only the frames of "Two." (77 bytes)
+    // and "Three." (81 bytes) wait on the pipe; "Four." follows the first answer.
+    const auto requests = linesStartingWith(reportPath, "request ");
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_NE(requests[0].find("|One.|"), std::string::npos);
+    EXPECT_NE(requests[4].find("|Five.|"), std::string::npos);
+    const auto queued = linesStartingWith(reportPath, "queued ");
+    ASSERT_EQ(queued.size(), 5u);
+    EXPECT_EQ(queued[0], "queued 158");
+    EXPECT_EQ(queued[1], "queued 160");  // "Three." and "Four." (79 bytes)
+    EXPECT_EQ(queued[4], "queued 0");
+}
+
+TEST_F(SpeakTest, NullTextStartsNothingAndUsesUpItsRequestNumber) {
+    setenv("FAKE_WORKER_SCRIPT", "plain", 1);
+    Recorder r;
+    EXPECT_EQ(speak(r, nullptr), 0);
+    EXPECT_TRUE(linesStartingWith(reportPath, "start ").empty());
+    EXPECT_EQ(speak(r, u"Hello."), 0);
+    const auto requests = linesStartingWith(reportPath, "request ");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("request 2 ", 0), 0u);
+}
+
+TEST_F(SpeakTest, EmptyTextStartsWorkerAndSendsNothing) {
+    Recorder r;
+    EXPECT_EQ(speak(r, u""), 0);
+    EXPECT_EQ(linesStartingWith(reportPath, "start ").size(), 1u);
+    EXPECT_TRUE(linesStartingWith(reportPath, "request ").empty());
+    EXPECT_EQ(r.writeCalls, 0);
+}
+
+TEST_F(SpeakTest, AbortSetsTheStopByteDropsTheRestAndEndsTheCall) {
+    setenv("FAKE_WORKER_SCRIPT", "waitstop", 1);
+    Recorder r;
+    r.abortFromWrite = 1;  // the application aborts once the first audio was written
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(speak(r, u"First part. Second part."), 0);
+    EXPECT_LT(secondsSince(start), 2.5);
+    // Only the first response's 100 samples got through.
+    EXPECT_EQ(r.audio.size(), 200u);
+    const auto seen = linesStartingWith(reportPath, "stop-seen ");
+    EXPECT_EQ(seen.size(), 2u) << "both parts must have seen the stop byte";
+
+    // The next call clears the byte once the worker answered everything.
+    Recorder next;
+    ASSERT_EQ(speak(next, u"Again."), 0);
+    EXPECT_EQ(linesStartingWith(reportPath, "stop-not-seen 2").size(), 1u);
+    EXPECT_EQ(next.audio.size(), 400u);
+    EXPECT_TRUE(next.allSamplesAre(2));
+}
+
+TEST_F(SpeakTest, ErrorAnswerEndsTheCallAndLateAnswersAreDrainedNextTime) {
+    setenv("FAKE_WORKER_SCRIPT", "type2,slow,slow,plain", 1);
+    Recorder r;
+    ASSERT_EQ(speak(r, u"One. Two. Three."), 0);
+    EXPECT_EQ(r.writeCalls, 0);
+    EXPECT_TRUE(notifications().empty());
+
+    // The answers to "Two." and "Three." come late and belong to call 1.
+    Recorder next;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(speak(next, u"Four."), 0);
+    EXPECT_LT(secondsSince(start), 2.0);
+    EXPECT_EQ(next.audio.size(), 1000u);
+    EXPECT_TRUE(next.allSamplesAre(2)) << "audio of the earlier call leaked into this one";
+}
+
+TEST_F(SpeakTest, LateAnswersThatNeverComeReplaceTheWorker) {
+    writeSettings(3000, 5000, 500);
+    ASSERT_EQ(sapi_Initialize(u""), 0);
+    setenv("FAKE_WORKER_SCRIPT", "type2,hang", 1);
+    Recorder r;
+    ASSERT_EQ(speak(r, u"One. Two."), 0);
+
+    // "Two." is never answered: the next call gives up waiting for it and
+    // carries on with a new worker.
+    setenv("FAKE_WORKER_SCRIPT", "plain", 1);
+    Recorder next;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(speak(next, u"Three."), 0);
+    EXPECT_LT(secondsSince(start), 2.0);
+    EXPECT_GE(secondsSince(start), 0.5);
+    EXPECT_EQ(next.audio.size(), 1000u);
+    EXPECT_TRUE(next.allSamplesAre(2));
+    EXPECT_EQ(linesStartingWith(reportPath, "start ").size(), 2u);
+    EXPECT_EQ(countChildren().alive, 1);
+    EXPECT_TRUE(notifications().empty());
+}
+
+TEST_F(SpeakTest, NotHandledAnswerNotifiesAndNeverHangsTheNextCall) {
+    setenv("FAKE_WORKER_SCRIPT", "type1", 1);
+    for (int call = 0; call < 2; ++call) {
+        Recorder r;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(speak(r, u"A b. C d. E f. G h."), 1) << call;
+        EXPECT_LT(secondsSince(start), 2.0) << call;
+    }
+    ASSERT_EQ(notifications().size(), 2u);
+    EXPECT_EQ(notifications()[0].text, "Unknown error has occurred.");
+    EXPECT_EQ(notifications()[0].title, "Talvex");
+    EXPECT_EQ(linesStartingWith(reportPath, "start ").size(), 1u) << "the worker itself is fine";
+}
+
+TEST_F(SpeakTest, MessageCutAcrossTimeoutsStaysInSync) {
+    setenv("FAKE_WORKER_SCRIPT", "slowframe,plain", 1);
+    Recorder r;
+    ASSERT_EQ(speak(r, u"One. Two."), 0);
+    EXPECT_GT(r.abortChecks, 3) << "the frame should have arrived across several 10 ms waits";
+    EXPECT_EQ(r.audio.size(), 2000u);
+    EXPECT_TRUE(r.allSamplesAre(1));
+}
+
+struct FailureCase {
+    const char* name;
+    const char* start;
+    const char* script;
+    double maxSeconds;
+};
+
+TEST_F(SpeakTest, FailingWorkersEndTheCallInBoundedTimeAndAreReplaced) {
+    writeSettings(2500, 1500, 1500);
+    ASSERT_EQ(sapi_Initialize(u""), 0);
+    const FailureCase cases[] = {
+        {"dies after reading a request", "normal", "die", 1.5},
+        {"dies in the middle of a frame", "normal", "diepartial", 1.5},
+        {"ends before connecting: noticed before the connect limit", "exit", "plain", 1.5},
+        {"never connects", "never", "plain", 5.0},
+        {"stays silent after a request", "normal", "hang", 4.0},
+    };
+    for (const FailureCase& c : cases) {
+        // A fresh handler, so the next worker reads this case's script.
+        sapi_FreeHandler(handler);
+        sapi_NewHandler(&handler);
+        setenv("FAKE_WORKER_START", c.start, 1);
+        setenv("FAKE_WORKER_SCRIPT", c.script, 1);
+        notifications().clear();
+        Recorder r;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(speak(r, u"Hello there."), 1) << c.name;
+        EXPECT_LT(secondsSince(start), c.maxSeconds) << c.name;
+        ASSERT_EQ(notifications().size(), 1u) << c.name;
+        EXPECT_EQ(notifications()[0].text, "Voice engine has stopped.") << c.name;
+        const ChildCount children = countChildren();
+        EXPECT_EQ(children.alive + children.zombies, 0) << c.name << ": failed worker not ended and reaped";
+
+        // The next call starts a fresh worker under a new name.
+        setenv("FAKE_WORKER_START", "normal", 1);
+        setenv("FAKE_WORKER_SCRIPT", "plain", 1);
+        Recorder again;
+        EXPECT_EQ(speak(again, u"Hello again."), 0) << c.name;
+        EXPECT_EQ(again.audio.size(), 1000u) << c.name;
+    }
+    const auto starts = linesStartingWith(reportPath, "start ");
+    ASSERT_EQ(starts.size(), 10u);
+    for (size_t i = 1; i < starts.size(); ++i) EXPECT_NE(starts[i], starts[i - 1]);
+}
+
+TEST_F(SpeakTest, WorkerKilledBetweenCallsFailsOnceThenRecovers) {
+    setenv("FAKE_WORKER_SCRIPT", "plain", 1);
+    Recorder r;
+    ASSERT_EQ(speak(r, u"One."), 0);
+    ASSERT_EQ(countChildren().alive, 1);
+    // Kill our only child from outside.
+    DIR* d = opendir("/proc");
+    ASSERT_NE(d, nullptr);
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        long ppid;
+        rest >> state >> ppid;
+        if (ppid == getpid()) kill(std::stoi(e->d_name), SIGKILL);
+    }
+    closedir(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    Recorder failed;
+    EXPECT_EQ(speak(failed, u"Two."), 1);
+    EXPECT_EQ(countChildren().zombies, 0);
+    Recorder recovered;
+    EXPECT_EQ(speak(recovered, u"Three."), 0);
+    EXPECT_EQ(recovered.audio.size(), 1000u);
+    EXPECT_TRUE(recovered.allSamplesAre(3));
+}
+
+TEST_F(SpeakTest, FiftyCallsLeaveTheDescriptorCountUnchanged) {
+    setenv("FAKE_WORKER_SCRIPT", "words", 1);
+    Recorder warmUp;
+    ASSERT_EQ(speak(warmUp, u"Warm up."), 0);
+    const int before = countOpenDescriptors();
+    for (int i = 0; i < 50; ++i) {
+        Recorder r;
+        ASSERT_EQ(speak(r, u"Hello big world. Second sentence here."), 0) << i;
+    }
+    EXPECT_EQ(countOpenDescriptors(), before);
+
+    // Restarting workers leaks nothing either.
+    setenv("FAKE_WORKER_SCRIPT", "die", 1);
+    sapi_FreeHandler(handler);
+    sapi_NewHandler(&handler);
+    for (int i = 0; i < 5; ++i) {
+        Recorder r;
+        EXPECT_EQ(speak(r, u"Fail."), 1);
+    }
+    EXPECT_LE(countOpenDescriptors(), before);
+}
+
+TEST_F(SpeakTest, WorkersHoldOnlyTheirStandardStreams) {
+    // A second handler's worker must not hold the first one's channel: each
+    // worker starts with exactly descriptors 0, 1 and 2.
+    setenv("FAKE_WORKER_SCRIPT", "plain", 1);
+    Handler* second = nullptr;
+    sapi_NewHandler(&second);
+    ASSERT_NE(second, nullptr);
+    Recorder a, b;
+    ASSERT_EQ(speak(a, u"First."), 0);
+    SAPI_SpeakCallbacks cb = b.callbacks();
+    ASSERT_EQ(sapi_Speak(second, "voice-a", u"Second.", 0, 7, 1.0f, 1.0f, &cb), 0);
+
+    const auto fds = linesStartingWith(reportPath, "fds ");
+    ASSERT_EQ(fds.size(), 2u);
+    EXPECT_EQ(fds[0], "fds 3");
+    EXPECT_EQ(fds[1], "fds 3");
+    sapi_FreeHandler(second);
+    EXPECT_EQ(countChildren().alive, 1);
+}
+
+TEST_F(SpeakTest, NullArgumentsAreRefusedWithoutCrashing) {
+    Recorder r;
+    SAPI_SpeakCallbacks cb = r.callbacks();
+    EXPECT_EQ(sapi_Speak(nullptr, "v", u"Hi.", 0, 3, 1.0f, 1.0f, &cb), 1);
+    EXPECT_EQ(sapi_Speak(handler, "v", u"Hi.", 0, 3, 1.0f, 1.0f, nullptr), 0);
+    sapi_NewHandler(nullptr);
+    sapi_FreeHandler(nullptr);
+    EXPECT_TRUE(linesStartingWith(reportPath, "start ").empty());
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// sapi_Speak against the real built voxhost, found by the bridge's own search
+// ("voxhost" in the current folder). The voxhost of this build answers with
+// whatever its back ends can do; every answer must end the call in bounded
+// time, and the worker must stay usable and be ended with its handler.
+#include <chrono>
+
+#include "bridge_test_support.h"
+
+using namespace bridge_test;
+
+namespace {
+
+class VoxhostTest : public BridgeFixture {
+ protected:
+    void SetUp() override {
+        BridgeFixture::SetUp();
+        writeSettings(10000, 30000, 10000);
+        ASSERT_EQ(chdir((binaryDir() + "/bin").c_str()), 0);
+        ASSERT_EQ(sapi_Initialize(u""), 0) << "voxhost not built next to the tests' current folder";
+    }
+};
+
+TEST_F(VoxhostTest, SpeakCallsEndInBoundedTimeWithAnAnswerTheBridgeUnderstands) {
+    Handler* handler = nullptr;
+    sapi_NewHandler(&handler);
+    ASSERT_NE(handler, nullptr);
+
+    const char16_t* texts[] = {u"Hello world. This is a test.", u"\u05E9\u05DC\u05D5\u05DD", u"Again."};
+    for (const char16_t* text : texts) {
+        notifications().clear();
+        Recorder r;
+        SAPI_SpeakCallbacks cb = r.callbacks();
+        const auto start = std::chrono::steady_clock::now();
+        const int32_t result = sapi_Speak(handler, "no-such-voice", text, 0, 0, 1.0f, 1.0f, &cb);
+        EXPECT_LT(secondsSince(start), 20.0);
+        if (result == 0) {
+            // Audio, or an error answer (no voice of that name): no message.
+            EXPECT_TRUE(notifications().empty());
+        } else {
+            // The stand-in back ends answer "not handled".
+            ASSERT_EQ(notifications().size(), 1u);
+            EXPECT_EQ(notifications()[0].text, "Unknown error has occurred.");
+        }
+        EXPECT_EQ(r.audio.size() % 2, 0u);
+    }
+    // One worker served every call.
+    EXPECT_EQ(countChildren().alive, 1);
+    sapi_FreeHandler(handler);
+    const ChildCount after = countChildren();
+    EXPECT_EQ(after.alive + after.zombies, 0);
+}
+
+}  // namespace

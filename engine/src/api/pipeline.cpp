@@ -1,0 +1,468 @@
+#include "api/pipeline.h"
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include "AudioProcessor.h"
+#include "Log.h"
+#include "ReplacementDictionary.h"
+#include "StringUtils.h"
+#include "api/cTalvexEngineImpl.h"
+#include "api/globals.h"
+#include "api/silence.h"
+#include "model/cTalvexModelImpl.h"
+#include "phonemes/Phonemes.h"
+#include "splitter.h"
+
+namespace talvexengine {
+
+namespace {
+
+constexpr const char* kTag = "talvex";
+constexpr int kOutputRate = 22050;
+// A first stream part slower than this (synthesis time / audio time) makes
+// the sentence fall back to one buffer, so a slow model does not stutter.
+constexpr double kMaxStreamRealTimeFactor = 0.8;
+constexpr int kChunkLimit = 200;
+
+using Clock = std::chrono::steady_clock;
+
+bool stopRequested(const cTalvexSynthesizeOptions* options) {
+    return options->isStopRequested && options->isStopRequested(options->userData);
+}
+
+// UTF-8 byte offset of every UTF-16 unit of text (plus one past the end), as
+// the splitter's converter sees it: a code point above U+FFFF takes two
+// units, an ill-formed byte one (it becomes U+FFFD).
+std::vector<size_t> utf16ToByteOffsets(const std::string& text) {
+    std::vector<size_t> map;
+    map.reserve(text.size() + 1);
+    size_t k = 0;
+    const size_t n = text.size();
+    auto cont = [&](size_t i) { return i < n && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    while (k < n) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        size_t len = 1;
+        int units = 1;
+        if (c >= 0xC2 && c <= 0xDF && cont(k + 1)) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF && cont(k + 1) && cont(k + 2)) {
+            len = 3;
+        } else if (c >= 0xF0 && c <= 0xF4 && cont(k + 1) && cont(k + 2) && cont(k + 3)) {
+            len = 4;
+            units = 2;
+        }
+        for (int u = 0; u < units; ++u) map.push_back(k);
+        k += len;
+    }
+    map.push_back(n);
+    return map;
+}
+
+// Record owned by this unit while a callback runs.
+struct Record {
+    cTalvexGeneratedAudio audio{};
+    ~Record() { freeGeneratedAudio(&audio); }
+};
+
+// Builds the record, advances the call's sample offset, calls back.
+void deliver(cTalvexAudioCallback callback, void* userData, bool flag, int& sampleOffset,
+             const std::vector<int16_t>* samples, int sampleRate, int synthesisMs, int durationMs, float ratio,
+             cTalvexTimingsList* timings) {
+    Record r;
+    r.audio.timings = timings;
+    if (samples) {
+        r.audio.samples = new int16_t[samples->size()];
+        std::copy(samples->begin(), samples->end(), r.audio.samples);
+        r.audio.sampleCount = static_cast<int32_t>(samples->size());
+    }
+    r.audio.sampleRate = sampleRate;
+    r.audio.bitsPerSample = sampleRate ? 16 : 0;
+    r.audio.synthesisTimeMs = synthesisMs;
+    r.audio.durationMs = durationMs;
+    r.audio.realTimeRatio = ratio;
+    sampleOffset += r.audio.sampleCount;
+    callback(&r.audio, flag, userData);
+}
+
+void deliverStop(cTalvexAudioCallback callback, void* userData, int& sampleOffset) {
+    deliver(callback, userData, true, sampleOffset, nullptr, 0, 0, 0, 0.0f, nullptr);
+}
+
+cTalvexTimingsList* timingsFor(SentenceMappingInfo* sentence, int count, int trimmedAtStart, int offset) {
+    if (!sentence) return nullptr;
+    return createTimingsListCObject(createTimingsList(sentence, count, trimmedAtStart, offset));
+}
+
+void bufferMode(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::string& phonemes,
+                SentenceMappingInfo* sentence, const cTalvexSynthesizeOptions* options,
+                cTalvexAudioCallback callback, void* userData, bool last, int& sampleOffset) {
+    std::vector<int16_t> samples;
+    int rate = kOutputRate;
+    SynthInfo info;
+    synthesizePhonemesToBufferWithCache(engine, model, phonemes, options, samples, rate, info);
+    const int count = static_cast<int>(samples.size());
+    deliver(callback, userData, last, sampleOffset, &samples, rate, info.synthesisTimeMs, info.durationMs,
+            info.realTimeRatio, timingsFor(sentence, count, 0, sampleOffset));
+}
+
+bool streamMode(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::string& phonemes,
+                SentenceMappingInfo* sentence, const cTalvexSynthesizeOptions* options,
+                cTalvexAudioCallback callback, void* userData, bool last, int& sampleOffset) {
+    if (verbose) talvex::logLine(kTag, "Cache miss");
+    float speedAfter = options->speed;
+    const auto t0 = Clock::now();
+    StreamHandle stream = model->startStream(engine, phonemes, options);
+    int initMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+    if (!stream) {
+        talvex::logLine(kTag, "Stop requested during init");
+        deliverStop(callback, userData, sampleOffset);
+        return false;
+    }
+    if (model->canStreamChangeSpeed()) speedAfter = 1.0f;
+    const float pitch = options->pitch;
+
+    bool first = true;
+    std::vector<int16_t> sentenceBuffer;
+    int rate = kOutputRate;
+    while (true) {
+        ModelAudio part = model->nextStream(stream);
+        // Only a part with audio counts as the first one (an empty one
+        // carries no meaningful ratio).
+        if (first && !part.samples.empty() &&
+            static_cast<double>(part.realTimeFactor) > kMaxStreamRealTimeFactor) {
+            talvex::logLine(kTag, "Too slow synth (%.2f), reverting to full buffer synth",
+                            static_cast<double>(part.realTimeFactor));
+            stream.reset();
+            bufferMode(engine, model, phonemes, sentence, options, callback, userData, last, sampleOffset);
+            return true;
+        }
+        const int modelRate = part.sampleRate;
+        rate = modelRate;
+        if (stopRequested(options)) {
+            talvex::logLine(kTag, "Stop was requested");
+            deliverStop(callback, userData, sampleOffset);
+            return false;
+        }
+        if (part.samples.empty()) {
+            talvex::logLine(kTag, "Empty samples buffer");
+            if (part.finished && last)
+                deliver(callback, userData, true, sampleOffset, nullptr, rate, 0, 0, 0.0f, nullptr);
+            if (part.finished) break;
+            continue;
+        }
+        std::vector<int16_t>& samples = part.samples;
+        if (speedAfter != 1.0f || pitch != 1.0f) {
+            talvex::logLine(kTag, "Changing speed and pitch to %.1f/%.1f", static_cast<double>(speedAfter),
+                            static_cast<double>(pitch));
+            AudioProcessor::changeTempo(samples, samples, rate, speedAfter, pitch, 1.0f);
+        }
+        if (rate != kOutputRate) {
+            talvex::logLine(kTag, "Changing sample rate to %d", kOutputRate);
+            AudioProcessor::changeSampleRate(samples, samples, rate, kOutputRate);
+            rate = kOutputRate;
+        }
+        const int before = static_cast<int>(sentenceBuffer.size());
+        cTalvexTimingsList* timings = nullptr;
+        if (first) {
+            if (verbose) talvex::logLine(kTag, "Trimming silence from the beginning");
+            const int k = static_cast<int>(samples.size());
+            trimSilenceStart(samples);
+            if (part.fullSampleCount < 1) {
+                talvex::logLine(kTag, "Missing full samples size, no timings will be provided");
+            } else {
+                // The expected length in delivered (22050 Hz, tempo-changed)
+                // samples, the unit of everything else in the timings.
+                const double toOutput = modelRate > 0 ? static_cast<double>(kOutputRate) / modelRate : 1.0;
+                const int expected =
+                    static_cast<int>(static_cast<double>(part.fullSampleCount) * toOutput / speedAfter);
+                timings = timingsFor(sentence, expected, k - static_cast<int>(samples.size()), sampleOffset + before);
+            }
+        }
+        if (part.finished) {
+            if (verbose) talvex::logLine(kTag, "Trimming silence from the end");
+            trimSilenceEnd(samples);
+        }
+        deliver(callback, userData, part.finished && last, sampleOffset, &samples, rate, part.synthesisMs + initMs,
+                part.audioMs, part.realTimeFactor, timings);
+        sentenceBuffer.insert(sentenceBuffer.begin() + before, samples.begin(), samples.end());
+        if (verbose) talvex::logLine(kTag, "Part, appended %d samples", static_cast<int>(samples.size()));
+        first = false;
+        initMs = 0;
+        if (part.finished) break;
+    }
+    if (verbose)
+        talvex::logLine(kTag, "Synth done, generated %d samples in total", static_cast<int>(sentenceBuffer.size()));
+    stream.reset();
+    engine->saveToCache(model, phonemes, options, sentenceBuffer, rate);
+    return true;
+}
+
+}  // namespace
+
+namespace {
+bool synthesizeBuffer(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::string& phonemes,
+                      const cTalvexSynthesizeOptions* options, std::vector<int16_t>& samples, int& sampleRate,
+                      SynthInfo& info);
+}  // namespace
+
+std::string normalizeSentence(const std::string& s) {
+    std::string t = StringUtils::replaceAll(s, "\t", " ");
+    while (t.find("  ") != std::string::npos) t = StringUtils::replaceAll(t, "  ", " ");
+    return t;
+}
+
+std::vector<SentenceMappingInfo> postprocessText(const std::string& text, const cTalvexSynthesizeOptions* options) {
+    std::vector<SentenceMappingInfo> sentences;
+    const std::vector<splitter::SplitEntry> pieces = splitter::split(text, kChunkLimit);
+    const std::vector<size_t> byteOf = utf16ToByteOffsets(text);
+    size_t searchFrom = 0;
+    for (const splitter::SplitEntry& piece : pieces) {
+        // The splitter counts characters; word timings need bytes. The
+        // piece is normally a byte-exact substring at the mapped offset; a
+        // piece after characters beyond U+FFFF is found by search instead.
+        size_t offset = piece.start < byteOf.size() ? byteOf[piece.start] : text.size();
+        if (text.compare(offset, piece.text.size(), piece.text) != 0) {
+            const size_t found = text.find(piece.text, searchFrom);
+            if (found != std::string::npos) offset = found;
+        }
+        searchFrom = std::max(searchFrom, offset + piece.text.size());
+
+        std::string normalized = normalizeSentence(piece.text);
+        if (normalized.empty()) continue;
+        SentenceMappingInfo info;
+        info.start = offset;
+        info.end = offset + piece.text.size() - 1;
+        info.sourceText = piece.text;
+        info.normalizedText = normalized;
+        info.processedText = normalized;
+        sentences.push_back(std::move(info));
+    }
+    if (options->dictionaryText) {
+        const ReplacementDictionary dict = ReplacementDictionary::fromString(options->dictionaryText);
+        for (SentenceMappingInfo& s : sentences) s.processedText = dict.process(s.processedText);
+    }
+    if (options->dictionaryPath) {
+        const ReplacementDictionary dict = ReplacementDictionary::fromFile(options->dictionaryPath);
+        for (SentenceMappingInfo& s : sentences) s.processedText = dict.process(s.processedText);
+    }
+    if (verbose) {
+        talvex::logLine(kTag, "Sentences after post-processing:");
+        for (const SentenceMappingInfo& s : sentences)
+            talvex::logLine(kTag, "%s", StringUtils::forConsole(s.processedText).c_str());
+    }
+    return sentences;
+}
+
+std::string phonemesForSentence(cTalvexModelImpl* model, const SentenceMappingInfo& sentence,
+                                const cTalvexSynthesizeOptions* options) {
+    std::string phonemes;
+    if (model->getPhonemesFromLookup(sentence.processedText, phonemes)) return phonemes;
+    const bool smooth = model->features.count("use_smooth_phonemes") != 0;
+    return phonemes::generatePhonemes(model, sentence.processedText, &options->phoneticizerOptions, smooth);
+}
+
+void synthesizePhonemesToBuffer(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::string& phonemes,
+                                const cTalvexSynthesizeOptions* options, std::vector<int16_t>& samples,
+                                int& sampleRate, SynthInfo& info) {
+    synthesizeBuffer(engine, model, phonemes, options, samples, sampleRate, info);
+}
+
+namespace {
+
+// The model's buffer synthesis with tempo and resampling; true when a stop
+// request was seen after it (the audio is then left as the model gave it).
+bool synthesizeBuffer(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::string& phonemes,
+                      const cTalvexSynthesizeOptions* options, std::vector<int16_t>& samples, int& sampleRate,
+                      SynthInfo& info) {
+    if (verbose) talvex::logLine(kTag, "Synthesize: %s", StringUtils::forConsole(phonemes).c_str());
+    ModelAudio result = model->synthesizeToBuffer(engine, phonemes, options);
+    samples = std::move(result.samples);
+    sampleRate = result.sampleRate;
+    info.synthesisTimeMs = result.synthesisMs;
+    info.durationMs = result.audioMs;
+    info.realTimeRatio = result.realTimeFactor;
+    if (stopRequested(options)) {
+        talvex::logLine(kTag, "Stop was requested");
+        return true;
+    }
+    if (samples.empty()) {
+        talvex::logLine(kTag, "Empty samples buffer");
+        return false;
+    }
+    if (options->speed != 1.0f || options->pitch != 1.0f) {
+        talvex::logLine(kTag, "Changing speed and pitch to %.1f/%.1f", static_cast<double>(options->speed),
+                        static_cast<double>(options->pitch));
+        AudioProcessor::changeTempo(samples, samples, sampleRate, options->speed, options->pitch, 1.0f);
+    }
+    if (sampleRate != kOutputRate) {
+        talvex::logLine(kTag, "Changing sample rate to %d", kOutputRate);
+        AudioProcessor::changeSampleRate(samples, samples, sampleRate, kOutputRate);
+        sampleRate = kOutputRate;
+    }
+    return false;
+}
+
+}  // namespace
+
+void synthesizePhonemesToBufferWithCache(cTalvexEngineImpl* engine, cTalvexModelImpl* model,
+                                         const std::string& phonemes, const cTalvexSynthesizeOptions* options,
+                                         std::vector<int16_t>& samples, int& sampleRate, SynthInfo& info) {
+    talvex::logLine(kTag, "Phonemes: %s", StringUtils::forConsole(phonemes).c_str());
+    if (model->getPrepopulatedData(phonemes, options, samples, sampleRate)) {
+        info = SynthInfo();
+        if (verbose) talvex::logLine(kTag, "Got %d samples from prepopulated file", static_cast<int>(samples.size()));
+        return;
+    }
+    if (engine->getFromCache(model, phonemes, options, samples, sampleRate)) {
+        info = SynthInfo();
+        if (verbose) talvex::logLine(kTag, "Got %d samples from cache", static_cast<int>(samples.size()));
+        return;
+    }
+    if (verbose) talvex::logLine(kTag, "Cache miss");
+    // Audio cut short by a stop request must never be served later as the whole sentence.
+    const bool stopped = synthesizeBuffer(engine, model, phonemes, options, samples, sampleRate, info);
+    if (verbose) talvex::logLine(kTag, "Trimming silence");
+    trimSilence(samples);
+    if (verbose) talvex::logLine(kTag, "Synth done, appended %d samples", static_cast<int>(samples.size()));
+    if (!stopped) engine->saveToCache(model, phonemes, options, samples, sampleRate);
+}
+
+bool synthesizePhonemesToCallbackWithCache(cTalvexEngineImpl* engine, cTalvexModelImpl* model,
+                                           const std::string& phonemes, SentenceMappingInfo* sentence,
+                                           const cTalvexSynthesizeOptions* options, cTalvexAudioCallback callback,
+                                           void* userData, bool last, int& sampleOffset) {
+    if (verbose) talvex::logLine(kTag, "Phonemes: %s", StringUtils::forConsole(phonemes).c_str());
+    if (stopRequested(options)) {
+        talvex::logLine(kTag, "Stop was requested");
+        deliverStop(callback, userData, sampleOffset);
+        return false;
+    }
+    std::vector<int16_t> samples;
+    int rate = kOutputRate;
+    if (model->getPrepopulatedData(phonemes, options, samples, rate)) {
+        if (verbose) talvex::logLine(kTag, "Got %d samples from prepopulated file", static_cast<int>(samples.size()));
+        const int count = static_cast<int>(samples.size());
+        deliver(callback, userData, last, sampleOffset, &samples, rate, 0, 0, 0.0f,
+                timingsFor(sentence, count, 0, sampleOffset));
+        return true;
+    }
+    if (engine->getFromCache(model, phonemes, options, samples, rate)) {
+        if (verbose) talvex::logLine(kTag, "Got %d samples from cache", static_cast<int>(samples.size()));
+        const int count = static_cast<int>(samples.size());
+        deliver(callback, userData, last, sampleOffset, &samples, rate, 0, 0, 0.0f,
+                timingsFor(sentence, count, 0, sampleOffset));
+        return true;
+    }
+    if (!model->isStreamSupported()) {
+        if (verbose) talvex::logLine(kTag, "Stream not supported, reverting to buffer mode");
+        bufferMode(engine, model, phonemes, sentence, options, callback, userData, last, sampleOffset);
+        return true;
+    }
+    if (options->pitch != 1.0f) {
+        talvex::logLine(kTag, "Batch mode due to pitch change");
+        bufferMode(engine, model, phonemes, sentence, options, callback, userData, last, sampleOffset);
+        return true;
+    }
+    return streamMode(engine, model, phonemes, sentence, options, callback, userData, last, sampleOffset);
+}
+
+void synthesizeTextToCallback(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::string& text,
+                              const cTalvexSynthesizeOptions* options, cTalvexAudioCallback callback,
+                              void* userData) {
+    std::vector<SentenceMappingInfo> sentences = postprocessText(text, options);
+    phonemes::warmupEngineInBackground(model->voiceLanguage);
+    std::vector<std::pair<SentenceMappingInfo*, std::string>> work;
+    for (SentenceMappingInfo& s : sentences) {
+        std::string ph = phonemesForSentence(model, s, options);
+        if (!ph.empty()) work.emplace_back(&s, std::move(ph));
+    }
+    int sampleOffset = 0;
+    if (work.empty()) {
+        deliverStop(callback, userData, sampleOffset);
+        return;
+    }
+    for (size_t i = 0; i < work.size(); ++i) {
+        if (!synthesizePhonemesToCallbackWithCache(engine, model, work[i].second, work[i].first, options, callback,
+                                                   userData, i + 1 == work.size(), sampleOffset))
+            break;
+    }
+}
+
+void synthesizeTextToBuffer(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::string& text,
+                            const cTalvexSynthesizeOptions* options, cTalvexGeneratedAudio* out) {
+    initGeneratedAudio(out);
+    std::vector<SentenceMappingInfo> sentences = postprocessText(text, options);
+    if (model->getPhonemizerType() == 0) phonemes::warmupEngineInBackground(model->voiceLanguage);
+    std::vector<int16_t> total;
+    std::vector<cTalvexTimingEntry> timings;
+    int rate = kOutputRate;
+    for (SentenceMappingInfo& s : sentences) {
+        if (stopRequested(options)) break;
+        const std::string ph = phonemesForSentence(model, s, options);
+        if (ph.empty()) continue;
+        std::vector<int16_t> buffer;
+        SynthInfo info;
+        synthesizePhonemesToBufferWithCache(engine, model, ph, options, buffer, rate, info);
+        printSamplesHash(buffer);
+        const int before = static_cast<int>(total.size());
+        total.insert(total.end(), buffer.begin(), buffer.end());
+        if (verbose) talvex::logLine(kTag, "Done, appended %d samples", static_cast<int>(buffer.size()));
+        out->synthesisTimeMs += info.synthesisTimeMs;
+        out->durationMs += info.durationMs;
+        std::vector<cTalvexTimingEntry> words = createTimingsList(&s, static_cast<int>(buffer.size()), 0, before);
+        timings.insert(timings.end(), words.begin(), words.end());
+    }
+    out->timings = createTimingsListCObject(timings);
+    out->realTimeRatio = out->durationMs >= 1 ? static_cast<float>(out->synthesisTimeMs) / out->durationMs : 0.0f;
+    printSamplesHash(total);
+    fillOutputFromSamples(out, total, rate);
+}
+
+void synthesizePhonemesToBufferRecord(cTalvexEngineImpl* engine, cTalvexModelImpl* model,
+                                      const std::string& phonemes, const cTalvexSynthesizeOptions* options,
+                                      cTalvexGeneratedAudio* out) {
+    initGeneratedAudio(out);
+    std::vector<int16_t> samples;
+    int rate = kOutputRate;
+    SynthInfo info;
+    synthesizePhonemesToBufferWithCache(engine, model, phonemes, options, samples, rate, info);
+    printSamplesHash(samples);
+    fillOutputFromSamples(out, samples, rate);
+}
+
+void synthesizePhonemesToCallback(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::string& phonemes,
+                                  const cTalvexSynthesizeOptions* options, cTalvexAudioCallback callback,
+                                  void* userData) {
+    int sampleOffset = 0;
+    synthesizePhonemesToCallbackWithCache(engine, model, phonemes, nullptr, options, callback, userData, true,
+                                          sampleOffset);
+}
+
+void printSamplesHash(const std::vector<int16_t>& samples) {
+    if (!verbose) return;
+    uint32_t h = 0;
+    for (int16_t s : samples) h += static_cast<uint32_t>(static_cast<int32_t>(s));
+    talvex::logLine(kTag, "Samples hash: %08x", h);
+}
+
+void initGeneratedAudio(cTalvexGeneratedAudio* audio) { std::memset(audio, 0, sizeof *audio); }
+
+void fillOutputFromSamples(cTalvexGeneratedAudio* audio, const std::vector<int16_t>& samples, int sampleRate) {
+    audio->samples = new int16_t[samples.size()];
+    std::copy(samples.begin(), samples.end(), audio->samples);
+    audio->sampleCount = static_cast<int32_t>(samples.size());
+    audio->sampleRate = sampleRate;
+    audio->bitsPerSample = 16;
+}
+
+void freeGeneratedAudio(cTalvexGeneratedAudio* audio) {
+    if (!audio) return;
+    delete[] audio->samples;
+    audio->samples = nullptr;
+    freeTimingsList(audio->timings);
+    audio->timings = nullptr;
+}
+
+}  // namespace talvexengine

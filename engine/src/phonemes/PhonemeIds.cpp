@@ -1,0 +1,69 @@
+#include "phonemes/PhonemeIds.h"
+
+#include <initializer_list>
+
+namespace piper {
+
+namespace {
+
+// Code points in id order: the n-th code point has the id n.
+PhonemeIdMap buildDefaultTable() {
+  static const std::initializer_list<char32_t> codePointsInIdOrder = {
+      0x005F, 0x005E, 0x0024, 0x0020, 0x0021, 0x0027, 0x0028, 0x0029, 0x002C, 0x002D,  //   0-9
+      0x002E, 0x003A, 0x003B, 0x003F, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066,  //  10-19
+      0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F, 0x0070, 0x0071,  //  20-29
+      0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077, 0x0078, 0x0079, 0x007A, 0x00E6,  //  30-39
+      0x00E7, 0x00F0, 0x00F8, 0x0127, 0x014B, 0x0153, 0x01C0, 0x01C1, 0x01C2, 0x01C3,  //  40-49
+      0x0250, 0x0251, 0x0252, 0x0253, 0x0254, 0x0255, 0x0256, 0x0257, 0x0258, 0x0259,  //  50-59
+      0x025A, 0x025B, 0x025C, 0x025E, 0x025F, 0x0260, 0x0261, 0x0262, 0x0263, 0x0264,  //  60-69
+      0x0265, 0x0266, 0x0267, 0x0268, 0x026A, 0x026B, 0x026C, 0x026D, 0x026E, 0x026F,  //  70-79
+      0x0270, 0x0271, 0x0272, 0x0273, 0x0274, 0x0275, 0x0276, 0x0278, 0x0279, 0x027A,  //  80-89
+      0x027B, 0x027D, 0x027E, 0x0280, 0x0281, 0x0282, 0x0283, 0x0284, 0x0288, 0x0289,  //  90-99
+      0x028A, 0x028B, 0x028C, 0x028D, 0x028E, 0x028F, 0x0290, 0x0291, 0x0292, 0x0294,  // 100-109
+      0x0295, 0x0298, 0x0299, 0x029B, 0x029C, 0x029D, 0x029F, 0x02A1, 0x02A2, 0x02B2,  // 110-119
+      0x02C8, 0x02CC, 0x02D0, 0x02D1, 0x02DE, 0x03B2, 0x03B8, 0x03C7, 0x1D7B, 0x2C71,  // 120-129
+      0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039,  // 130-139
+      0x0327, 0x0303, 0x032A, 0x032F, 0x0329, 0x02B0, 0x02E4, 0x03B5, 0x2193, 0x0023,  // 140-149
+      0x0022, 0x2191, 0x033A, 0x033B, 0x0067, 0x02A6, 0x0058, 0x031D, 0x030A,          // 150-158
+  };
+  PhonemeIdMap table;
+  PhonemeId id = 0;
+  for (char32_t codePoint : codePointsInIdOrder) table[codePoint] = {id++};
+  return table;
+}
+
+}  // namespace
+
+const PhonemeIdMap DEFAULT_PHONEME_ID_MAP = buildDefaultTable();
+
+void phonemes_to_ids(const std::vector<char32_t>& phonemes, PhonemeIdConfig& config, std::vector<long long>& ids,
+                     std::map<char32_t, unsigned long long>& missing) {
+  const PhonemeIdMap& table = config.idTable ? *config.idTable : DEFAULT_PHONEME_ID_MAP;
+  auto append = [&ids](const std::vector<PhonemeId>& more) { ids.insert(ids.end(), more.begin(), more.end()); };
+
+  if (config.addStart) {
+    append(table.at(config.startPhoneme));
+    if (config.padBetween) append(table.at(config.padPhoneme));
+  }
+
+  if (config.padBetween) {
+    // Looked up before the first phoneme, so a caller's table without a pad
+    // fails even for an empty sentence.
+    const std::vector<PhonemeId>& padIds = table.at(config.padPhoneme);
+    for (char32_t phoneme : phonemes) {
+      auto found = table.find(phoneme);
+      if (found == table.end()) {
+        ++missing[phoneme];
+        continue;
+      }
+      append(found->second);
+      append(padIds);
+    }
+  } else {
+    for (char32_t phoneme : phonemes) append(table.at(phoneme));
+  }
+
+  if (config.addEnd) append(table.at(config.endPhoneme));
+}
+
+}  // namespace piper

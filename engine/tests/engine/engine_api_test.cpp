@@ -1,0 +1,297 @@
+// The exported engine API as a caller sees it: the shared library opened by
+// name (only its cTalvex_ functions), and the talvex_engine_say program
+// speaking through a stand-in Piper voice archive.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "talvex_engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string binDir() {
+    const char* env = std::getenv("TALVEX_BIN_DIR");
+    return env ? env : std::string(TALVEX_BINARY_DIR) + "/bin";
+}
+
+// The library's exported functions, looked up by name.
+struct Api {
+    void* handle = nullptr;
+    template <typename F>
+    F get(const char* name) {
+        void* p = dlsym(handle, name);
+        EXPECT_NE(p, nullptr) << name;
+        return reinterpret_cast<F>(p);
+    }
+};
+
+class EngineApi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        api.handle = dlopen((binDir() + "/libtalvexengine.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(api.handle, nullptr) << dlerror();
+        char pattern[] = "/tmp/talvex-engine-api-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    // A stand-in Piper voice: a folder archive with its runtime's files.
+    std::string makeVoice(bool streaming, int sampleRate, const std::string& extra = "") {
+        const fs::path voice = fs::path(folder) / (streaming ? "voice-stream" : "voice-buffer");
+        fs::create_directories(voice);
+        std::ofstream(voice / "engine_type") << "piper\n";
+        std::ofstream(voice / "lang") << "en-US";
+        std::ofstream(voice / "model.onnx") << "stand-in";
+        std::ofstream(voice / "model.onnx.json")
+            << "{\"audio\": {\"sample_rate\": " << sampleRate << "}, \"streaming\": " << (streaming ? "true" : "false")
+            << ", \"standin\": {\"samples_per_phoneme\": 300, \"part_phonemes\": 5" << extra << "}}";
+        return voice.string();
+    }
+
+    struct Run {
+        int exitCode = -1;
+        std::string out, err;
+    };
+    Run say(const std::string& args) {
+        const std::string errFile = folder + "/stderr.txt";
+        const std::string cmd = "HOME='" + folder + "' TALVEX_ENGINE_CACHE_KEY=00112233445566778899aabbccddeeff timeout 60 '" +
+                                binDir() + "/talvex_engine_say' " + args + " 2>'" + errFile + "'";
+        Run r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        const int status = pclose(p);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream e(errFile);
+        r.err.assign(std::istreambuf_iterator<char>(e), {});
+        return r;
+    }
+
+    Api api;
+    std::string folder;
+};
+
+struct Word {
+    int textStart, textEnd, sampleStart, sampleEnd;
+};
+struct Parsed {
+    std::vector<int> recordCounts;
+    std::vector<int> recordLast;
+    std::vector<std::pair<Word, int>> words;  // with the samples delivered before its record
+    std::vector<long> totals;
+};
+Parsed parse(const std::string& out) {
+    Parsed p;
+    std::istringstream in(out);
+    std::string line;
+    int delivered = 0, before = 0;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string kind;
+        l >> kind;
+        if (kind == "record") {
+            int count, rate, last;
+            l >> count >> rate >> last;
+            p.recordCounts.push_back(count);
+            p.recordLast.push_back(last);
+            before = delivered;
+            delivered += count;
+        } else if (kind == "word") {
+            Word w;
+            l >> w.textStart >> w.textEnd >> w.sampleStart >> w.sampleEnd;
+            p.words.emplace_back(w, before);
+        } else if (kind == "samples") {
+            long total;
+            l >> total;
+            p.totals.push_back(total);
+            delivered = before = 0;
+        }
+    }
+    return p;
+}
+
+TEST_F(EngineApi, ExportsAndDefaults) {
+    auto version = api.get<cTalvexVersion (*)()>("cTalvex_GetVersion")();
+    EXPECT_EQ(version.header, 96);
+    EXPECT_EQ(version.partCount, 3);
+    EXPECT_EQ(version.parts[0], 2);
+    EXPECT_EQ(version.parts[1], 4);
+    EXPECT_EQ(version.parts[2], 5);
+    for (int k = 3; k < 100; ++k) EXPECT_EQ(version.parts[k], 0);
+
+    cTalvexSynthesizeOptions o;
+    std::memset(&o, 0x5a, sizeof o);
+    api.get<void (*)(cTalvexSynthesizeOptions*)>("cTalvex_CreateSynthesizeOptions")(&o);
+    ASSERT_NE(o.isStopRequested, nullptr);
+    EXPECT_FALSE(o.isStopRequested(nullptr));
+    EXPECT_FALSE(o.isStopRequested(&o));
+    EXPECT_EQ(o.speed, 1.0f);
+    EXPECT_EQ(o.pitch, 1.0f);
+    EXPECT_EQ(o.userData, nullptr);
+    EXPECT_EQ(o.dictionaryText, nullptr);
+    EXPECT_EQ(o.dictionaryPath, nullptr);
+    EXPECT_EQ(o.useDenoiser, 0);
+    EXPECT_EQ(o.phoneticizerOptions.phoneticize, nullptr);
+    EXPECT_EQ(o.phoneticizerOptions.freeResult, nullptr);
+
+    cTalvexModelLoadOptions load{"x", true};
+    api.get<void (*)(cTalvexModelLoadOptions*)>("cTalvex_InitializeModelLoadOptions")(&load);
+    EXPECT_EQ(load.voiceName, nullptr);
+    EXPECT_FALSE(load.loadInBackground);
+
+    // Only the cTalvex_ functions are visible.
+    EXPECT_EQ(dlsym(api.handle, "splitter_Split"), nullptr);
+
+    // Refusals and harmless calls.
+    auto optimize = api.get<int (*)(int)>("cTalvex_OptimizeForNoOfThreads");
+    EXPECT_EQ(optimize(0), 0);
+    EXPECT_EQ(optimize(-3), 0);
+    EXPECT_EQ(optimize(2), 1);
+    api.get<void (*)(cTalvexModelImpl*)>("cTalvex_FreeModel")(nullptr);
+    api.get<void (*)(cTalvexEngineImpl*)>("cTalvex_FreeEngine")(nullptr);
+    cTalvexGeneratedAudio zero{};
+    auto freeAudio = api.get<void (*)(cTalvexGeneratedAudio*)>("cTalvex_FreeGeneratedAudio");
+    freeAudio(&zero);
+    freeAudio(&zero);
+
+    // A missing archive: 0, and *out keeps its value.
+    auto create = api.get<int (*)(cTalvexModelImpl**, const char*, const char*)>("cTalvex_CreateModelFromPath");
+    cTalvexModelImpl* sentinel = reinterpret_cast<cTalvexModelImpl*>(0x1234);
+    cTalvexModelImpl* model = sentinel;
+    EXPECT_EQ(create(&model, (folder + "/missing.zip").c_str(), nullptr), 0);
+    EXPECT_EQ(model, sentinel);
+}
+
+TEST_F(EngineApi, BufferCallsThroughTheLibrary) {
+    auto init = api.get<int (*)(const cTalvexInitOptions*)>("cTalvex_InitializeEx");
+    auto finalize = api.get<void (*)()>("cTalvex_Finalize");
+    auto createEngine = api.get<void (*)(cTalvexEngineImpl**)>("cTalvex_CreateEngine");
+    auto freeEngine = api.get<void (*)(cTalvexEngineImpl*)>("cTalvex_FreeEngine");
+    auto create = api.get<int (*)(cTalvexModelImpl**, const char*, const char*)>("cTalvex_CreateModelFromPath");
+    auto freeModel = api.get<void (*)(cTalvexModelImpl*)>("cTalvex_FreeModel");
+    auto lang = api.get<const char* (*)(cTalvexModelImpl*)>("cTalvex_GetVoiceLang");
+    auto toBuffer = api.get<int (*)(cTalvexEngineImpl*, cTalvexModelImpl*, const char*, const cTalvexSynthesizeOptions*,
+                                    cTalvexGeneratedAudio*)>("cTalvex_SynthesizeTextToBuffer");
+    auto phonemesToBuffer =
+        api.get<int (*)(cTalvexEngineImpl*, cTalvexModelImpl*, const char*, const cTalvexSynthesizeOptions*,
+                        cTalvexGeneratedAudio*)>("cTalvex_SynthesizePhonemesToBuffer");
+    auto generate = api.get<char* (*)(cTalvexModelImpl*, const char*, const cTalvexPhoneticizerOptions*)>(
+        "cTalvex_GeneratePhonemesForModel");
+    auto freeString = api.get<void (*)(const void*)>("cTalvex_Free");
+    auto freeAudio = api.get<void (*)(cTalvexGeneratedAudio*)>("cTalvex_FreeGeneratedAudio");
+
+    cTalvexInitOptions options{0, nullptr};
+    ASSERT_EQ(init(&options), 1);
+    cTalvexEngineImpl* engine = nullptr;
+    createEngine(&engine);
+    ASSERT_NE(engine, nullptr);
+    cTalvexModelImpl* model = nullptr;
+    ASSERT_EQ(create(&model, makeVoice(false, 22050).c_str(), nullptr), 1);
+    EXPECT_STREQ(lang(model), "en_us");
+
+    // Null options mean the defaults; null text fails with 0.
+    cTalvexGeneratedAudio audio;
+    ASSERT_EQ(toBuffer(engine, model, "Hello world. How are you?", nullptr, &audio), 1);
+    EXPECT_GT(audio.sampleCount, 0);
+    EXPECT_EQ(audio.sampleRate, 22050);
+    ASSERT_NE(audio.timings, nullptr);
+    EXPECT_EQ(audio.timings->count, 5);
+    EXPECT_EQ(audio.timings->entries[2].textStart, 13);
+    freeAudio(&audio);
+    EXPECT_EQ(audio.samples, nullptr);
+    EXPECT_EQ(audio.timings, nullptr);
+    EXPECT_EQ(toBuffer(engine, model, nullptr, nullptr, &audio), 0);
+
+    char* phonemes = generate(model, "Hello world.", nullptr);
+    ASSERT_NE(phonemes, nullptr);
+    ASSERT_EQ(phonemesToBuffer(engine, model, phonemes, nullptr, &audio), 1);
+    EXPECT_GT(audio.sampleCount, 0);
+    EXPECT_EQ(audio.timings, nullptr);
+    freeAudio(&audio);
+    freeString(phonemes);
+
+    freeModel(model);
+    freeEngine(engine);
+    finalize();
+}
+
+TEST_F(EngineApi, SayProgramSpeaksWithTimingsAndUsesTheCache) {
+    // A non-ASCII folder is used exactly as given.
+    const std::string cache = folder + "/C\xC3\xA4" "che2";
+    for (bool streaming : {false, true}) {
+        const std::string voice = makeVoice(streaming, streaming ? 16000 : 22050);
+        const std::string text = "Hello world. How are you?";
+        const std::string wav = folder + "/out.wav";
+        Run r = say("--cache '" + cache + "' --repeat 2 '" + voice + "' '" + text + "' '" + wav + "'");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        Parsed p = parse(r.out);
+        ASSERT_EQ(p.totals.size(), 2u);
+        EXPECT_GT(p.totals[0], 0);
+        EXPECT_EQ(p.totals[0], p.totals[1]) << "the cached round gives the same audio";
+        EXPECT_EQ(static_cast<long>(fs::file_size(wav)), 44 + 2 * p.totals[1]);
+        EXPECT_NE(r.err.find("[talvex] Cache hit"), std::string::npos);
+        if (streaming) {
+            EXPECT_NE(r.err.find("Part, appended"), std::string::npos);
+        }
+
+        // "How" (byte 13) starts where the first sentence's records end: it
+        // comes with the second sentence's first record.
+        bool found = false;
+        for (auto& [w, before] : p.words)
+            if (w.textStart == 13 && !found) {
+                found = true;
+                EXPECT_GT(before, 0);
+                EXPECT_EQ(w.sampleStart, before) << streaming;
+            }
+        EXPECT_TRUE(found) << r.out;
+        // The last record of each round is flagged last.
+        EXPECT_EQ(p.recordLast.back(), 1);
+    }
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(cache))
+        if (e.path().filename().string().rfind("synth_e_", 0) == 0 && e.path().extension() == ".dat") ++entries;
+    EXPECT_EQ(entries, 4) << "two sentences of two voices";
+}
+
+TEST_F(EngineApi, SayProgramTimingsPointAtNonAsciiWords) {
+    const std::string voice = makeVoice(true, 22050);
+    const std::string text = "Caf\xC3\xA9 cr\xC3\xA8me. Na\xC3\xAFve words here.";
+    Run r = say("'" + voice + "' '" + text + "' '" + folder + "/out.wav'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> got;
+    for (auto& [w, before] : parse(r.out).words) got.push_back(text.substr(w.textStart, w.textEnd - w.textStart + 1));
+    EXPECT_EQ(got, (std::vector<std::string>{"Caf\xC3\xA9", "cr\xC3\xA8me.", "Na\xC3\xAFve", "words", "here."}));
+}
+
+TEST_F(EngineApi, FailedBackgroundLoadFailsEachUseButFreesCleanly) {
+    const std::string voice = makeVoice(false, 22050, ", \"fail_load\": \"broken network\"");
+    Run r = say("--background '" + voice + "' 'Hello.' '" + folder + "/out.wav'");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("[talvex] loading error: loading failed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("record"), std::string::npos) << "no record follows a failure";
+}
+
+TEST_F(EngineApi, SayProgramReportsAMissingVoice) {
+    Run r = say("'" + folder + "/nothing.zip' 'Hi.' '" + folder + "/out.wav'");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("model loading error: "), std::string::npos) << r.err;
+    EXPECT_EQ(say("").exitCode, 1);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The engine cache: keys, enciphered files written through a temporary file,
+// hits that refresh the entry's age, and the age and size pruning passes.
+#include "api/cTalvexEngineImpl.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "model/cTalvexModelImpl.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+const std::string kTestKey("k3y-for-tests!!\x7f", 16);
+
+std::string readFile(const fs::path& p) {
+    std::ifstream f(p.string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void writeFile(const fs::path& p, size_t bytes, std::time_t modified) {
+    std::ofstream(p.string(), std::ios::binary) << std::string(bytes, 'x');
+    fs::last_write_time(p, modified);
+}
+
+class EngineCache : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / fs::unique_path("talvex-cache-%%%%-%%%%");
+        engine = std::make_unique<cTalvexEngineImpl>();
+        engine->setCacheKey(kTestKey);
+        model.path = "/voices/one.zip";
+        options = cTalvexSynthesizeOptions{};
+        options.speed = 1.0f;
+        options.pitch = 1.0f;
+    }
+    void TearDown() override {
+        engine.reset();
+        fs::remove_all(dir);
+    }
+    void enable(int maxSize = 0, int expiry = 0) {
+        const std::string d = dir.string();
+        engine->setupCache(std::u16string(d.begin(), d.end()), maxSize, expiry);
+    }
+
+    fs::path dir;
+    std::unique_ptr<cTalvexEngineImpl> engine;
+    cTalvexModelImpl model;
+    cTalvexSynthesizeOptions options;
+};
+
+TEST_F(EngineCache, KeyKeepsThreeDecimalsAndEveryVoiceOption) {
+    const std::string base = talvexengine::getCacheKey(&model, "_ a _", &options);
+    EXPECT_EQ(base.size(), 32u);
+    EXPECT_EQ(base.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(talvexengine::getCacheKey(&model, "_ a _", &options), base);
+
+    struct Case {
+        const char* name;
+        float speed, pitch;
+        int denoiser;
+        const char* path;
+        const char* phonemes;
+    };
+    const Case cases[] = {
+        {"speed 1.02", 1.02f, 1.0f, 0, "/voices/one.zip", "_ a _"},
+        {"speed 1.04", 1.04f, 1.0f, 0, "/voices/one.zip", "_ a _"},
+        {"pitch 1.001", 1.0f, 1.001f, 0, "/voices/one.zip", "_ a _"},
+        {"denoiser", 1.0f, 1.0f, 1, "/voices/one.zip", "_ a _"},
+        {"model path", 1.0f, 1.0f, 0, "/voices/two.zip", "_ a _"},
+        {"phonemes", 1.0f, 1.0f, 0, "/voices/one.zip", "_ b _"},
+    };
+    std::vector<std::string> keys{base};
+    for (const Case& c : cases) {
+        cTalvexModelImpl other;
+        other.path = c.path;
+        cTalvexSynthesizeOptions o = options;
+        o.speed = c.speed;
+        o.pitch = c.pitch;
+        o.useDenoiser = c.denoiser;
+        const std::string key = talvexengine::getCacheKey(&other, c.phonemes, &o);
+        for (const std::string& k : keys) EXPECT_NE(key, k) << c.name;
+        keys.push_back(key);
+    }
+}
+
+TEST_F(EngineCache, OffWithoutAFolder) {
+    std::vector<int16_t> samples{1, 2, 3};
+    int rate = 0;
+    testing::internal::CaptureStderr();
+    engine->saveToCache(&model, "_ a _", &options, samples, 22050);
+    EXPECT_FALSE(engine->getFromCache(&model, "_ a _", &options, samples, rate));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[talvex] Cache file: \n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Pruning"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST_F(EngineCache, RoundTripIsEncipheredAndAtomic) {
+    enable();
+    const std::vector<int16_t> samples{0, 1, -1, 32767, -32768, 258};
+    engine->saveToCache(&model, "_ a _", &options, samples, 16000);
+    const std::string path = engine->getCachePath(&model, "_ a _", &options);
+    EXPECT_EQ(fs::path(path).filename().string(),
+              "synth_e_" + talvexengine::getCacheKey(&model, "_ a _", &options) + ".dat");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    const std::string bytes = readFile(path);
+    ASSERT_EQ(bytes.size(), 12u);
+    // Byte i is the little-endian PCM byte XOR key[i mod 16].
+    const std::string plain = talvexengine::xorCache(bytes, kTestKey);
+    EXPECT_EQ(static_cast<unsigned char>(plain[6]), 0xff);
+    EXPECT_EQ(static_cast<unsigned char>(plain[7]), 0x7f);
+    EXPECT_EQ(static_cast<unsigned char>(plain[10]), 0x02);
+    EXPECT_EQ(static_cast<unsigned char>(plain[11]), 0x01);
+
+    std::vector<int16_t> back;
+    int rate = 0;
+    ASSERT_TRUE(engine->getFromCache(&model, "_ a _", &options, back, rate));
+    EXPECT_EQ(back, samples);
+    EXPECT_EQ(rate, 22050);
+
+    // Another key reads noise; the default key is ours, not the test's.
+    EXPECT_NE(cTalvexEngineImpl::defaultCacheKey(), kTestKey);
+    cTalvexEngineImpl other;
+    other.cacheDir = engine->cacheDir;
+    ASSERT_TRUE(other.getFromCache(&model, "_ a _", &options, back, rate));
+    EXPECT_NE(back, samples);
+
+    // Empty audio is never stored.
+    engine->saveToCache(&model, "_ b _", &options, {}, 22050);
+    EXPECT_FALSE(fs::exists(engine->getCachePath(&model, "_ b _", &options)));
+}
+
+TEST_F(EngineCache, OddTrailingByteIsIgnored) {
+    enable();
+    const std::string path = engine->getCachePath(&model, "_ c _", &options);
+    std::ofstream(path, std::ios::binary) << talvexengine::xorCache(std::string("\x01\x00\x02\x00\x03", 5), kTestKey);
+    std::vector<int16_t> back;
+    int rate = 0;
+    ASSERT_TRUE(engine->getFromCache(&model, "_ c _", &options, back, rate));
+    EXPECT_EQ(back, (std::vector<int16_t>{1, 2}));
+}
+
+TEST_F(EngineCache, HitRefreshesTheEntrysAge) {
+    enable(0, 3600);
+    engine->saveToCache(&model, "_ a _", &options, {5, 6}, 22050);
+    const std::string path = engine->getCachePath(&model, "_ a _", &options);
+    fs::last_write_time(path, std::time(nullptr) - 7200);
+    std::vector<int16_t> back;
+    int rate = 0;
+    ASSERT_TRUE(engine->getFromCache(&model, "_ a _", &options, back, rate));
+    EXPECT_GE(fs::last_write_time(path), std::time(nullptr) - 5);
+    engine->pruneCache();
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(EngineCache, AgePassRemovesOnlyOlderCacheFiles) {
+    enable(0, 604800);
+    fs::create_directories(dir);
+    const std::time_t now = std::time(nullptr);
+    struct Case {
+        const char* name;
+        long age;
+        bool kept;
+    };
+    // A second of slack on each side: the pass reads the clock itself.
+    const Case cases[] = {
+        {"synth_e_young.dat", 604800 - 2, true},
+        {"synth_e_old.dat", 604800 + 2, false},
+        {"synth_ipc_old.dat", 700000, false},
+        {"synth_e_upper.DAT", 700000, true},
+        {"other_old.dat", 700000, true},
+    };
+    for (const Case& c : cases) writeFile(dir / c.name, 10, now - c.age);
+    fs::create_directories(dir / "synth_dir.dat");
+    engine->pruneCache();
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), c.kept) << c.name;
+    EXPECT_TRUE(fs::exists(dir / "synth_dir.dat"));
+}
+
+TEST_F(EngineCache, SizePassKeepsTheNewestWithinBudget) {
+    enable(1000, 0);
+    fs::create_directories(dir);
+    const std::time_t now = std::time(nullptr);
+    writeFile(dir / "synth_e_a.dat", 600, now - 10);
+    writeFile(dir / "synth_e_b.dat", 300, now - 20);
+    writeFile(dir / "synth_e_c.dat", 200, now - 30);
+    engine->pruneCache();
+    EXPECT_TRUE(fs::exists(dir / "synth_e_a.dat"));
+    EXPECT_TRUE(fs::exists(dir / "synth_e_b.dat"));
+    EXPECT_FALSE(fs::exists(dir / "synth_e_c.dat"));
+}
+
+TEST_F(EngineCache, UnwritableFolderIsLoggedNotRaised) {
+    enable();
+    fs::create_directories(dir);
+    // A folder where the entry's temporary file should go makes the write fail.
+    const std::string path = engine->getCachePath(&model, "_ a _", &options);
+    fs::create_directories(path + ".tmp");
+    testing::internal::CaptureStderr();
+    engine->saveToCache(&model, "_ a _", &options, {1, 2, 3}, 22050);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Unable to save cache file: "), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace

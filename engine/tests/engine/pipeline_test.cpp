@@ -1,0 +1,415 @@
+// The synthesis pipeline over a controllable fake voice: sentence order and
+// sample numbering, the engine cache, stop requests, empty texts, streaming
+// versus buffer fallback, and word timings that point at the input's bytes.
+#include "api/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FakeVoice.h"
+#include "api/cTalvexEngineImpl.h"
+#include "phonemes/Phonemes.h"
+
+namespace {
+
+using enginetest::FakeVoiceConfig;
+using enginetest::FakeVoiceStats;
+
+struct Record {
+    std::vector<int16_t> samples;
+    int sampleRate = 0;
+    int bitsPerSample = 0;
+    int synthesisTimeMs = 0;
+    bool last = false;
+    bool hasTimings = false;
+    std::vector<cTalvexTimingEntry> timings;
+    bool allZero() const {
+        return samples.empty() && sampleRate == 0 && bitsPerSample == 0 && synthesisTimeMs == 0 && !hasTimings;
+    }
+};
+
+struct Collector {
+    std::vector<Record> records;
+    int stopAfterRecords = -1;  // stop requested once this many records arrived
+};
+
+void collect(cTalvexGeneratedAudio* audio, bool last, void* userData) {
+    auto* c = static_cast<Collector*>(userData);
+    Record r;
+    if (audio->samples) r.samples.assign(audio->samples, audio->samples + audio->sampleCount);
+    r.sampleRate = audio->sampleRate;
+    r.bitsPerSample = audio->bitsPerSample;
+    r.synthesisTimeMs = audio->synthesisTimeMs;
+    r.last = last;
+    if (audio->timings) {
+        r.hasTimings = true;
+        r.timings.assign(audio->timings->entries, audio->timings->entries + audio->timings->count);
+    }
+    c->records.push_back(std::move(r));
+}
+
+bool stopWhenEnough(void* userData) {
+    auto* c = static_cast<Collector*>(userData);
+    return c->stopAfterRecords >= 0 && static_cast<int>(c->records.size()) >= c->stopAfterRecords;
+}
+
+// The words of a text between single spaces, as the timings number them.
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::vector<std::string> words;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t space = text.find(' ', from);
+        if (space == std::string::npos) space = text.size();
+        if (space > from) words.push_back(text.substr(from, space - from));
+        from = space + 1;
+    }
+    return words;
+}
+
+class Pipeline : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { talvexengine::phonemes::initialize("", false); }
+    static void TearDownTestSuite() { talvexengine::phonemes::finalize(); }
+
+    void SetUp() override {
+        char pattern[] = "/tmp/talvex-pipeline-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        engine = std::make_unique<cTalvexEngineImpl>();
+        engine->setCacheKey(std::string("test-key-0123456", 16));
+        cTalvex_CreateSynthesizeOptionsForTest(options);
+    }
+    void TearDown() override {
+        engine.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    static void cTalvex_CreateSynthesizeOptionsForTest(cTalvexSynthesizeOptions& o) {
+        o = cTalvexSynthesizeOptions{};
+        o.speed = 1.0f;
+        o.pitch = 1.0f;
+        o.phoneticizerOptions.phoneticize = enginetest::echoPhoneticize;
+        o.phoneticizerOptions.freeResult = enginetest::freeEcho;
+    }
+
+    void enableCache() { engine->setupCache(toU16(folder + "/cache"), 0, 0); }
+    static std::u16string toU16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+    Collector speak(cTalvexModelImpl* model, const std::string& text, int stopAfter = -1) {
+        Collector c;
+        c.stopAfterRecords = stopAfter;
+        options.isStopRequested = stopWhenEnough;
+        options.userData = &c;
+        talvexengine::synthesizeTextToCallback(engine.get(), model, text, &options, collect, &c);
+        return c;
+    }
+
+    std::string folder;
+    std::unique_ptr<cTalvexEngineImpl> engine;
+    cTalvexSynthesizeOptions options;
+};
+
+TEST_F(Pipeline, NormalizeSentenceCollapsesBlanksOnly) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {{"a\t\tb", "a b"}, {"a  b", "a b"}, {"", ""}, {"  x  ", " x "}, {" \t ", " "}};
+    for (const Case& c : cases) EXPECT_EQ(talvexengine::normalizeSentence(c.in), c.out) << c.in;
+}
+
+TEST_F(Pipeline, PostprocessGivesByteOffsetsAndAppliesDictionaries) {
+    const std::string text = "Caf\xC3\xA9 ok. \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D  world!\nI \xF0\x9F\x98\x80 you.";
+    options.dictionaryText = "world\tearth";
+    auto sentences = talvexengine::postprocessText(text, &options);
+    ASSERT_EQ(sentences.size(), 3u);
+    for (const auto& s : sentences)
+        EXPECT_EQ(text.substr(s.start, s.end - s.start + 1), s.sourceText) << s.sourceText;
+    EXPECT_EQ(sentences[1].start, 10u);
+    EXPECT_EQ(sentences[1].normalizedText, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D world!");
+    EXPECT_EQ(sentences[1].processedText, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D earth!");
+    // The splitter skips blanks before a sentence, so a text of blanks has none.
+    options.dictionaryText = nullptr;
+    EXPECT_TRUE(talvexengine::postprocessText(" \t ", &options).empty());
+}
+
+TEST_F(Pipeline, SecondSentenceContinuesTheSampleNumbering) {
+    for (bool streaming : {false, true}) {
+        FakeVoiceStats stats;
+        FakeVoiceConfig config;
+        config.streaming = streaming;
+        auto model = enginetest::makeFakeModel(config, &stats);
+        const std::string text = "Hello there. How are you?";
+        Collector c = speak(model.get(), text);
+        ASSERT_GE(c.records.size(), 2u) << streaming;
+        // Records of the first sentence come before the first word of "How".
+        int delivered = 0;
+        bool found = false;
+        for (size_t k = 0; k < c.records.size(); ++k) {
+            EXPECT_EQ(c.records[k].last, k + 1 == c.records.size());
+            for (const auto& t : c.records[k].timings) {
+                if (t.textStart == 13) {
+                    EXPECT_EQ(t.sampleStart, delivered) << streaming;
+                    found = true;
+                }
+            }
+            if (!found) delivered += static_cast<int>(c.records[k].samples.size());
+        }
+        EXPECT_TRUE(found) << streaming;
+        EXPECT_GT(delivered, 0);
+    }
+}
+
+TEST_F(Pipeline, BufferFunctionSumsFiguresAndNumbersWords) {
+    FakeVoiceStats stats;
+    FakeVoiceConfig config;
+    config.realTimeFactor = 0.5f;
+    auto model = enginetest::makeFakeModel(config, &stats);
+    cTalvexGeneratedAudio out;
+    talvexengine::synthesizeTextToBuffer(engine.get(), model.get(), "One two. Three four five.", &options, &out);
+    ASSERT_NE(out.timings, nullptr);
+    ASSERT_EQ(out.timings->count, 5);
+    EXPECT_EQ(out.sampleRate, 22050);
+    EXPECT_EQ(out.bitsPerSample, 16);
+    EXPECT_EQ(stats.bufferCalls, 2);
+    EXPECT_GT(out.synthesisTimeMs, 0);
+    EXPECT_NEAR(out.realTimeRatio, static_cast<float>(out.synthesisTimeMs) / out.durationMs, 1e-6);
+    // Words run through the buffer without gaps across the sentence border.
+    EXPECT_EQ(out.timings->entries[0].sampleStart, 0);
+    EXPECT_EQ(out.timings->entries[4].sampleEnd, out.sampleCount - 1);
+    EXPECT_EQ(out.timings->entries[2].textStart, 9);
+    talvexengine::freeGeneratedAudio(&out);
+    talvexengine::freeGeneratedAudio(&out);  // twice is harmless
+}
+
+TEST_F(Pipeline, SameTextTwiceIsServedFromTheEngineCache) {
+    for (bool streaming : {false, true}) {
+        enableCache();
+        FakeVoiceStats stats;
+        FakeVoiceConfig config;
+        config.streaming = streaming;
+        auto model = enginetest::makeFakeModel(config, &stats, streaming ? "/v/stream.zip" : "/v/buffer.zip");
+        const std::string text = "Cache me. Twice please.";
+        Collector first = speak(model.get(), text);
+        const int calls = stats.bufferCalls + stats.streamStarts;
+        EXPECT_EQ(calls, 2);
+        testing::internal::CaptureStderr();
+        Collector second = speak(model.get(), text);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(stats.bufferCalls + stats.streamStarts, calls) << streaming;
+        EXPECT_NE(log.find("[talvex] Cache hit"), std::string::npos) << log;
+        std::vector<int16_t> a, b;
+        for (auto& r : first.records) a.insert(a.end(), r.samples.begin(), r.samples.end());
+        for (auto& r : second.records) b.insert(b.end(), r.samples.begin(), r.samples.end());
+        EXPECT_EQ(a, b) << "the cache holds the sentence as it was heard";
+        EXPECT_EQ(second.records.size(), 2u);
+        EXPECT_TRUE(second.records.back().last);
+    }
+}
+
+TEST_F(Pipeline, StopEndsWithOneAllZeroRecord) {
+    struct Case {
+        const char* name;
+        bool streaming;
+        int stopAfter;        // records before the stop
+        size_t expectedCount; // records in total
+    };
+    const Case cases[] = {
+        {"before the call", false, 0, 1},
+        {"after the first sentence", false, 1, 2},
+        {"mid stream", true, 2, 3},
+    };
+    for (const Case& c : cases) {
+        FakeVoiceStats stats;
+        FakeVoiceConfig config;
+        config.streaming = c.streaming;
+        config.partSamples = 1000;
+        auto model = enginetest::makeFakeModel(config, &stats);
+        Collector got = speak(model.get(), "First sentence here. Second one. Third one.", c.stopAfter);
+        ASSERT_EQ(got.records.size(), c.expectedCount) << c.name;
+        EXPECT_TRUE(got.records.back().allZero()) << c.name;
+        EXPECT_TRUE(got.records.back().last) << c.name;
+        for (size_t k = 0; k + 1 < got.records.size(); ++k) EXPECT_FALSE(got.records[k].last) << c.name;
+    }
+}
+
+TEST_F(Pipeline, EmptyTextGivesOneZeroRecord) {
+    for (const char* text : {"", "   ", "\t \n"}) {
+        FakeVoiceStats stats;
+        auto model = enginetest::makeFakeModel(FakeVoiceConfig{}, &stats);
+        Collector c = speak(model.get(), text);
+        ASSERT_EQ(c.records.size(), 1u) << '"' << text << '"';
+        EXPECT_TRUE(c.records[0].allZero());
+        EXPECT_TRUE(c.records[0].last);
+        EXPECT_EQ(stats.bufferCalls, 0);
+    }
+}
+
+TEST_F(Pipeline, SlowStreamsFallBackToOneBuffer) {
+    struct Case {
+        float ratio;
+        float pitch;
+        bool streams;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {0.5f, 1.0f, true, nullptr},
+        {0.79f, 1.0f, true, nullptr},
+        {0.8f, 1.0f, false, "Too slow synth (0.80), reverting to full buffer synth"},
+        {0.81f, 1.0f, false, "Too slow synth (0.81), reverting to full buffer synth"},
+        {0.5f, 1.2f, false, "Batch mode due to pitch change"},
+    };
+    for (const Case& c : cases) {
+        FakeVoiceStats stats;
+        FakeVoiceConfig config;
+        config.streaming = true;
+        config.realTimeFactor = c.ratio;
+        config.partSamples = 2000;
+        auto model = enginetest::makeFakeModel(config, &stats);
+        options.pitch = c.pitch;
+        testing::internal::CaptureStderr();
+        Collector got = speak(model.get(), "A sentence long enough for several parts.");
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.streams) {
+            EXPECT_GT(got.records.size(), 2u) << c.ratio;
+            EXPECT_EQ(stats.bufferCalls, 0);
+        } else {
+            EXPECT_EQ(got.records.size(), 1u) << c.ratio;
+            EXPECT_EQ(stats.bufferCalls, 1);
+            EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+        }
+        EXPECT_TRUE(got.records.back().last);
+    }
+    options.pitch = 1.0f;
+}
+
+TEST_F(Pipeline, TempoAndResamplingRunOnlyWhenNeeded) {
+    struct Case {
+        bool streaming;
+        int rate;
+        float speed;
+        bool tempo;
+        bool resample;
+    };
+    const Case cases[] = {
+        {false, 22050, 1.0f, false, false}, {false, 16000, 1.0f, false, true}, {false, 22050, 1.5f, true, false},
+        {true, 22050, 1.0f, false, false},  {true, 44100, 1.0f, false, true},
+        // A stream that plays at the speed itself needs no tempo step.
+        {true, 22050, 1.5f, false, false},
+    };
+    for (const Case& c : cases) {
+        FakeVoiceStats stats;
+        FakeVoiceConfig config;
+        config.streaming = c.streaming;
+        config.sampleRate = c.rate;
+        auto model = enginetest::makeFakeModel(config, &stats);
+        options.speed = c.speed;
+        testing::internal::CaptureStderr();
+        Collector got = speak(model.get(), "Some words to say.");
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("Changing speed and pitch to") != std::string::npos, c.tempo) << c.rate << " " << c.speed;
+        EXPECT_EQ(log.find("Changing sample rate to 22050") != std::string::npos, c.resample) << c.rate;
+        for (const auto& r : got.records) EXPECT_EQ(r.sampleRate, 22050);
+    }
+    options.speed = 1.0f;
+}
+
+TEST_F(Pipeline, EmptyFirstStreamPartDoesNotCountAsFirst) {
+    FakeVoiceStats stats;
+    FakeVoiceConfig config;
+    config.streaming = true;
+    config.emptyFirstPart = true;
+    auto model = enginetest::makeFakeModel(config, &stats);
+    testing::internal::CaptureStderr();
+    Collector got = speak(model.get(), "An empty part comes first.");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("Too slow synth"), std::string::npos);
+    EXPECT_NE(log.find("Empty samples buffer"), std::string::npos);
+    EXPECT_EQ(stats.bufferCalls, 0);
+    ASSERT_FALSE(got.records.empty());
+    EXPECT_TRUE(got.records.front().hasTimings) << "the first part with audio carries the timings";
+    EXPECT_EQ(got.records.front().timings.size(), 5u);
+}
+
+TEST_F(Pipeline, TimingsPointAtTheWordsBytes) {
+    const std::string text =
+        "\xC3\x87" "a va tr\xC3\xA8s bien. \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D! "
+        "I \xF0\x9F\x98\x80 you.\nGood  day to all.";
+    std::vector<std::string> expected = wordsOf(
+        "\xC3\x87" "a va tr\xC3\xA8s bien. \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D! "
+        "I \xF0\x9F\x98\x80 you. Good day to all.");
+    for (bool streaming : {false, true}) {
+        FakeVoiceStats stats;
+        FakeVoiceConfig config;
+        config.streaming = streaming;
+        auto model = enginetest::makeFakeModel(config, &stats);
+        Collector c = speak(model.get(), text);
+        std::vector<std::string> got;
+        for (const auto& r : c.records)
+            for (const auto& t : r.timings) {
+                ASSERT_GE(t.textStart, 0);
+                ASSERT_LT(static_cast<size_t>(t.textEnd), text.size());
+                got.push_back(text.substr(t.textStart, t.textEnd - t.textStart + 1));
+            }
+        EXPECT_EQ(got, expected) << streaming;
+    }
+}
+
+TEST_F(Pipeline, StreamTimingsAreIn22050HzSamples) {
+    for (int rate : {16000, 22050, 44100}) {
+        FakeVoiceStats stats;
+        FakeVoiceConfig config;
+        config.streaming = true;
+        config.sampleRate = rate;
+        config.partSamples = 4000;
+        auto model = enginetest::makeFakeModel(config, &stats);
+        Collector c = speak(model.get(), "Words spread over the whole sentence.");
+        int delivered = 0;
+        int lastEnd = -1;
+        for (const auto& r : c.records) {
+            delivered += static_cast<int>(r.samples.size());
+            EXPECT_TRUE(r.sampleRate == 22050 || r.samples.empty());
+            for (const auto& t : r.timings) lastEnd = t.sampleEnd;
+        }
+        // The last word ends where the delivered audio ends (within the
+        // trimmed margin and the resampler's rounding).
+        EXPECT_NEAR(lastEnd + 1, delivered, delivered * 0.02) << rate;
+    }
+}
+
+TEST_F(Pipeline, AudioCutByAStopIsNotCached) {
+    enableCache();
+    FakeVoiceStats stats;
+    auto model = enginetest::makeFakeModel(FakeVoiceConfig{}, &stats);
+    // The stop arrives while the model synthesises (after the check at the
+    // start of the sentence).
+    struct StopAfterSynth {
+        FakeVoiceStats* stats;
+    } state{&stats};
+    options.isStopRequested = [](void* p) { return static_cast<StopAfterSynth*>(p)->stats->bufferCalls > 0; };
+    options.userData = &state;
+    std::vector<int16_t> samples;
+    int rate = 0;
+    talvexengine::SynthInfo info;
+    talvexengine::synthesizePhonemesToBufferWithCache(engine.get(), model.get(), "_ a b c _", &options, samples, rate,
+                                                      info);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/cache") &&
+                 !std::filesystem::is_empty(folder + "/cache"));
+}
+
+TEST_F(Pipeline, PhonemeCallbackFormCarriesNoTimings) {
+    FakeVoiceStats stats;
+    auto model = enginetest::makeFakeModel(FakeVoiceConfig{}, &stats);
+    Collector c;
+    talvexengine::synthesizePhonemesToCallback(engine.get(), model.get(), "_ h i _", &options, collect, &c);
+    ASSERT_EQ(c.records.size(), 1u);
+    EXPECT_TRUE(c.records[0].last);
+    EXPECT_FALSE(c.records[0].hasTimings);
+    EXPECT_FALSE(c.records[0].samples.empty());
+}
+
+}  // namespace

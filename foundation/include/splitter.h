@@ -1,0 +1,95 @@
+// Sentence and chunk splitter shared by the engine API (UTF-8 form) and the
+// speech-API bridge (UTF-16 form). Stateless and reentrant; depends only on
+// StringUtils' conversions, so libvoxbridge can build it too.
+//
+// Basic usage:
+//   auto chunks = splitter::split(std::string("Hello world. How are you?"), 200);
+//   for (auto& c : chunks) { /* c.start, c.end (inclusive), c.text */ }
+//
+// Positions: a sentence's position counts UTF-16 units of the text; the offset
+// of a chunk inside its sentence counts code points (UTF-8 form) or UTF-16
+// units (UTF-16 form). A chunk holds at least `limit` characters unless it is
+// the last piece of its sentence; it is cut before the first space at index
+// >= limit, and that space begins the next chunk.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace splitter {
+
+// The five delimiters: full stop, question mark, exclamation mark, CR, LF.
+extern const char16_t* SENTENCE_DELIMITERS;
+
+struct CBookmark {
+    uint64_t position = 0;  // UTF-16 index; relative to the sentence once copied into one
+    std::u16string name;
+    // Opaque data carried unchanged with the bookmark.
+    int32_t data1 = 0;
+    uint8_t data2[16] = {};
+    int32_t data3 = 0;
+    int16_t data4 = 0;
+    int32_t data5 = 0;
+};
+
+struct CSentence {
+    std::u16string text;  // delimiters kept, CR and LF removed
+    int32_t position = 0; // start in the source text, through the offset map
+    std::vector<CBookmark> bookmarks;
+    std::u16string companion;
+    int32_t extra = 0;    // always 0
+};
+
+// (position in the text, position in the source text), sorted by the first member.
+using OffsetMap = std::vector<std::pair<uint64_t, uint32_t>>;
+
+struct SplitEntry {
+    uint64_t start = 0;
+    uint64_t end = 0;  // inclusive: start + length - 1
+    std::string text;  // UTF-8
+};
+
+struct SplitEntryW {
+    uint64_t start = 0;
+    uint64_t end = 0;  // inclusive, UTF-16 units
+    std::u16string text;
+};
+
+struct Conf {
+    int32_t reserved[8];
+};
+extern Conf conf;  // zero at start; nothing reads or writes it
+Conf* GetConf();
+
+// Clears `sentences` and fills it. `offsets` must hold at least one pair.
+void SplitIntoSentences(std::list<CSentence>& sentences, const std::u16string& text,
+                        const std::u16string& companion, const OffsetMap& offsets,
+                        const std::vector<CBookmark>& bookmarks, bool wholeText);
+
+// Chunks counted in code points; ill-formed UTF-8 becomes U+FFFD.
+// A limit below 1 never chunks.
+std::vector<SplitEntry> split(const std::string& text, int limit);
+// Chunks counted in UTF-16 units. A limit below 1 never chunks.
+std::vector<SplitEntryW> split(const std::u16string& text, int limit);
+
+// The words of a text separated by spaces (tabs do not separate; no empty words).
+std::vector<std::u16string> Tokenize(const std::u16string& text);
+
+}  // namespace splitter
+
+// Plain (unmangled) entry over the UTF-8 form. Not exported from the shared
+// libraries that build this file: no caller outside them needs it.
+extern "C" {
+struct splitter_Result {
+    int32_t count;
+    char** items;  // array from new[], each string from malloc
+};
+// Fills out->count and out->items; text must not be null.
+// Release with splitter_FreeResult.
+void splitter_Split(splitter_Result* out, const char* text, int limit);
+// Frees every string, then the array; the record's fields are left as they were.
+void splitter_FreeResult(splitter_Result* result);
+}

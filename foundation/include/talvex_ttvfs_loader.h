@@ -1,0 +1,143 @@
+// The archive loader: the one way resource and voice archives are opened.
+// An archive is a folder, a plain ".zip", or a ".dat" (a zip stored under a
+// repeating-key XOR: stored byte at offset p = plain byte XOR key[p mod len]).
+// Every form opens into a ttvfs::Root whose top level is the archive's top.
+//
+// Basic usage:
+//   talvex_ttvfs_loader::setKeys(myKeys);                 // optional, at start-up
+//   std::string name;
+//   auto root = talvex_ttvfs_loader::ttvfsLoadTalvexModel("v.dat", "", name);
+//   std::string text = talvex_ttvfs_loader::ttvfsReadFile(*root, "engine_type");
+// Failures throw std::runtime_error with a short fixed message. File and
+// directory pointers from a root are valid only while that root lives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "ttvfs/ttvfs.h"
+
+namespace talvex_ttvfs_loader {
+
+// The XOR keys, in one place. Defaults are ours; the environment variables
+// TALVEX_MODEL_KEY (the text itself) and TALVEX_RESOURCES_KEY (64 hex digits,
+// 32 bytes) override them at start-up; a program may set others with setKeys
+// before it opens any archive.
+struct Keys {
+    std::string modelKey;     // key of voice archives (".dat") and of decryptWithModelKey
+    std::string resourcesKey; // key of the resource archive (".dat"), any byte values
+};
+Keys defaultKeys();
+// defaultKeys() with the environment's overrides; a malformed value is ignored
+// with a log line.
+Keys keysFromEnvironment();
+// Throws std::invalid_argument when a key is empty. Not thread-safe: call
+// before any thread opens archives.
+void setKeys(const Keys& keys);
+Keys currentKeys();
+
+// Current keys (read-only in practice; use setKeys to change them).
+extern std::string modelKey;
+extern std::string resourcesKey;
+
+// XORs n bytes, which sit at absolute file offset offsetBytes, with key
+// repeated from offset 0. Runs at memory speed. An empty key leaves data unchanged.
+void xorWithKeyAtOffset(void* data, size_t n, const std::string& key, uint64_t offsetBytes);
+
+// A disk file stored under the repeating-key XOR; reads deliver plain bytes.
+class TTVFSEncryptedFile : public ttvfs::DiskFile {
+public:
+    // An empty key makes open() fail.
+    TTVFSEncryptedFile(const char* path, std::string key);
+    const char* getType() const override { return "TTVFSEncryptedFile"; }
+    bool open(const char* mode = nullptr) override;
+    uint64_t read(void* dst, uint64_t bytes) override;
+    // Throws std::runtime_error "not supported".
+    uint64_t write(const void* src, uint64_t bytes) override;
+
+private:
+    std::string _key;
+};
+
+// Read-only stream buffer over a ttvfs::File (5 MiB refills). The file is not
+// owned: it is closed at destruction but not released. Must not outlive the
+// root the file came from.
+class TTVFSFileStreamBuf : public std::streambuf {
+public:
+    static constexpr size_t kBufferBytes = 5242880;
+
+    // Throws std::runtime_error "file does not exist" for a null file.
+    explicit TTVFSFileStreamBuf(ttvfs::File* file);
+    TTVFSFileStreamBuf(ttvfs::Root& root, const std::string& path);
+    TTVFSFileStreamBuf();
+    ~TTVFSFileStreamBuf() override;
+    TTVFSFileStreamBuf(const TTVFSFileStreamBuf&) = delete;
+    TTVFSFileStreamBuf& operator=(const TTVFSFileStreamBuf&) = delete;
+
+    bool initFromFile(ttvfs::File* file);
+    // One refill; true when it delivered bytes.
+    bool reload();
+
+protected:
+    int_type underflow() override;
+    int_type uflow() override;
+    std::streamsize xsgetn(char* dst, std::streamsize count) override;
+
+private:
+    size_t _refill();
+
+    int64_t _offset = 0;
+    ttvfs::File* _file = nullptr;
+    std::vector<char> _buffer;
+};
+
+namespace detail {
+struct StreamBufHolder {
+    explicit StreamBufHolder(ttvfs::File* f) : buf(f) {}
+    TTVFSFileStreamBuf buf;
+};
+} // namespace detail
+
+class TTVFSFileIStream : private detail::StreamBufHolder, public std::istream {
+public:
+    explicit TTVFSFileIStream(ttvfs::File* file);
+};
+
+class VFSTextStdStreamIn : public std::istringstream {
+public:
+    using std::istringstream::istringstream;
+};
+
+// data with byte i XORed with modelKey[i mod key length].
+std::string decryptWithModelKey(std::string data);
+void trimInplace(std::string& s);
+bool file_exists(const std::string& path);
+bool is_regular_file(const std::string& path);
+bool is_directory(const std::string& path);
+// -1 when path cannot be examined.
+int64_t file_size(const std::string& path);
+
+// A root over an in-memory zip archive (not copied; must outlive the root).
+// Data that is not a zip gives an empty root.
+std::shared_ptr<ttvfs::Root> ttvfsOpenMemory(const void* data, size_t size);
+std::shared_ptr<ttvfs::Root> ttvfsOpenMemory(const std::string& data);
+
+// The whole file; closes it afterwards (a zip entry is unpacked again next time).
+std::string ttvfsReadFile(ttvfs::File* file);
+std::string ttvfsReadFile(ttvfs::Root& root, const std::string& path);
+
+std::shared_ptr<ttvfs::Root> ttvfsOpenZip(const std::string& path);
+std::shared_ptr<ttvfs::Root> ttvfsLoadTalvexResources(const std::string& path);
+// voiceName: the archive's "voice_name" (trimmed), which must equal
+// expectedVoiceName unless that is empty; a folder keeps expectedVoiceName.
+std::shared_ptr<ttvfs::Root> ttvfsLoadTalvexModel(const std::string& path, const std::string& expectedVoiceName,
+                                                  std::string& voiceName);
+
+} // namespace talvex_ttvfs_loader

@@ -1,1 +1,0 @@
-namespace talvex { int foundationPlaceholder() { return 0; } }

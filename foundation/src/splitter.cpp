@@ -1,0 +1,218 @@
+// Sentence and chunk splitter. See splitter.h for the position conventions.
+#include "splitter.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "StringUtils.h"
+
+namespace splitter {
+
+static const char16_t kDelimiters[] = {u'.', u'?', u'!', u'\r', u'\n', 0};
+const char16_t* SENTENCE_DELIMITERS = kDelimiters;
+
+Conf conf = {};
+
+Conf* GetConf() { return &conf; }
+
+namespace {
+
+bool isDelimiter(char16_t c) {
+    for (const char16_t* d = SENTENCE_DELIMITERS; *d; ++d)
+        if (*d == c) return true;
+    return false;
+}
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Source position of text index p: the last pair whose first member is <= p
+// serves (the first pair when none does); 32-bit arithmetic as the callers
+// store source positions in 32 bits.
+uint32_t sourcePosition(const OffsetMap& offsets, uint64_t p) {
+    if (offsets.empty()) return static_cast<uint32_t>(p);
+    size_t chosen = 0;
+    for (size_t k = 0; k < offsets.size(); ++k)
+        if (offsets[k].first <= p) chosen = k;
+    return offsets[chosen].second + static_cast<uint32_t>(p - offsets[chosen].first);
+}
+
+size_t findDelimiter(const std::u16string& text, size_t from) {
+    for (size_t k = from; k < text.size(); ++k)
+        if (isDelimiter(text[k])) return k;
+    return std::u16string::npos;
+}
+
+struct SentenceBuilder {
+    std::list<CSentence>& out;
+    const std::vector<std::u16string>& companionWords;
+    const std::vector<CBookmark>& bookmarks;
+    size_t wordIndex = 0;
+
+    // Builds the sentence text[pos .. last] (last == npos: open-ended).
+    void build(const std::u16string& text, size_t pos, size_t last, uint32_t sourcePos) {
+        CSentence s;
+        s.text = (last == std::u16string::npos) ? text.substr(pos) : text.substr(pos, last - pos + 1);
+        s.position = static_cast<int32_t>(sourcePos);
+        if (wordIndex < companionWords.size()) {
+            size_t n = Tokenize(s.text).size();
+            for (size_t k = 0; k < n && wordIndex < companionWords.size(); ++k, ++wordIndex) {
+                if (!s.companion.empty() && s.companion.back() != u' ') s.companion += u' ';
+                s.companion += companionWords[wordIndex];
+            }
+        }
+        for (const CBookmark& b : bookmarks) {
+            if (b.position < pos) continue;
+            if (last != std::u16string::npos && b.position > last) continue;
+            CBookmark copy = b;
+            copy.position = b.position - pos;
+            s.bookmarks.push_back(copy);
+        }
+        s.extra = 0;
+        out.push_back(std::move(s));
+    }
+};
+
+// Removes every `c` from the sentence text; bookmarks after a removed index
+// move down by one (a bookmark on the removed character stays).
+void removeChar(CSentence& s, char16_t c) {
+    size_t k = 0;
+    while (k < s.text.size()) {
+        if (s.text[k] != c) {
+            ++k;
+            continue;
+        }
+        s.text.erase(k, 1);
+        for (CBookmark& b : s.bookmarks)
+            if (b.position > k) --b.position;
+    }
+}
+
+// Chunks one sentence of `units` (code points or UTF-16 units) starting at
+// `offset`. The cut falls at the first space at index >= limit, or just
+// before the last unit when no space precedes it; the space begins the next chunk.
+template <typename Units, typename Emit>
+void chunkSentence(const Units& units, uint64_t offset, int limit, Emit emit) {
+    size_t begin = 0;
+    const uint64_t lim = static_cast<uint64_t>(static_cast<int64_t>(limit));
+    // A limit below 1 never chunks (0 could never advance; negative ones
+    // compare as huge unsigned numbers).
+    if (limit >= 1) {
+        while (static_cast<uint64_t>(units.size() - begin) > lim) {
+            size_t remaining = units.size() - begin;
+            size_t cut = static_cast<size_t>(lim);
+            while (cut < remaining - 1 && units[begin + cut] != 0x20) ++cut;
+            emit(offset, offset + cut - 1, begin, cut);
+            offset += cut;
+            begin += cut;
+        }
+    }
+    if (begin < units.size()) {
+        size_t remaining = units.size() - begin;
+        emit(offset, offset + remaining - 1, begin, remaining);
+    }
+}
+
+}  // namespace
+
+std::vector<std::u16string> Tokenize(const std::u16string& text) {
+    std::vector<std::u16string> words;
+    size_t from = 0;
+    while (true) {
+        size_t space = text.find(u' ', from);
+        if (space == std::u16string::npos) break;
+        if (space > from) words.push_back(text.substr(from, space - from));
+        from = space + 1;
+    }
+    if (from < text.size()) words.push_back(text.substr(from));
+    return words;
+}
+
+void SplitIntoSentences(std::list<CSentence>& sentences, const std::u16string& text,
+                        const std::u16string& companion, const OffsetMap& offsets,
+                        const std::vector<CBookmark>& bookmarks, bool wholeText) {
+    sentences.clear();
+    const std::vector<std::u16string> companionWords = Tokenize(companion);
+    SentenceBuilder builder{sentences, companionWords, bookmarks};
+    const size_t npos = std::u16string::npos;
+    const size_t len = text.size();
+    size_t pos = 0;
+
+    while (true) {
+        while (pos < len && isBlank(text[pos])) ++pos;
+        if (pos >= len) break;
+        const uint32_t sourcePos = sourcePosition(offsets, pos);
+        if (wholeText) {
+            builder.build(text, pos, npos, sourcePos);
+            break;
+        }
+        size_t i = findDelimiter(text, pos);
+        bool openEnded = false;
+        while (true) {
+            if (i == npos) {
+                openEnded = true;
+                break;
+            }
+            while (i + 1 < len && isDelimiter(text[i + 1])) ++i;
+            // A lone full stop directly followed by a visible character (3.5,
+            // e.g.x, ." ) does not end the sentence.
+            const bool keepsGoing = text[i] == u'.' && (i == 0 || !isDelimiter(text[i - 1])) &&
+                                    i != len - 1 && !isBlank(text[i + 1]);
+            if (!keepsGoing) break;
+            i = findDelimiter(text, i + 1);
+        }
+        if (openEnded) {
+            builder.build(text, pos, npos, sourcePos);
+            break;
+        }
+        builder.build(text, pos, i, sourcePos);
+        pos = i + 1;
+    }
+
+    for (CSentence& s : sentences) {
+        removeChar(s, u'\r');
+        removeChar(s, u'\n');
+    }
+}
+
+std::vector<SplitEntry> split(const std::string& text, int limit) {
+    std::vector<SplitEntry> result;
+    const std::u16string wide = StringUtils::stringUTF8_to_wstring(text);
+    std::list<CSentence> sentences;
+    SplitIntoSentences(sentences, wide, std::u16string(), OffsetMap{{0, 0}}, {}, false);
+    for (const CSentence& s : sentences) {
+        const std::u32string cps = StringUtils::u8_to_u32(StringUtils::wstring_to_stringUTF8(s.text));
+        chunkSentence(cps, static_cast<uint64_t>(static_cast<uint32_t>(s.position)), limit,
+                      [&](uint64_t start, uint64_t end, size_t begin, size_t count) {
+                          result.push_back({start, end, StringUtils::u32_to_u8(cps.substr(begin, count))});
+                      });
+    }
+    return result;
+}
+
+std::vector<SplitEntryW> split(const std::u16string& text, int limit) {
+    std::vector<SplitEntryW> result;
+    std::list<CSentence> sentences;
+    SplitIntoSentences(sentences, text, std::u16string(), OffsetMap{{0, 0}}, {}, false);
+    for (const CSentence& s : sentences) {
+        chunkSentence(s.text, static_cast<uint64_t>(static_cast<uint32_t>(s.position)), limit,
+                      [&](uint64_t start, uint64_t end, size_t begin, size_t count) {
+                          result.push_back({start, end, s.text.substr(begin, count)});
+                      });
+    }
+    return result;
+}
+
+}  // namespace splitter
+
+extern "C" void splitter_Split(splitter_Result* out, const char* text, int limit) {
+    const std::vector<splitter::SplitEntry> chunks = splitter::split(std::string(text), limit);
+    out->count = static_cast<int32_t>(chunks.size());
+    out->items = new char*[chunks.size()];
+    for (size_t k = 0; k < chunks.size(); ++k) out->items[k] = strdup(chunks[k].text.c_str());
+}
+
+extern "C" void splitter_FreeResult(splitter_Result* result) {
+    if (!result) return;
+    for (int32_t k = 0; k < result->count; ++k) free(result->items[k]);
+    delete[] result->items;
+}

@@ -1,0 +1,470 @@
+// The archive loader: folders, plain zips and XOR-enciphered ".dat" zips
+// opened into ttvfs roots, whole-file reads, and a stream buffer over a file.
+#include "talvex_ttvfs_loader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "Log.h"
+#include "StringUtils.h"
+
+namespace talvex_ttvfs_loader {
+
+namespace {
+
+// Our own default keys. Archives must be enciphered with the same keys.
+const char kDefaultModelKey[] = "Qh4TvX8mLw2RzN6cKp9BsY3dJf7GtA5e";
+const unsigned char kDefaultResourcesKeyBytes[32] = {
+    0x3c, 0xa7, 0x5e, 0x91, 0x0b, 0xd4, 0x68, 0xf2, 0x27, 0x8a, 0xc5, 0x13, 0x7e, 0xb9, 0x4d, 0xe0,
+    0x96, 0x2f, 0xd1, 0x5a, 0x08, 0xbc, 0x73, 0x41, 0xee, 0x1d, 0x86, 0x39, 0xc2, 0x64, 0xfb, 0x50,
+};
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+const Keys& startupKeys() {
+    static const Keys keys = keysFromEnvironment();
+    return keys;
+}
+
+// ---- XOR at memory speed ----
+
+typedef unsigned char v16 __attribute__((vector_size(16)));
+
+// d[i] ^= k[i] for len bytes; k holds at least len bytes.
+inline void xorBytes(unsigned char* d, const unsigned char* k, size_t len) {
+    size_t i = 0;
+    for (; i + 64 <= len; i += 64) {
+        v16 a0, a1, a2, a3, b0, b1, b2, b3;
+        std::memcpy(&a0, d + i, 16);
+        std::memcpy(&a1, d + i + 16, 16);
+        std::memcpy(&a2, d + i + 32, 16);
+        std::memcpy(&a3, d + i + 48, 16);
+        std::memcpy(&b0, k + i, 16);
+        std::memcpy(&b1, k + i + 16, 16);
+        std::memcpy(&b2, k + i + 32, 16);
+        std::memcpy(&b3, k + i + 48, 16);
+        a0 ^= b0;
+        a1 ^= b1;
+        a2 ^= b2;
+        a3 ^= b3;
+        std::memcpy(d + i, &a0, 16);
+        std::memcpy(d + i + 16, &a1, 16);
+        std::memcpy(d + i + 32, &a2, 16);
+        std::memcpy(d + i + 48, &a3, 16);
+    }
+    for (; i + 16 <= len; i += 16) {
+        v16 a, b;
+        std::memcpy(&a, d + i, 16);
+        std::memcpy(&b, k + i, 16);
+        a ^= b;
+        std::memcpy(d + i, &a, 16);
+    }
+    for (; i < len; ++i)
+        d[i] ^= k[i];
+}
+
+// The key repeated into a run long enough that a block of blockBytes (a
+// multiple of the key length) can start at any key phase.
+class KeyStream {
+public:
+    explicit KeyStream(const std::string& key) : _key(key) {
+        size_t len = key.size();
+        if (!len)
+            return;
+        _blockBytes = len * ((kTargetBlock + len - 1) / len);
+        _run.resize(_blockBytes + len);
+        std::memcpy(_run.data(), key.data(), len);
+        for (size_t filled = len; filled < _run.size();) {
+            size_t n = std::min(filled, _run.size() - filled);
+            std::memcpy(_run.data() + filled, _run.data(), n); // doubling copies keep the phase
+            filled += n;
+        }
+    }
+
+    const std::string& key() const { return _key; }
+
+    void apply(unsigned char* d, size_t n, uint64_t offsetBytes) const {
+        if (_key.empty() || !n)
+            return;
+        const unsigned char* k = _run.data() + (size_t)(offsetBytes % _key.size());
+        while (n >= _blockBytes) {
+            xorBytes(d, k, _blockBytes);
+            d += _blockBytes;
+            n -= _blockBytes;
+        }
+        xorBytes(d, k, n);
+    }
+
+private:
+    static constexpr size_t kTargetBlock = 4096;
+    std::string _key;
+    size_t _blockBytes = 0;
+    std::vector<unsigned char> _run;
+};
+
+// The run of the key last used on this thread: archives are read piece by
+// piece with one key, so it is built once per archive, not once per read.
+const KeyStream& keyStreamFor(const std::string& key) {
+    thread_local std::unique_ptr<KeyStream> cached;
+    if (!cached || cached->key() != key)
+        cached.reset(new KeyStream(key));
+    return *cached;
+}
+
+// Small pieces are not worth building a key run for.
+void xorSmall(unsigned char* d, size_t n, const std::string& key, uint64_t offsetBytes) {
+    size_t len = key.size();
+    size_t j = (size_t)(offsetBytes % len);
+    for (size_t i = 0; i < n; ++i) {
+        d[i] ^= (unsigned char)key[j];
+        if (++j == len)
+            j = 0;
+    }
+}
+
+bool statPath(const std::string& path, struct stat& st) {
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Extension: from the last "." of the whole path to its end, case kept.
+std::string extensionOf(const std::string& path) {
+    size_t dot = path.rfind('.');
+    return dot == std::string::npos ? std::string() : path.substr(dot);
+}
+
+std::shared_ptr<ttvfs::Root> newRoot() {
+    return std::make_shared<ttvfs::Root>();
+}
+
+// A folder archive: its contents at the top of the root. Names that climb
+// out of it ("..", absolute paths) are refused.
+void mountFolder(ttvfs::Root& root, const std::string& path) {
+    ttvfs::DiskLoader* loader = new ttvfs::DiskLoader();
+    loader->confineTo(path);
+    root.AddLoader(loader, nullptr);
+    root.Mount(path.c_str(), "");
+}
+
+} // namespace
+
+// ---------------- keys ----------------
+
+Keys defaultKeys() {
+    Keys k;
+    k.modelKey = kDefaultModelKey;
+    k.resourcesKey.assign((const char*)kDefaultResourcesKeyBytes, sizeof kDefaultResourcesKeyBytes);
+    return k;
+}
+
+Keys keysFromEnvironment() {
+    Keys k = defaultKeys();
+    if (const char* model = std::getenv("TALVEX_MODEL_KEY")) {
+        if (*model)
+            k.modelKey = model;
+        else
+            talvex::logLine("ttvfs", "TALVEX_MODEL_KEY is empty, default key kept");
+    }
+    if (const char* res = std::getenv("TALVEX_RESOURCES_KEY")) {
+        std::string bytes;
+        size_t len = std::strlen(res);
+        bool ok = len > 0 && len % 2 == 0;
+        for (size_t i = 0; ok && i < len; i += 2) {
+            int hi = hexValue(res[i]), lo = hexValue(res[i + 1]);
+            ok = hi >= 0 && lo >= 0;
+            if (ok)
+                bytes.push_back((char)(hi * 16 + lo));
+        }
+        if (ok)
+            k.resourcesKey = bytes;
+        else
+            talvex::logLine("ttvfs", "TALVEX_RESOURCES_KEY is not a string of hex digit pairs, default key kept");
+    }
+    return k;
+}
+
+std::string modelKey = startupKeys().modelKey;
+std::string resourcesKey = startupKeys().resourcesKey;
+
+void setKeys(const Keys& keys) {
+    if (keys.modelKey.empty() || keys.resourcesKey.empty())
+        throw std::invalid_argument("archive keys must not be empty");
+    modelKey = keys.modelKey;
+    resourcesKey = keys.resourcesKey;
+}
+
+Keys currentKeys() {
+    return Keys{modelKey, resourcesKey};
+}
+
+void xorWithKeyAtOffset(void* data, size_t n, const std::string& key, uint64_t offsetBytes) {
+    if (key.empty() || !n)
+        return;
+    unsigned char* d = static_cast<unsigned char*>(data);
+    if (n < 1024 || key.size() > 4096) {
+        xorSmall(d, n, key, offsetBytes);
+        return;
+    }
+    keyStreamFor(key).apply(d, n, offsetBytes);
+}
+
+// ---------------- TTVFSEncryptedFile ----------------
+
+TTVFSEncryptedFile::TTVFSEncryptedFile(const char* path, std::string key) : DiskFile(path), _key(std::move(key)) {}
+
+bool TTVFSEncryptedFile::open(const char* mode) {
+    // Read-only: a write mode would truncate the archive on disk.
+    if (_key.empty())
+        return false;
+    if (mode && (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+')))
+        return false;
+    return DiskFile::open(mode);
+}
+
+uint64_t TTVFSEncryptedFile::read(void* dst, uint64_t bytes) {
+    int64_t p = getpos();
+    uint64_t k = DiskFile::read(dst, bytes);
+    if (k && p >= 0)
+        xorWithKeyAtOffset(dst, (size_t)k, _key, (uint64_t)p);
+    return k;
+}
+
+uint64_t TTVFSEncryptedFile::write(const void*, uint64_t) {
+    throw std::runtime_error("not supported");
+}
+
+// ---------------- TTVFSFileStreamBuf ----------------
+
+TTVFSFileStreamBuf::TTVFSFileStreamBuf() {}
+
+TTVFSFileStreamBuf::TTVFSFileStreamBuf(ttvfs::File* file) {
+    if (!file)
+        throw std::runtime_error("file does not exist");
+    _buffer.resize(kBufferBytes);
+    _file = file;
+    _file->open("rb");
+}
+
+TTVFSFileStreamBuf::TTVFSFileStreamBuf(ttvfs::Root& root, const std::string& path)
+    : TTVFSFileStreamBuf(root.GetFile(path.c_str())) {}
+
+TTVFSFileStreamBuf::~TTVFSFileStreamBuf() {
+    if (_file)
+        _file->close();
+}
+
+bool TTVFSFileStreamBuf::initFromFile(ttvfs::File* file) {
+    if (!file)
+        throw std::runtime_error("file does not exist");
+    _buffer.resize(kBufferBytes);
+    _file = file;
+    _offset = 0;
+    setg(nullptr, nullptr, nullptr);
+    return _file->open("rb");
+}
+
+size_t TTVFSFileStreamBuf::_refill() {
+    if (!_file || _buffer.empty()) {
+        setg(nullptr, nullptr, nullptr);
+        return 0;
+    }
+    _file->seek(_offset, 0);
+    size_t k = (size_t)_file->read(_buffer.data(), _buffer.size());
+    _offset += (int64_t)k;
+    setg(_buffer.data(), _buffer.data(), _buffer.data() + k);
+    return k;
+}
+
+bool TTVFSFileStreamBuf::reload() {
+    return _refill() > 0;
+}
+
+TTVFSFileStreamBuf::int_type TTVFSFileStreamBuf::underflow() {
+    if (gptr() == egptr() && _refill() == 0)
+        return traits_type::eof();
+    return traits_type::to_int_type(*gptr());
+}
+
+TTVFSFileStreamBuf::int_type TTVFSFileStreamBuf::uflow() {
+    int_type c = underflow();
+    if (!traits_type::eq_int_type(c, traits_type::eof()))
+        gbump(1);
+    return c;
+}
+
+std::streamsize TTVFSFileStreamBuf::xsgetn(char* dst, std::streamsize count) {
+    std::streamsize copied = 0;
+    while (copied < count) {
+        if (gptr() == egptr() && _refill() == 0)
+            break;
+        std::streamsize take = std::min<std::streamsize>(egptr() - gptr(), count - copied);
+        std::memcpy(dst + copied, gptr(), (size_t)take);
+        gbump((int)take);
+        copied += take;
+    }
+    return copied;
+}
+
+TTVFSFileIStream::TTVFSFileIStream(ttvfs::File* file) : detail::StreamBufHolder(file), std::istream(&buf) {}
+
+// ---------------- helpers ----------------
+
+std::string decryptWithModelKey(std::string data) {
+    return StringUtils::xorStrings(data, modelKey);
+}
+
+void trimInplace(std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace((unsigned char)s[b]))
+        ++b;
+    while (e > b && std::isspace((unsigned char)s[e - 1]))
+        --e;
+    s = s.substr(b, e - b);
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return statPath(path, st);
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat st;
+    return statPath(path, st) && S_ISREG(st.st_mode);
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return statPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+int64_t file_size(const std::string& path) {
+    struct stat st;
+    return statPath(path, st) ? (int64_t)st.st_size : -1;
+}
+
+// ---------------- opening archives ----------------
+
+std::shared_ptr<ttvfs::Root> ttvfsOpenMemory(const void* data, size_t size) {
+    auto root = newRoot();
+    root->AddArchiveLoader(new ttvfs::VFSZipArchiveLoader());
+    ttvfs::File* file = new ttvfs::MemFile("data.zip", const_cast<void*>(data), size, nullptr,
+                                           ttvfs::MemFile::DeleteOnClose);
+    root->AddArchive(file, "", nullptr); // not a zip: an empty root
+    return root;
+}
+
+std::shared_ptr<ttvfs::Root> ttvfsOpenMemory(const std::string& data) {
+    return ttvfsOpenMemory(data.data(), data.size());
+}
+
+std::string ttvfsReadFile(ttvfs::File* file) {
+    if (!file)
+        throw std::runtime_error("file is empty (ttvfs)");
+    if (!file->open("rb"))
+        throw std::runtime_error("unable to open file (ttvfs)");
+    int64_t s = file->size();
+    if (s < 0) {
+        file->close();
+        throw std::runtime_error("unable to read file (ttvfs)");
+    }
+    std::string out((size_t)s, '\0');
+    size_t got = 0;
+    while (got < (size_t)s) {
+        uint64_t k = file->read(&out[got], (uint64_t)s - got);
+        if (k == 0 || k > (uint64_t)s - got) {
+            file->close();
+            throw std::runtime_error("unable to read file (ttvfs)");
+        }
+        got += (size_t)k;
+    }
+    file->close();
+    return out;
+}
+
+std::string ttvfsReadFile(ttvfs::Root& root, const std::string& path) {
+    ttvfs::File* f = root.GetFile(path.c_str());
+    if (!f)
+        throw std::runtime_error("file doesn't exist: |" + path + "|");
+    return ttvfsReadFile(f);
+}
+
+std::shared_ptr<ttvfs::Root> ttvfsOpenZip(const std::string& path) {
+    auto root = newRoot();
+    root->AddArchiveLoader(new ttvfs::VFSZipArchiveLoader());
+    if (!root->AddArchive(new ttvfs::DiskFile(path.c_str()), "", nullptr))
+        throw std::runtime_error("unable to add archive: |" + path + "|");
+    return root;
+}
+
+std::shared_ptr<ttvfs::Root> ttvfsLoadTalvexResources(const std::string& path) {
+    struct stat st;
+    if (!statPath(path, st))
+        throw std::runtime_error("file doesn't exist: |" + path + "|");
+    auto root = newRoot();
+    if (S_ISDIR(st.st_mode)) {
+        mountFolder(*root, path);
+        return root;
+    }
+    if (!S_ISREG(st.st_mode))
+        throw std::runtime_error("resources path should be a regular file or directory");
+    std::string ext = extensionOf(path);
+    ttvfs::File* file;
+    if (ext == ".zip")
+        file = new ttvfs::DiskFile(path.c_str());
+    else if (ext == ".dat")
+        file = new TTVFSEncryptedFile(path.c_str(), resourcesKey);
+    else
+        throw std::runtime_error("file should be a .zip or .dat archive");
+    root->AddArchiveLoader(new ttvfs::VFSZipArchiveLoader());
+    if (!root->AddArchive(file, "", nullptr))
+        throw std::runtime_error("unable to add archive: |" + path + "|");
+    return root;
+}
+
+std::shared_ptr<ttvfs::Root> ttvfsLoadTalvexModel(const std::string& path, const std::string& expectedVoiceName,
+                                                  std::string& voiceName) {
+    voiceName = expectedVoiceName;
+    struct stat st;
+    if (!statPath(path, st))
+        throw std::runtime_error("file doesn't exist: |" + path + "|");
+    auto root = newRoot();
+    if (S_ISREG(st.st_mode)) {
+        std::string ext = extensionOf(path);
+        ttvfs::File* file;
+        if (ext == ".zip")
+            file = new ttvfs::DiskFile(path.c_str());
+        else if (ext == ".dat")
+            file = new TTVFSEncryptedFile(path.c_str(), modelKey);
+        else
+            throw std::runtime_error("file should be a .zip or .dat archive");
+        root->AddArchiveLoader(new ttvfs::VFSZipArchiveLoader());
+        if (!root->AddArchive(file, "", nullptr))
+            throw std::runtime_error("unable to add archive: |" + path + "|, size: " + std::to_string(file_size(path)));
+        std::string name = ttvfsReadFile(*root, "voice_name");
+        trimInplace(name);
+        if (voiceName.empty())
+            voiceName = name;
+        else if (voiceName != name)
+            throw std::runtime_error("invalid archive voice name");
+        return root;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        mountFolder(*root, path);
+        return root;
+    }
+    throw std::runtime_error("model path should be a regular file or directory");
+}
+
+} // namespace talvex_ttvfs_loader

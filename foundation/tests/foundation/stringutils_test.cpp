@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+
+#include "StringUtils.h"
+#include "TimeUtils.h"
+
+using StringUtils::SplitEntry;
+
+namespace {
+
+std::string makeTempDir() {
+  std::string base = std::string(TALVEX_BINARY_DIR) + "/test-home/stringutils-XXXXXX";
+  std::vector<char> name(base.begin(), base.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
+  return name.data();
+}
+
+template <typename F>
+std::string thrownMessage(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no exception)";
+}
+
+}  // namespace
+
+TEST(StringUtilsTrim, RemovesOnlyAsciiWhiteSpaceAtBothEnds) {
+  struct Case {
+    std::string input, expected;
+  } cases[] = {
+      {"  a b\t\r\n", "a b"},
+      {"\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"},  // UTF-8 bytes are never white space
+      {" \t\n\v\f\r", ""},
+      {"", ""},
+      {"abc", "abc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StringUtils::trim(c.input), c.expected) << c.input;
+}
+
+TEST(StringUtilsTrim, CharacterSetAndPredicateForms) {
+  EXPECT_EQ(StringUtils::trim("xxaxbxx", "x"), "axb");
+  EXPECT_EQ(StringUtils::trim("  a  ", ""), "  a  ");
+  EXPECT_EQ(StringUtils::trim("--", "-"), "");
+  // Bytes from 0x80 arrive at the predicate as negative numbers.
+  std::vector<int> seen;
+  StringUtils::trim("\xFF", [&](int c) {
+    seen.push_back(c);
+    return false;
+  });
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0], -1);
+  EXPECT_EQ(StringUtils::trim("\xFF" "a\xFF", [](int c) { return c < 0; }), "a");
+}
+
+TEST(StringUtilsSplit, FollowsLimitAndStartRules) {
+  const uint64_t all = StringUtils::kNoLimit;
+  struct Case {
+    std::string text, delimiter;
+    uint64_t limit, start;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a,,b,", ",", all, 0, {"a", "", "b"}},
+      {"", ",", all, 0, {""}},
+      {"abc", ",", all, 0, {"abc"}},
+      {",a", ",", all, 0, {"", "a"}},
+      {"a\tb\tc", "\t", 2, 0, {"a", "b\tc"}},
+      {"a\tb\tc", "\t", 0, 0, {"a", "b", "c"}},  // 0 means no limit
+      {"ab,cd,ef", ",", 1, 3, {"cd,ef"}},
+      {"x,y", ",", all, 5, {"x,y"}},  // start beyond the end: the whole text
+      {"ab,cd,ef", ",", all, 3, {"cd", "ef"}},
+      {"ab,cd", ",", all, 3, {"ab,cd"}},  // no delimiter after start: the whole text from 0
+      {"a::b::", "::", all, 0, {"a", "b"}},
+      {"abc", "", all, 0, {"abc"}},  // empty delimiter: one piece
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StringUtils::split(c.text, c.delimiter, c.limit, c.start), c.expected)
+        << "'" << c.text << "' limit " << c.limit << " start " << c.start;
+}
+
+TEST(StringUtilsSplit, WithMetaGivesInclusiveBytePositions) {
+  auto pieces = StringUtils::splitWithMeta("hi  you", " ", StringUtils::kNoLimit, 0);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].start, 0u);
+  EXPECT_EQ(pieces[0].end, 1u);
+  EXPECT_EQ(pieces[0].text, "hi");
+  EXPECT_EQ(pieces[1].start, 3u);
+  EXPECT_EQ(pieces[1].end, 2u);  // empty piece: end = start - 1
+  EXPECT_EQ(pieces[1].text, "");
+  EXPECT_EQ(pieces[2].start, 4u);
+  EXPECT_EQ(pieces[2].end, 6u);
+  EXPECT_EQ(pieces[2].text, "you");
+
+  auto leading = StringUtils::splitWithMeta(" a", " ", StringUtils::kNoLimit, 0);
+  ASSERT_EQ(leading.size(), 2u);
+  EXPECT_EQ(leading[0].end, UINT64_MAX);  // empty piece at 0 wraps
+  EXPECT_EQ(leading[1].start, 1u);
+
+  auto whole = StringUtils::splitWithMeta("", " ", StringUtils::kNoLimit, 0);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(whole[0].start, 0u);
+  EXPECT_EQ(whole[0].end, UINT64_MAX);
+
+  auto limited = StringUtils::splitWithMeta("a b c", " ", 2, 0);
+  ASSERT_EQ(limited.size(), 2u);
+  EXPECT_EQ(limited[1].start, 2u);
+  EXPECT_EQ(limited[1].end, 4u);
+  EXPECT_EQ(limited[1].text, "b c");
+}
+
+TEST(StringUtilsSplit, LinesAndIntegers) {
+  EXPECT_EQ(StringUtils::splitLines("a\nb\n"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(StringUtils::split_int(" 1,-2,3x", ",", 0), (std::vector<int>{1, -2, 3}));
+  EXPECT_THROW(StringUtils::split_int("1,,2", ",", 0), std::invalid_argument);
+  EXPECT_THROW(StringUtils::split_int("99999999999", ",", 0), std::out_of_range);
+  EXPECT_EQ(StringUtils::join_int(", ", std::vector<uint32_t>{1, 20, 300}), "1, 20, 300");
+  EXPECT_EQ(StringUtils::join_int(",", std::vector<uint32_t>{}), "");
+}
+
+TEST(StringUtilsReplace, ExactAndRepeated) {
+  struct Case {
+    std::string text, from, to, expected;
+  } cases[] = {
+      {"aaa", "aa", "b", "ba"},
+      {"", "a", "b", ""},
+      {"abcabc", "b", "bb", "abbcabbc"},  // replacement is not searched again
+      {"abc", "", "x", "abc"},
+      {"abc", "c", "", "ab"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StringUtils::replaceAll(c.text, c.from, c.to), c.expected) << c.text;
+  EXPECT_EQ(StringUtils::replaceAllUntilFound("a    b", "  ", " "), "a b");
+  EXPECT_EQ(StringUtils::replaceAllUntilFound("", "  ", " "), "");
+}
+
+TEST(StringUtilsReplace, CaseAndAccentInsensitive) {
+  EXPECT_EQ(StringUtils::replaceAllCaseInsensitive("Hello HELLO", "hello", "bye"), "bye bye");
+  EXPECT_EQ(StringUtils::replaceAllCaseInsensitive("My R\xC3\xA9sum\xC3\xA9 here", "resume", "CV"), "My CV here");
+  // The matched stretch is replaced, whatever its length against the pattern's.
+  EXPECT_EQ(StringUtils::replaceAllCaseInsensitive("Stra\xC3\x9F" "e x", "strasse", "road"), "road x");
+  EXPECT_EQ(StringUtils::replaceAllCaseInsensitive("my re\xCC\x81sume\xCC\x81!", "resume", "CV"), "my CV!");
+  EXPECT_EQ(StringUtils::replaceAllCaseInsensitive("Hello", "", "x"), "Hello");
+  EXPECT_EQ(StringUtils::replaceAllCaseInsensitive("", "a", "x"), "");
+  EXPECT_EQ(StringUtils::replaceAllCaseInsensitive("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D x", "x", "y"),
+            "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D y");
+  EXPECT_TRUE(StringUtils::areEqualCaseInsensitive("R\xC3\xA9sum\xC3\xA9", "resume"));
+  EXPECT_FALSE(StringUtils::areEqualCaseInsensitive("resume", "resumes"));
+}
+
+TEST(StringUtilsReplace, WholeWordsWithLiteralReplacement) {
+  struct Case {
+    std::string text, word, replacement, expected;
+  } cases[] = {
+      {"Cat catalog CAT", "cat", "dog", "dog catalog dog"},
+      {"cat", "cat", "$1\\x", "$1\\x"},
+      {"a.b axb", "a.b", "z", "z axb"},  // the word's metacharacters are literal
+      {"(x) x", "(x)", "y", "(x) x"},     // no word boundary before '('
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StringUtils::replaceWordsCaseInsensitive(c.text, c.word, c.replacement), c.expected) << c.text;
+  EXPECT_EQ(StringUtils::escapeRegexPattern(icu::UnicodeString(u"a.b*c\\")), icu::UnicodeString(u"a\\.b\\*c\\\\"));
+}
+
+TEST(StringUtilsConsole, PrintableCheckAndHexForms) {
+  EXPECT_TRUE(StringUtils::isPrintableAscii(""));
+  EXPECT_TRUE(StringUtils::isPrintableAscii(" ~"));
+  EXPECT_FALSE(StringUtils::isPrintableAscii("a\x7F"));
+  EXPECT_FALSE(StringUtils::isPrintableAscii("a\x80"));
+  EXPECT_FALSE(StringUtils::isPrintableAscii("a\n"));
+  EXPECT_EQ(StringUtils::forConsole("\xC3\xA9"), "c3a9");
+  EXPECT_EQ(StringUtils::forConsole("plain"), "plain");
+  EXPECT_EQ(StringUtils::forConsole(std::u16string(u"\u00E9")), "c3a9");
+  EXPECT_EQ(StringUtils::forConsole(std::u16string()), "");
+  EXPECT_EQ(StringUtils::str2hex(std::string("\x05\xAB\x10", 3)), "5ab10");
+  const char16_t units[] = {0x05D0, 0x0001};
+  EXPECT_EQ(StringUtils::str2hex(units, 2), "5d01");
+  EXPECT_EQ(StringUtils::hex2str("4a6"), std::string("\x4A\x06", 2));
+  EXPECT_EQ(StringUtils::hex2str(""), "");
+  EXPECT_THROW(StringUtils::hex2str("zz"), std::invalid_argument);
+}
+
+TEST(StringUtilsXor, AppliedTwiceGivesTheDataBack) {
+  const std::string key = "0123456789abcdef";
+  const std::string data("audio\0bytes that run past the key length", 41);
+  std::string enciphered = StringUtils::xorStrings(data, key);
+  EXPECT_EQ(enciphered.size(), data.size());
+  EXPECT_NE(enciphered, data);
+  EXPECT_EQ(enciphered[16], static_cast<char>(data[16] ^ key[0]));
+  EXPECT_EQ(StringUtils::xorStrings(enciphered, key), data);
+  EXPECT_EQ(StringUtils::xorStrings("", key), "");
+  EXPECT_EQ(StringUtils::xorStrings("abc", ""), "abc");
+}
+
+TEST(StringUtilsFiles, ReadsTextAndLines) {
+  std::string dir = makeTempDir();
+  std::string path = dir + "/t.txt";
+  std::ofstream(path, std::ios::binary) << "one\r\ntwo\nthree";
+  EXPECT_EQ(StringUtils::readTextFile(path), "one\ntwo\nthree");
+  EXPECT_EQ(StringUtils::readTextFileLines(path), (std::vector<std::string>{"one", "two", "three"}));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "a\n";
+  EXPECT_EQ(StringUtils::readTextFileLines(path), (std::vector<std::string>{"a"}));
+  std::ofstream(path, std::ios::binary | std::ios::trunc);
+  EXPECT_TRUE(StringUtils::readTextFileLines(path).empty());
+  std::string missing = dir + "/missing.txt";
+  EXPECT_EQ(thrownMessage([&] { StringUtils::readTextFile(missing); }), "unable to open file: |" + missing + "|");
+  EXPECT_EQ(thrownMessage([&] { StringUtils::readTextFileLines(dir); }), "unable to open file: |" + dir + "|");
+}
+
+TEST(StringUtilsConvert, StrictUtf8ToCodePoints) {
+  struct Case {
+    std::string input;
+    std::u32string expected;
+    bool throws;
+  } cases[] = {
+      {"", U"", false},
+      {"a\xE2\x82\xAC", U"a\u20AC", false},
+      {"\xF0\x9F\x98\x80", U"\U0001F600", false},
+      {"\xEF\xBB\xBFx", U"\uFEFFx", false},     // no byte-order-mark handling
+      {"a\xE2\x82", U"a", false},               // cut short at the end: dropped
+      {"a\xF0\x9F\x98", U"a", false},
+      {"a\xC3", U"a", false},
+      {"a\xFF", U"", true},                     // invalid lead byte
+      {"a\x80", U"", true},                     // stray continuation byte
+      {"a\xE2\x41", U"", true},                 // invalid continuation, even at the end
+      {"a\xC0\xAF", U"", true},                 // overlong
+      {"a\xE0\x80\x80", U"", true},             // overlong
+      {"a\xED\xA0\x80", U"", true},             // encoded surrogate
+      {"a\xF4\x90\x80\x80", U"", true},         // above U+10FFFF
+      {"a\xE2\x82\xAC" "b\xE2", U"a\u20ACb", false},
+  };
+  for (const Case& c : cases) {
+    if (c.throws) {
+      EXPECT_EQ(thrownMessage([&] { StringUtils::u8_to_u32(c.input); }), "wstring_convert::from_bytes")
+          << StringUtils::str2hex(c.input);
+      EXPECT_THROW(StringUtils::u8_to_u32(c.input), std::range_error);
+    } else {
+      EXPECT_EQ(StringUtils::u8_to_u32(c.input), c.expected) << StringUtils::str2hex(c.input);
+    }
+  }
+}
+
+TEST(StringUtilsConvert, StrictEncodingsAndUcs2) {
+  EXPECT_EQ(StringUtils::u32_to_u8(U"a\u20AC\U0001F600"), "a\xE2\x82\xAC\xF0\x9F\x98\x80");
+  EXPECT_EQ(thrownMessage([] { StringUtils::u32_to_u8(std::u32string(1, char32_t(0x110000))); }),
+            "wstring_convert::to_bytes");
+  EXPECT_THROW(StringUtils::u32_to_u8(std::u32string(1, char32_t(0xD800))), std::range_error);
+  EXPECT_EQ(StringUtils::u8_to_u16("a\xD7\x90"), u"a\u05D0");
+  EXPECT_EQ(thrownMessage([] { StringUtils::u8_to_u16("\xF0\x9F\x98\x80"); }), "wstring_convert::from_bytes");
+  EXPECT_THROW(StringUtils::u8_to_u16("a\xE2\x82"), std::range_error);  // UCS-2 form: cut short throws
+  EXPECT_THROW(StringUtils::u8_to_u16("a\xFF"), std::range_error);
+  EXPECT_EQ(StringUtils::u16_to_u8(u"a\u05D0"), "a\xD7\x90");
+  const char16_t pair[] = {0xD83D, 0xDE00};
+  EXPECT_EQ(thrownMessage([&] { StringUtils::u16_to_u8(std::u16string(pair, 2)); }), "wstring_convert::to_bytes");
+  EXPECT_EQ(StringUtils::u16_to_u32(u"\u05D0b"), U"\u05D0b");
+  EXPECT_EQ(StringUtils::u32_to_u16(U"\u05D0b"), u"\u05D0b");
+  EXPECT_THROW(StringUtils::u32_to_u16(U"\U0001F600"), std::range_error);
+  EXPECT_EQ(StringUtils::u8_to_u32(""), U"");
+  EXPECT_EQ(StringUtils::u16_to_u8(u""), "");
+}
+
+TEST(StringUtilsConvert, LenientUtf16ConversionsReplaceIllFormedInput) {
+  struct ToWide {
+    std::string input;
+    std::u16string expected;
+  } toWide[] = {
+      {"", u""},
+      {"a\xFF", u"a\uFFFD"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},                 // surrogate pair
+      {"a\xE2\x82", u"a\uFFFD"},                           // cut short: one replacement
+      {"\xE2\x41", u"\uFFFDA"},                            // the 'A' survives
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                       // overlong: each byte
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},             // encoded surrogate
+      {"\xD7\xA9\xD7\x9C", u"\u05E9\u05DC"},
+  };
+  for (const ToWide& c : toWide)
+    EXPECT_EQ(StringUtils::stringUTF8_to_wstring(c.input), c.expected) << StringUtils::str2hex(c.input);
+
+  const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00};
+  EXPECT_EQ(StringUtils::wstring_to_stringUTF8(std::u16string(lone, 4)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(StringUtils::wstring_to_stringUTF8(u"\U0001F600\u05D0"), "\xF0\x9F\x98\x80\xD7\x90");
+  EXPECT_EQ(StringUtils::wstring_to_stringUTF8(u""), "");
+}
+
+TEST(TimeUtilsTest, TimeStampsHaveTheLogFormat) {
+  const std::regex format(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})");
+  EXPECT_TRUE(std::regex_match(TimeUtils::getTimeString(), format)) << TimeUtils::getTimeString();
+  const char* stamp = TimeUtils::getTimeStringStatic();
+  EXPECT_TRUE(std::regex_match(std::string(stamp), format));
+  EXPECT_EQ(stamp, TimeUtils::getTimeStringStatic());  // one shared buffer
+  int32_t before = TimeUtils::getTimeMS();
+  usleep(20000);
+  int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(TimeUtils::getTimeMS()) - static_cast<uint32_t>(before));
+  EXPECT_GE(elapsed, 15);
+  EXPECT_LT(elapsed, 5000);
+}

@@ -1,0 +1,195 @@
+#include "splitter.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "StringUtils.h"
+
+namespace {
+
+std::vector<std::string> sentencesOf(const std::u16string& text) {
+    std::list<splitter::CSentence> sentences;
+    splitter::SplitIntoSentences(sentences, text, u"", {{0, 0}}, {}, false);
+    std::vector<std::string> out;
+    for (const auto& s : sentences) out.push_back(StringUtils::wstring_to_stringUTF8(s.text));
+    return out;
+}
+
+TEST(Splitter, SentenceDetectionFollowsDelimiterRules) {
+    struct Case {
+        std::u16string text;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {u"", {}},
+        {u"  \t  ", {}},
+        {u"Hello world. How are you?", {"Hello world.", "How are you?"}},
+        {u"It costs 3.5 dollars. Fine", {"It costs 3.5 dollars.", "Fine"}},
+        {u"Wait... what?!", {"Wait...", "what?!"}},
+        {u"e.g. this", {"e.g.", "this"}},
+        {u"He said \"hi.\" Then left.", {"He said \"hi.\" Then left."}},
+        {u"Line one\nLine two", {"Line one", "Line two"}},
+        {u"A.\r\n\r\nB", {"A.", "B"}},
+        {u"\r\nRest", {"", "Rest"}},
+        {u"A. \nB", {"A.", "", "B"}},
+        {u"No delimiter at all", {"No delimiter at all"}},
+        {u"Ends with stop.", {"Ends with stop."}},
+        {u"Space before ?  Next", {"Space before ?", "Next"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sentencesOf(c.text), c.expected) << StringUtils::wstring_to_stringUTF8(c.text);
+    }
+}
+
+TEST(Splitter, SentencePositionsUseOffsetMap) {
+    std::list<splitter::CSentence> sentences;
+    // Text index 5 and later map to source 105 + (p - 5).
+    splitter::SplitIntoSentences(sentences, u"Abc. Def. Ghi", u"", {{0, 0}, {5, 105}}, {}, false);
+    std::vector<int32_t> positions;
+    for (const auto& s : sentences) positions.push_back(s.position);
+    EXPECT_EQ(positions, (std::vector<int32_t>{0, 105, 110}));
+}
+
+TEST(Splitter, WholeTextKeepsEverythingAfterLeadingBlanks) {
+    std::list<splitter::CSentence> sentences;
+    splitter::SplitIntoSentences(sentences, u"  One. Two.\nThree", u"", {{0, 0}}, {}, true);
+    ASSERT_EQ(sentences.size(), 1u);
+    EXPECT_EQ(sentences.front().text, u"One. Two.Three");
+    EXPECT_EQ(sentences.front().position, 2);
+}
+
+TEST(Splitter, BookmarksAreRebasedAndShiftedByRemovedLineBreaks) {
+    std::vector<splitter::CBookmark> marks(2);
+    marks[0].position = 3;
+    marks[0].name = u"a";
+    marks[1].position = 12;
+    marks[1].name = u"b";
+    marks[1].data3 = 77;
+    std::list<splitter::CSentence> sentences;
+    // Sentences cover 0..8 and 10..19 (the space at 9 belongs to neither).
+    splitter::SplitIntoSentences(sentences, u"Abcdefgh. Jklmnopqr!", u"", {{0, 0}}, marks, false);
+    ASSERT_EQ(sentences.size(), 2u);
+    ASSERT_EQ(sentences.front().bookmarks.size(), 1u);
+    EXPECT_EQ(sentences.front().bookmarks[0].position, 3u);
+    ASSERT_EQ(sentences.back().bookmarks.size(), 1u);
+    EXPECT_EQ(sentences.back().bookmarks[0].position, 2u);
+    EXPECT_EQ(sentences.back().bookmarks[0].data3, 77);
+
+    marks[0].position = 4;  // on the line feed
+    marks[1].position = 2;
+    splitter::SplitIntoSentences(sentences, u"Hi.\r\n", u"", {{0, 0}}, marks, false);
+    ASSERT_EQ(sentences.size(), 1u);
+    EXPECT_EQ(sentences.front().text, u"Hi.");
+    ASSERT_EQ(sentences.front().bookmarks.size(), 2u);
+    EXPECT_EQ(sentences.front().bookmarks[0].position, 3u);
+    EXPECT_EQ(sentences.front().bookmarks[1].position, 2u);
+}
+
+TEST(Splitter, CompanionWordsFollowSentenceWordCounts) {
+    std::list<splitter::CSentence> sentences;
+    splitter::SplitIntoSentences(sentences, u"One two. Three four five.", u"w1 w2  w3 w4", {{0, 0}}, {}, false);
+    ASSERT_EQ(sentences.size(), 2u);
+    EXPECT_EQ(sentences.front().companion, u"w1 w2");
+    EXPECT_EQ(sentences.back().companion, u"w3 w4");
+}
+
+TEST(Splitter, TokenizeSplitsAtSpacesOnly) {
+    EXPECT_EQ(splitter::Tokenize(u"  a  b\tc "), (std::vector<std::u16string>{u"a", u"b\tc"}));
+    EXPECT_TRUE(splitter::Tokenize(u"").empty());
+}
+
+// Builds a sentence of `length` letters with spaces at the given indexes.
+std::string lettersWithSpaces(size_t length, std::vector<size_t> spaces) {
+    std::string s(length, 'x');
+    for (size_t k : spaces) s[k] = ' ';
+    return s;
+}
+
+TEST(Splitter, ChunksCutAtFirstSpaceAfterLimit) {
+    struct Case {
+        std::string text;
+        std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    };
+    const Case cases[] = {
+        {lettersWithSpaces(200, {50}), {{0, 199}}},
+        {lettersWithSpaces(201, {}), {{0, 199}, {200, 200}}},
+        {lettersWithSpaces(201, {200}), {{0, 199}, {200, 200}}},
+        {lettersWithSpaces(450, {150, 230, 440}), {{0, 229}, {230, 439}, {440, 449}}},
+        {lettersWithSpaces(450, {150, 230, 420}), {{0, 229}, {230, 448}, {449, 449}}},
+    };
+    for (const Case& c : cases) {
+        auto chunks = splitter::split(c.text, 200);
+        std::vector<std::pair<uint64_t, uint64_t>> got;
+        std::string joined;
+        for (auto& ch : chunks) {
+            got.emplace_back(ch.start, ch.end);
+            EXPECT_EQ(ch.text.size(), ch.end - ch.start + 1);
+            joined += ch.text;
+        }
+        EXPECT_EQ(got, c.ranges) << c.text.size();
+        EXPECT_EQ(joined, c.text);
+        // The UTF-16 form cuts identically for ASCII text.
+        auto wide = splitter::split(StringUtils::stringUTF8_to_wstring(c.text), 200);
+        ASSERT_EQ(wide.size(), chunks.size());
+        for (size_t k = 0; k < wide.size(); ++k) {
+            EXPECT_EQ(wide[k].start, chunks[k].start);
+            EXPECT_EQ(wide[k].end, chunks[k].end);
+        }
+    }
+}
+
+TEST(Splitter, SecondPieceBeginsWithTheSpaceAtTheCut) {
+    auto chunks = splitter::split(lettersWithSpaces(450, {150, 230, 440}), 200);
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[1].text.front(), ' ');
+    EXPECT_EQ(chunks[2].text.front(), ' ');
+}
+
+TEST(Splitter, Utf8ChunksCountCodePointsAndSkipEmptySentences) {
+    // "Shalom" in Hebrew, then an accented sentence; positions count characters.
+    const std::string text = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D. Caf\xC3\xA9 ok.\r\n\r\n";
+    auto chunks = splitter::split(text, 200);
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[0].start, 0u);
+    EXPECT_EQ(chunks[0].end, 4u);
+    EXPECT_EQ(chunks[0].text, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D.");
+    EXPECT_EQ(chunks[1].start, 6u);
+    EXPECT_EQ(chunks[1].end, 13u);
+    EXPECT_EQ(chunks[1].text, "Caf\xC3\xA9 ok.");
+    // A line break alone makes an empty sentence, which gives no chunk.
+    EXPECT_EQ(splitter::split(std::string("A. \nB"), 200).size(), 2u);
+    // Ill-formed UTF-8 becomes U+FFFD instead of failing.
+    auto bad = splitter::split(std::string("a\xFF" "b"), 200);
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_EQ(bad[0].text, "a\xEF\xBF\xBD" "b");
+}
+
+TEST(Splitter, NonPositiveLimitNeverChunks) {
+    const std::string text = lettersWithSpaces(50, {10, 20});
+    for (int limit : {0, -1}) {
+        auto chunks = splitter::split(text, limit);
+        ASSERT_EQ(chunks.size(), 1u);
+        EXPECT_EQ(chunks[0].end, 49u);
+    }
+}
+
+TEST(Splitter, PlainEntryCopiesChunksAndFreesThem) {
+    splitter_Result r{-1, nullptr};
+    splitter_Split(&r, "One. Two.", 200);
+    ASSERT_EQ(r.count, 2);
+    EXPECT_STREQ(r.items[0], "One.");
+    EXPECT_STREQ(r.items[1], "Two.");
+    splitter_FreeResult(&r);
+
+    splitter_Result empty{-1, nullptr};
+    splitter_Split(&empty, "", 200);
+    EXPECT_EQ(empty.count, 0);
+    EXPECT_NE(empty.items, nullptr);
+    splitter_FreeResult(&empty);
+    EXPECT_EQ(splitter::GetConf(), &splitter::conf);
+}
+
+}  // namespace

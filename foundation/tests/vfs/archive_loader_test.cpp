@@ -1,0 +1,427 @@
+// The archive loader: folders, zips and XOR-enciphered ".dat" zips, whole-file
+// reads, the stream buffer and every error it reports.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "talvex_ttvfs_loader.h"
+#include "vfs_test_util.h"
+
+namespace ldr = talvex_ttvfs_loader;
+using vfstest::ZipEntry;
+
+namespace {
+
+// Keys of these tests only; lengths chosen so entries rarely start on a key boundary.
+const std::string kTestModelKey = "tEsTmOdElKeY0123456789abcdefXYZw"; // 32 characters
+const std::string kTestResourcesKey = std::string("\x01\xfe\x80\x00\x7f\x33\xc4\x11\x99\x42\xaa", 11);
+
+class ArchiveLoader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = ldr::currentKeys();
+        ldr::setKeys(ldr::Keys{kTestModelKey, kTestResourcesKey});
+    }
+    void TearDown() override { ldr::setKeys(saved); }
+
+    ldr::Keys saved;
+    vfstest::TempDir tmp;
+};
+
+std::string messageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("other exception: ") + e.what();
+    }
+    return "<no exception>";
+}
+
+std::string patterned(size_t n, unsigned seed = 7) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = (char)((i * 167 + seed + i / 13) & 0xff);
+    return s;
+}
+
+// A file whose size promises more than its reads deliver (a file shortened
+// while being read).
+class ShortFile : public ttvfs::File {
+public:
+    ShortFile() : File("short.bin") {}
+    const char* getType() const override { return "ShortFile"; }
+    bool open(const char*) override { return true; }
+    bool isopen() const override { return true; }
+    bool iseof() const override { return pos >= 10; }
+    bool seek(int64_t, int) override { return false; }
+    bool flush() override { return true; }
+    int64_t getpos() const override { return pos; }
+    uint64_t read(void* dst, uint64_t n) override {
+        uint64_t k = pos < 10 ? std::min<uint64_t>(n, 10 - pos) : 0;
+        std::memset(dst, 'z', (size_t)k);
+        pos += (int64_t)k;
+        return k;
+    }
+    uint64_t write(const void*, uint64_t) override { return 0; }
+    int64_t size() override { return 1000; }
+    int64_t pos = 0;
+};
+
+} // namespace
+
+TEST(ArchiveKeys, DefaultsAreOursAndTheEnvironmentOverridesThem) {
+    ldr::Keys d = ldr::defaultKeys();
+    ASSERT_EQ(d.modelKey.size(), 32u);
+    for (char c : d.modelKey)
+        EXPECT_TRUE(std::isalnum((unsigned char)c));
+    EXPECT_EQ(d.resourcesKey.size(), 32u);
+
+    struct Case {
+        const char* model;
+        const char* resources;
+        std::string wantModel;
+        std::string wantResources;
+    } cases[] = {
+        {"EnvModelKey", "00ff10", "EnvModelKey", std::string("\x00\xff\x10", 3)},
+        {"", "not hex!", d.modelKey, d.resourcesKey},
+        {nullptr, "abc", d.modelKey, d.resourcesKey}, // odd number of digits
+        {nullptr, nullptr, d.modelKey, d.resourcesKey},
+    };
+    for (const Case& c : cases) {
+        if (c.model) ::setenv("TALVEX_MODEL_KEY", c.model, 1); else ::unsetenv("TALVEX_MODEL_KEY");
+        if (c.resources) ::setenv("TALVEX_RESOURCES_KEY", c.resources, 1); else ::unsetenv("TALVEX_RESOURCES_KEY");
+        ldr::Keys k = ldr::keysFromEnvironment();
+        EXPECT_EQ(k.modelKey, c.wantModel);
+        EXPECT_EQ(k.resourcesKey, c.wantResources);
+    }
+    ::unsetenv("TALVEX_MODEL_KEY");
+    ::unsetenv("TALVEX_RESOURCES_KEY");
+    EXPECT_THROW(ldr::setKeys(ldr::Keys{"", "x"}), std::invalid_argument);
+    EXPECT_THROW(ldr::setKeys(ldr::Keys{"x", ""}), std::invalid_argument);
+}
+
+TEST(XorCipher, MatchesTheByteByByteDefinitionAtAnyOffset) {
+    struct Case {
+        size_t keyLen;
+        uint64_t offset;
+        size_t n;
+    } cases[] = {
+        {1, 0, 10},      {3, 5, 5000},       {32, 31, 100000},          {32, 0, 1023},
+        {32, 4095, 4097}, {7, (1ull << 33) + 3, 9000}, {5000, 17, 20000}, {32, 13, 0},
+        {11, 1, 65537},
+    };
+    for (const Case& c : cases) {
+        std::string key = patterned(c.keyLen, 99);
+        std::string plain = patterned(c.n);
+        std::string fast = plain;
+        ldr::xorWithKeyAtOffset(fast.data(), fast.size(), key, c.offset);
+        EXPECT_EQ(fast, vfstest::xorReference(plain, key, c.offset)) << c.keyLen << " " << c.offset << " " << c.n;
+    }
+}
+
+TEST_F(ArchiveLoader, DecryptWithModelKeyTwiceGivesTheTextBack) {
+    std::string text = "[{\"Id\":\"voice1\"}]";
+    std::string once = ldr::decryptWithModelKey(text);
+    EXPECT_EQ(once, vfstest::xorReference(text, kTestModelKey));
+    EXPECT_EQ(ldr::decryptWithModelKey(once), text);
+}
+
+TEST_F(ArchiveLoader, EncipheredFileDeliversPlainBytesAtAnyOffset) {
+    std::string plain = patterned(20000);
+    std::string path = tmp / "blob.dat";
+    vfstest::writeFile(path, vfstest::xorReference(plain, kTestResourcesKey));
+    ttvfs::CountedPtr<ldr::TTVFSEncryptedFile> f(new ldr::TTVFSEncryptedFile(path.c_str(), kTestResourcesKey));
+    EXPECT_STREQ(f->getType(), "TTVFSEncryptedFile");
+    ASSERT_TRUE(f->open("rb"));
+    struct Case {
+        int64_t offset;
+        size_t len;
+    } cases[] = {{0, 1}, {13, 50}, {31, 4097}, {4096, 8192}, {19999, 5}, {7, 19993}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(f->seek(c.offset, 0));
+        std::string got(c.len, '\0');
+        size_t k = (size_t)f->read(got.data(), c.len);
+        got.resize(k);
+        EXPECT_EQ(got, plain.substr((size_t)c.offset, c.len)) << c.offset << "+" << c.len;
+    }
+    EXPECT_EQ(messageOf([&] { f->write("x", 1); }), "not supported");
+    // Write modes are refused, so the archive is never truncated.
+    EXPECT_FALSE(f->open("wb"));
+    EXPECT_EQ(vfstest::readFile(path).size(), plain.size());
+    ttvfs::CountedPtr<ldr::TTVFSEncryptedFile> keyless(new ldr::TTVFSEncryptedFile(path.c_str(), ""));
+    EXPECT_FALSE(keyless->open("rb"));
+}
+
+TEST_F(ArchiveLoader, VoiceDatArchiveReadsEntriesAtOffsetsOffTheKeyGrid) {
+    std::string body = patterned(7777, 3);
+    std::string zip = vfstest::makeZip({{"voice_name", "  voice1\r\n", false},
+                                        {"Model/Acoustic.bin", body, false},
+                                        {"engine_type", "dnn", true}});
+    size_t at = zip.find(body);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_NE(at % kTestModelKey.size(), 0u) << "fixture must put the entry off the key grid";
+    std::string path = tmp / "voice1.dat";
+    vfstest::writeFile(path, vfstest::xorReference(zip, kTestModelKey));
+
+    std::string name;
+    auto root = ldr::ttvfsLoadTalvexModel(path, "voice1", name);
+    EXPECT_EQ(name, "voice1");
+    EXPECT_EQ(ldr::ttvfsReadFile(*root, "model/acoustic.BIN"), body);
+    EXPECT_EQ(ldr::ttvfsReadFile(*root, "ENGINE_TYPE"), "dnn");
+    EXPECT_EQ(ldr::ttvfsReadFile(*root, "Engine_Type"), "dnn"); // unpacked afresh each time
+
+    std::string fromEmpty;
+    ldr::ttvfsLoadTalvexModel(path, "", fromEmpty);
+    EXPECT_EQ(fromEmpty, "voice1");
+}
+
+TEST_F(ArchiveLoader, ArchiveFormsOpenByTheirExtension) {
+    std::string zip = vfstest::makeZip({{"voice_name", "v\n"}, {"data/x.txt", "x"}});
+    vfstest::writeFile(tmp / "plain.zip", zip);
+    vfstest::writeFile(tmp / "res.dat", vfstest::xorReference(zip, kTestResourcesKey));
+    vfstest::writeFile(tmp / "folder.zip/data/X.txt", "x from folder");
+    vfstest::writeFile(tmp / "folder.zip/voice_name", "ignored for folders");
+
+    struct Case {
+        std::string path;
+        bool model;
+        std::string expectX;
+    } cases[] = {
+        {tmp / "plain.zip", true, "x"},
+        {tmp / "plain.zip", false, "x"},
+        {tmp / "res.dat", false, "x"},
+        {tmp / "folder.zip", true, "x from folder"},
+        {tmp / "folder.zip", false, "x from folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + (c.model ? " as model" : " as resources"));
+        std::string name;
+        auto root = c.model ? ldr::ttvfsLoadTalvexModel(c.path, "", name)
+                            : ldr::ttvfsLoadTalvexResources(c.path);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(ldr::ttvfsReadFile(*root, "DATA/x.txt"), c.expectX);
+    }
+    std::string name;
+    ldr::ttvfsLoadTalvexModel(tmp / "folder.zip", "expected", name);
+    EXPECT_EQ(name, "expected"); // a folder voice keeps the expected name
+    auto zipRoot = ldr::ttvfsOpenZip(tmp / "plain.zip");
+    EXPECT_EQ(ldr::ttvfsReadFile(*zipRoot, "data/X.TXT"), "x");
+}
+
+TEST_F(ArchiveLoader, VoiceNameIsTrimmedAndComparedExactly) {
+    struct Case {
+        std::string stored;
+        std::string expected;
+        std::string result; // the voice name, or the error
+    } cases[] = {
+        {"  voice1\r\n", "voice1", "voice1"},
+        {"  voice1\r\n", "", "voice1"},
+        {"\tvoice1 ", "voice1", "voice1"},
+        {"voice1", "Voice1", "invalid archive voice name"},
+        {"voice1", "voice2", "invalid archive voice name"},
+        {"", "", ""},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        std::string path = tmp / ("v" + std::to_string(i++) + ".zip");
+        vfstest::writeFile(path, vfstest::makeZip({{"voice_name", c.stored}}));
+        std::string name;
+        std::string got;
+        try {
+            ldr::ttvfsLoadTalvexModel(path, c.expected, name);
+            got = name;
+        } catch (const std::runtime_error& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, c.result) << "stored |" << c.stored << "| expected |" << c.expected << "|";
+    }
+}
+
+TEST_F(ArchiveLoader, EveryFailureHasItsMessage) {
+    std::string good = vfstest::makeZip({{"voice_name", "voice1"}, {"f.txt", "f"}});
+    std::string noName = vfstest::makeZip({{"other", "x"}});
+    vfstest::writeFile(tmp / "good.zip", good);
+    vfstest::writeFile(tmp / "upper.DAT", vfstest::xorReference(good, kTestModelKey));
+    vfstest::writeFile(tmp / "mixed.Zip", good);
+    vfstest::writeFile(tmp / "voice.txt", good);
+    vfstest::writeFile(tmp / "noext", good);
+    vfstest::writeFile(tmp / "junk.zip", "not a zip archive");
+    vfstest::writeFile(tmp / "empty.zip", "");
+    vfstest::writeFile(tmp / "truncated.zip", good.substr(0, good.size() - 9));
+    vfstest::writeFile(tmp / "wrongkey.dat", vfstest::xorReference(good, "another key entirely"));
+    vfstest::writeFile(tmp / "noname.zip", noName);
+    std::string fifo = tmp / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string missing = tmp / "missing.zip";
+    auto sizeOf = [](const std::string& p) { return std::to_string(ldr::file_size(p)); };
+
+    std::string name;
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::string message;
+    } cases[] = {
+        {"missing resources", [&] { ldr::ttvfsLoadTalvexResources(missing); }, "file doesn't exist: |" + missing + "|"},
+        {"missing model", [&] { ldr::ttvfsLoadTalvexModel(missing, "", name); }, "file doesn't exist: |" + missing + "|"},
+        {"resources fifo", [&] { ldr::ttvfsLoadTalvexResources(fifo); }, "resources path should be a regular file or directory"},
+        {"model fifo", [&] { ldr::ttvfsLoadTalvexModel(fifo, "", name); }, "model path should be a regular file or directory"},
+        {"upper-case .DAT", [&] { ldr::ttvfsLoadTalvexModel(tmp / "upper.DAT", "", name); }, "file should be a .zip or .dat archive"},
+        {"upper-case .DAT resources", [&] { ldr::ttvfsLoadTalvexResources(tmp / "upper.DAT"); }, "file should be a .zip or .dat archive"},
+        {"mixed-case .Zip", [&] { ldr::ttvfsLoadTalvexModel(tmp / "mixed.Zip", "", name); }, "file should be a .zip or .dat archive"},
+        {".txt", [&] { ldr::ttvfsLoadTalvexResources(tmp / "voice.txt"); }, "file should be a .zip or .dat archive"},
+        {"no extension", [&] { ldr::ttvfsLoadTalvexModel(tmp / "noext", "", name); }, "file should be a .zip or .dat archive"},
+        {"resources not a zip", [&] { ldr::ttvfsLoadTalvexResources(tmp / "junk.zip"); }, "unable to add archive: |" + (tmp / "junk.zip") + "|"},
+        {"resources empty", [&] { ldr::ttvfsLoadTalvexResources(tmp / "empty.zip"); }, "unable to add archive: |" + (tmp / "empty.zip") + "|"},
+        {"open zip not a zip", [&] { ldr::ttvfsOpenZip(tmp / "junk.zip"); }, "unable to add archive: |" + (tmp / "junk.zip") + "|"},
+        {"open zip missing", [&] { ldr::ttvfsOpenZip(missing); }, "unable to add archive: |" + missing + "|"},
+        {"model not a zip", [&] { ldr::ttvfsLoadTalvexModel(tmp / "junk.zip", "", name); },
+         "unable to add archive: |" + (tmp / "junk.zip") + "|, size: " + sizeOf(tmp / "junk.zip")},
+        {"model empty", [&] { ldr::ttvfsLoadTalvexModel(tmp / "empty.zip", "", name); },
+         "unable to add archive: |" + (tmp / "empty.zip") + "|, size: 0"},
+        {"model truncated", [&] { ldr::ttvfsLoadTalvexModel(tmp / "truncated.zip", "", name); },
+         "unable to add archive: |" + (tmp / "truncated.zip") + "|, size: " + sizeOf(tmp / "truncated.zip")},
+        {"model under another key", [&] { ldr::ttvfsLoadTalvexModel(tmp / "wrongkey.dat", "", name); },
+         "unable to add archive: |" + (tmp / "wrongkey.dat") + "|, size: " + sizeOf(tmp / "wrongkey.dat")},
+        {"model without voice_name", [&] { ldr::ttvfsLoadTalvexModel(tmp / "noname.zip", "", name); }, "file doesn't exist: |voice_name|"},
+        {"voice name differs", [&] { ldr::ttvfsLoadTalvexModel(tmp / "good.zip", "voice2", name); }, "invalid archive voice name"},
+        {"read null file", [&] { ldr::ttvfsReadFile(nullptr); }, "file is empty (ttvfs)"},
+        {"read unopenable file",
+         [&] {
+             ttvfs::CountedPtr<ttvfs::File> f(new ttvfs::DiskFile(missing.c_str()));
+             ldr::ttvfsReadFile(f);
+         },
+         "unable to open file (ttvfs)"},
+        {"read missing path",
+         [&] {
+             auto root = ldr::ttvfsOpenZip(tmp / "good.zip");
+             ldr::ttvfsReadFile(*root, "nope.txt");
+         },
+         "file doesn't exist: |nope.txt|"},
+        {"read shortened file",
+         [&] {
+             ttvfs::CountedPtr<ttvfs::File> f(new ShortFile());
+             ldr::ttvfsReadFile(f);
+         },
+         "unable to read file (ttvfs)"},
+        {"stream over missing file", [&] { ldr::TTVFSFileStreamBuf buf(nullptr); }, "file does not exist"},
+        {"stream over missing path",
+         [&] {
+             auto root = ldr::ttvfsOpenZip(tmp / "good.zip");
+             ldr::TTVFSFileIStream in(root->GetFile("nope"));
+         },
+         "file does not exist"},
+        {"write to enciphered file",
+         [&] {
+             ttvfs::CountedPtr<ldr::TTVFSEncryptedFile> f(new ldr::TTVFSEncryptedFile((tmp / "good.zip").c_str(), "k"));
+             f->write("x", 1);
+         },
+         "not supported"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(messageOf(c.call), c.message) << c.what;
+}
+
+TEST_F(ArchiveLoader, DamagedEntriesFailToReadWithAnError) {
+    std::string zip = vfstest::makeZip({{"voice_name", "v"}, {"big.bin", patterned(4000), false}});
+    vfstest::declareSize(zip, "big.bin", 0x7ffffff0u);
+    vfstest::writeFile(tmp / "declared.zip", zip);
+    std::string name;
+    auto root = ldr::ttvfsLoadTalvexModel(tmp / "declared.zip", "v", name);
+    EXPECT_EQ(messageOf([&] { ldr::ttvfsReadFile(*root, "big.bin"); }), "unable to read file (ttvfs)");
+
+    std::string crc = vfstest::makeZip({{"voice_name", "v"}, {"big.bin", patterned(4000), false}});
+    crc[vfstest::localRecordOf(crc, "big.bin") + 30 + 7 + 500] ^= 1;
+    vfstest::writeFile(tmp / "crc.zip", crc);
+    root = ldr::ttvfsLoadTalvexModel(tmp / "crc.zip", "v", name);
+    EXPECT_EQ(messageOf([&] { ldr::ttvfsReadFile(*root, "big.bin"); }), "unable to read file (ttvfs)");
+}
+
+TEST_F(ArchiveLoader, FolderArchivesKeepNamesInside) {
+    vfstest::writeFile(tmp / "voice/voice_name", "v");
+    vfstest::writeFile(tmp / "voice/sub/in.txt", "inside");
+    vfstest::writeFile(tmp / "outside.txt", "secret");
+    for (bool model : {true, false}) {
+        std::string name;
+        auto root = model ? ldr::ttvfsLoadTalvexModel(tmp / "voice", "", name) : ldr::ttvfsLoadTalvexResources(tmp / "voice");
+        EXPECT_EQ(ldr::ttvfsReadFile(*root, "sub/in.txt"), "inside");
+        EXPECT_EQ(ldr::ttvfsReadFile(*root, "SUB/IN.TXT"), "inside");
+        for (std::string bad : {std::string("../outside.txt"), std::string("sub/../../outside.txt"), tmp / "outside.txt",
+                                std::string("/etc/passwd"), std::string("..\\outside.txt")}) {
+            EXPECT_EQ(root->GetFile(bad.c_str()), nullptr) << bad;
+            EXPECT_EQ(messageOf([&] { ldr::ttvfsReadFile(*root, bad); }), "file doesn't exist: |" + bad + "|");
+        }
+    }
+}
+
+TEST_F(ArchiveLoader, WholeFileReads) {
+    vfstest::writeFile(tmp / "empty.txt", "");
+    ttvfs::CountedPtr<ttvfs::File> empty(new ttvfs::DiskFile((tmp / "empty.txt").c_str()));
+    EXPECT_EQ(ldr::ttvfsReadFile(empty), "");
+    std::string data = patterned(300000);
+    std::string zip = vfstest::makeZip({{"d.bin", data}, {"e", ""}});
+    auto root = ldr::ttvfsOpenMemory(zip);
+    EXPECT_EQ(ldr::ttvfsReadFile(*root, "D.BIN"), data);
+    EXPECT_EQ(ldr::ttvfsReadFile(*root, "e"), "");
+    auto junk = ldr::ttvfsOpenMemory(std::string("no zip here"));
+    ASSERT_TRUE(junk);
+    EXPECT_EQ(junk->GetFile("d.bin"), nullptr);
+}
+
+TEST_F(ArchiveLoader, StreamDeliversByte255AndCrossesRefills) {
+    std::string text = std::string("a\xff") + "b\nline two\n";
+    std::string big = patterned(ldr::TTVFSFileStreamBuf::kBufferBytes + 12345);
+    std::string zip = vfstest::makeZip({{"t.txt", text}, {"big.bin", big, false}});
+    auto root = ldr::ttvfsOpenMemory(zip);
+    {
+        ldr::TTVFSFileIStream in(root->GetFile("t.txt"));
+        EXPECT_EQ(in.get(), 'a');
+        EXPECT_EQ(in.peek(), 0xff);
+        EXPECT_EQ(in.get(), 0xff);
+        std::string line;
+        ASSERT_TRUE((bool)std::getline(in, line));
+        EXPECT_EQ(line, "b");
+        ASSERT_TRUE((bool)std::getline(in, line));
+        EXPECT_EQ(line, "line two");
+        EXPECT_FALSE((bool)std::getline(in, line));
+    }
+    {
+        ldr::TTVFSFileIStream in(root->GetFile("big.bin"));
+        std::string got(big.size() + 10, '\0');
+        in.read(got.data(), (std::streamsize)got.size());
+        EXPECT_EQ((size_t)in.gcount(), big.size());
+        got.resize((size_t)in.gcount());
+        EXPECT_TRUE(got == big);
+    }
+    {
+        ldr::TTVFSFileStreamBuf buf(*root, "t.txt");
+        EXPECT_TRUE(buf.reload());
+        EXPECT_FALSE(buf.reload()); // everything delivered
+    }
+}
+
+TEST(LoaderHelpers, TrimAndPathQueries) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {{"  voice1\r\n", "voice1"}, {"\t\v\f x y \n", "x y"}, {"", ""}, {" \r\n", ""}, {"\xa0x", "\xa0x"}};
+    for (const Case& c : cases) {
+        std::string s = c.in;
+        ldr::trimInplace(s);
+        EXPECT_EQ(s, c.out);
+    }
+    vfstest::TempDir tmp;
+    vfstest::writeFile(tmp / "f", "abc");
+    EXPECT_TRUE(ldr::file_exists(tmp / "f"));
+    EXPECT_TRUE(ldr::is_regular_file(tmp / "f"));
+    EXPECT_FALSE(ldr::is_directory(tmp / "f"));
+    EXPECT_TRUE(ldr::is_directory(tmp.path()));
+    EXPECT_EQ(ldr::file_size(tmp / "f"), 3);
+    EXPECT_EQ(ldr::file_size(tmp / "none"), -1);
+    EXPECT_FALSE(ldr::file_exists(tmp / "none"));
+}

@@ -1,0 +1,129 @@
+// sysvoicehost with outside voices from the voice-token store, spoken by espeak-ng.
+#include "../ChildProcess.h"
+#include "VoiceTokenStore.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string sysvoicehost()
+{
+    return testchild::binDir() + "/x86/sysvoicehost";
+}
+
+struct PcmStats {
+    size_t samples = 0;
+    double rms = 0;
+};
+
+PcmStats stats(const std::string& pcm)
+{
+    PcmStats s;
+    s.samples = pcm.size() / 2;
+    double sum = 0;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        const auto v = static_cast<int16_t>(static_cast<uint8_t>(pcm[i]) | (static_cast<uint8_t>(pcm[i + 1]) << 8));
+        sum += static_cast<double>(v) * v;
+    }
+    s.rms = s.samples ? std::sqrt(sum / s.samples) : 0;
+    return s;
+}
+
+class SysvoicehostTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/talvex-sysvoice-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        common_ = tmpl;
+        setenv("TALVEX_COMMON_DIR", common_.c_str(), 1);
+        voicetokens::VoiceTokenStore store;
+        store.add({"TalvexTest_en-US", {{"Name", "Test English"}, {"Language", "409"},
+                                        {"Engine", "espeak-ng"}, {"EspeakVoice", "en-us"}}});
+        store.add({"TalvexTest_he-IL", {{"Name", "Test Hebrew"}, {"Language", "40D"},
+                                        {"Engine", "espeak-ng"}, {"EspeakVoice", "he"}}});
+        store.add({"TalvexOwn_Veska", {{"Name", "Voice spoken by our own engine"}, {"Engine", "talvex"}}});
+        store.add({"TalvexTest_broken", {{"Engine", "espeak-ng"}, {"EspeakVoice", "no-such-voice"}}});
+    }
+    void TearDown() override { std::system(("rm -rf '" + common_ + "'").c_str()); }
+
+    testchild::Outcome speak(const std::vector<std::string>& args, const std::string& text)
+    {
+        return testchild::run(sysvoicehost(), args, testchild::framedText(text), {{"TALVEX_COMMON_DIR", common_}});
+    }
+
+    std::string common_;
+};
+
+}  // namespace
+
+TEST_F(SysvoicehostTest, InstalledVoiceSpeaksSentenceAsPcm)
+{
+    struct Case { const char* voice; std::string text; };
+    const Case cases[] = {
+        {"TalvexTest_en-US", "The quick brown fox jumps over the lazy dog."},
+        {"TalvexTest_he-IL", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d"},  // shalom olam
+        {"TalvexTest_en-US", "First line.\r\nSecond line, twenty-six."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.voice);
+        const auto o = speak({c.voice}, c.text);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.out.size() % 2, 0u);
+        const PcmStats s = stats(o.out);
+        EXPECT_GT(s.samples, 22050u / 2) << "less than half a second of audio";
+        EXPECT_GT(s.rms, 300.0) << "silence";
+    }
+}
+
+TEST_F(SysvoicehostTest, MarkupIsObeyedNotReadOut)
+{
+    const auto plain = stats(speak({"TalvexTest_en-US"}, "Hello. World.").out);
+    const auto withSilence = stats(speak({"TalvexTest_en-US"}, "Hello. <silence msec=\"2000\"/> World.").out);
+    const auto withElements =
+        stats(speak({"TalvexTest_en-US"}, "<volume level=\"80\"><rate speed=\"0\">Hello. World.</rate></volume>").out);
+    ASSERT_GT(plain.samples, 0u);
+    EXPECT_GT(withSilence.samples, plain.samples + 22050 * 3 / 2) << "silence element not obeyed";
+    // Read out, the element names would add several words of speech.
+    EXPECT_LT(withElements.samples, plain.samples + 22050 / 4) << "markup read out";
+}
+
+TEST_F(SysvoicehostTest, FailuresFollowTheProtocol)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+        int exitCode;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no argument", {}, testchild::framedText("Hi."), 1, ""},
+        {"two arguments", {"TalvexTest_en-US", "x"}, testchild::framedText("Hi."), 1, ""},
+        {"voice not installed", {"NoSuchVoice"}, testchild::framedText("Hi."), 1, "Can't create voice from token\n"},
+        {"token of another engine", {"TalvexOwn_Veska"}, testchild::framedText("Hi."), 1, "Can't set voice\n"},
+        {"engine refuses the voice", {"TalvexTest_broken"}, testchild::framedText("Hi."), 1, "Can't speak with voice\n"},
+        {"empty text", {"TalvexTest_en-US"}, testchild::framedText(""), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto o = testchild::run(sysvoicehost(), c.args, c.input, {{"TALVEX_COMMON_DIR", common_}}, 20000);
+        EXPECT_FALSE(o.timedOut);
+        EXPECT_EQ(o.exitCode, c.exitCode);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_TRUE(o.out.empty());
+    }
+    const auto cut = testchild::run(sysvoicehost(), {"TalvexTest_en-US"}, std::string("\x05\x00\x00\x00Hi", 6),
+                                    {{"TALVEX_COMMON_DIR", common_}}, 10000, /*closeInput=*/true);
+    EXPECT_FALSE(cut.timedOut);
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_EQ(cut.err.rfind("Can't read text", 0), 0u) << cut.err;
+    EXPECT_TRUE(cut.out.empty());
+}

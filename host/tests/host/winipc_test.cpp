@@ -1,0 +1,334 @@
+// The pipe and shared-memory layer: both sides, failures, time limits.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "winipc.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string uniqueName(const char* what) {
+  static std::atomic<int> counter{0};
+  std::random_device rd;
+  return std::string("wtest-") + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(rd() % 100000) + "-" + what;
+}
+
+class WinIpc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/talvex-winipc-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    ipcDir_ = root_ + "/ipc";
+    setenv("TALVEX_IPC_DIR", ipcDir_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("TALVEX_IPC_DIR");
+    std::filesystem::remove_all(root_);
+  }
+
+  // A connected server/client pair.
+  void connectPair(std::shared_ptr<winipc::NamedPipe>& server,
+                   std::shared_ptr<winipc::NamedPipe>& client) {
+    const std::string name = uniqueName("pipe");
+    server = winipc::NamedPipe::createServer(name, 131072, 5242880);
+    client = winipc::NamedPipe::connectToServer(name);
+    ASSERT_NE(server->waitForClient(2000), 0);
+  }
+
+  std::string root_;
+  std::string ipcDir_;
+};
+
+TEST_F(WinIpc, ServerAndClientExchangeBytesBothWays) {
+  std::shared_ptr<winipc::NamedPipe> server, client;
+  connectPair(server, client);
+  ASSERT_EQ(client->write("ping", 4), 4);
+  char buf[16] = {};
+  ASSERT_EQ(server->read(buf, sizeof buf, 1000), 4);
+  EXPECT_EQ(std::string(buf, 4), "ping");
+  ASSERT_EQ(server->write("pong!", 5), 5);
+  // A read asking for more than is there returns what is there.
+  ASSERT_EQ(client->read(buf, 16, winipc::kInfiniteTimeout), 5);
+  EXPECT_EQ(std::string(buf, 5), "pong!");
+  ASSERT_EQ(server->write("abc", 3), 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(client->availableBytes(), 3);
+}
+
+TEST_F(WinIpc, RuntimeFolderIsPrivateAndListeningNameGoesAfterAccept) {
+  const std::string name = uniqueName("private");
+  auto server = winipc::NamedPipe::createServer(name, 4096, 4096);
+  struct stat st {};
+  ASSERT_EQ(stat(ipcDir_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(std::filesystem::exists(ipcDir_ + "/" + name));
+  // A client that connects before waitForClient is accepted, not dropped.
+  auto client = winipc::NamedPipe::connectToServer(name);
+  EXPECT_NE(server->waitForClient(1000), 0);
+  EXPECT_FALSE(std::filesystem::exists(ipcDir_ + "/" + name));
+  // Already connected: returns at once.
+  EXPECT_NE(server->waitForClient(0), 0);
+  // The name is gone: a second client cannot reach this server.
+  EXPECT_THROW(winipc::NamedPipe::connectToServer(name), winipc::NamedPipeConnectException);
+}
+
+TEST_F(WinIpc, FolderOpenToOthersIsTightenedByTheServer) {
+  std::filesystem::create_directories(ipcDir_);
+  chmod(ipcDir_.c_str(), 0755);
+  auto server = winipc::NamedPipe::createServer(uniqueName("tight"), 4096, 4096);
+  struct stat st {};
+  ASSERT_EQ(stat(ipcDir_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(WinIpc, FailuresCarryTheirFixedTextAndErrno) {
+  struct Case {
+    const char* label;
+    std::function<void()> call;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {"connect to a missing pipe", [] { winipc::NamedPipe::connectToServer("no-such-pipe"); },
+       "named pipe connect failed (#2 - "},
+      {"open a missing shared block", [] { winipc::NamedSharedMemory::open("no-such-shm-talvex", 100); },
+       "named pipe not found (#2 - "},
+      {"pipe name leaving the folder", [] { winipc::NamedPipe::createServer("../x", 1, 1); },
+       "named pipe creation failed (#22 - "},
+      {"shared block name with a slash", [] { winipc::NamedSharedMemory::create("a/b", 100); },
+       "named pipe creation failed (#22 - "},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.label << ": no exception";
+    } catch (const winipc::WindowsException& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.prefix, 0), 0u) << c.label << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).back(), ')') << c.label;
+    }
+  }
+  errno = 0;
+  EXPECT_EQ(winipc::GetLastErrorAsString(), "");
+  EXPECT_STREQ(winipc::NamedPipeTimeoutException().what(), "named pipe timeout ()");
+}
+
+TEST_F(WinIpc, ReadTimeoutsAreKept) {
+  std::shared_ptr<winipc::NamedPipe> server, client;
+  connectPair(server, client);
+  char buf[4];
+  struct Case {
+    uint32_t timeoutMs;
+    long minMs, maxMs;
+  };
+  for (const Case c : {Case{0, 0, 50}, Case{10, 9, 500}, Case{120, 115, 1000}}) {
+    const auto start = Clock::now();
+    EXPECT_THROW(client->read(buf, sizeof buf, c.timeoutMs), winipc::NamedPipeTimeoutException);
+    const long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_GE(ms, c.minMs) << c.timeoutMs;
+    EXPECT_LE(ms, c.maxMs) << c.timeoutMs;
+  }
+}
+
+TEST_F(WinIpc, PeerGoneReadsAsClosedAndWriteFailsWithoutSignal) {
+  for (uint32_t timeout : {winipc::kInfiniteTimeout, 0u, 50u}) {
+    std::shared_ptr<winipc::NamedPipe> server, client;
+    connectPair(server, client);
+    ASSERT_EQ(server->write("x", 1), 1);
+    server.reset();
+    char buf[8];
+    EXPECT_EQ(client->read(buf, sizeof buf, timeout), 1);
+    EXPECT_EQ(client->read(buf, sizeof buf, timeout), 0) << timeout;
+    EXPECT_EQ(client->read(buf, sizeof buf, timeout), 0) << timeout;
+    // Writing to a vanished peer is an error, never SIGPIPE.
+    std::string big(1 << 20, 'a');
+    EXPECT_THROW(client->write(big.data(), static_cast<int>(big.size())),
+                 winipc::NamedPipeAccessException);
+  }
+  // Unread data at the closing end (a reset) still reads as a closed stream.
+  std::shared_ptr<winipc::NamedPipe> server, client;
+  connectPair(server, client);
+  ASSERT_EQ(client->write("unread", 6), 6);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  server.reset();
+  char buf[8];
+  EXPECT_EQ(client->read(buf, sizeof buf, 100), 0);
+}
+
+TEST_F(WinIpc, WaitsAndBlockedWritesHaveTimeLimits) {
+  auto server = winipc::NamedPipe::createServer(uniqueName("lonely"), 4096, 4096);
+  auto start = Clock::now();
+  EXPECT_THROW(server->waitForClient(100), winipc::NamedPipeConnectException);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+
+  std::shared_ptr<winipc::NamedPipe> a, b;
+  connectPair(a, b);
+  a->setWriteTimeoutMs(100);
+  std::string block(1 << 16, 'z');
+  start = Clock::now();
+  try {
+    for (int i = 0; i < 10000; ++i) a->write(block.data(), static_cast<int>(block.size()));
+    ADD_FAILURE() << "a peer that never reads must not absorb 640 MiB";
+  } catch (const winipc::NamedPipeAccessException& e) {
+    EXPECT_NE(std::string(e.what()).find("#110"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(WinIpc, SharedMemoryIsZeroedSharedAndItsNameRemovedOnOpen) {
+  const std::string name = uniqueName("shm");
+  auto created = winipc::NamedSharedMemory::create(name, 100);
+  auto* bytes = static_cast<volatile unsigned char*>(created->getBuffer());
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(bytes[i], 0) << i;
+  // Asking for more than the block holds is refused, not a fault later.
+  EXPECT_THROW(winipc::NamedSharedMemory::open(name, 8192), winipc::NamedSharedMemoryConnectException);
+  // The same name cannot be created twice.
+  EXPECT_THROW(winipc::NamedSharedMemory::create(name, 100), winipc::NamedSharedMemoryCreationException);
+
+  auto opened = winipc::NamedSharedMemory::open(name, 100);
+  auto* view = static_cast<volatile unsigned char*>(opened->getBuffer());
+  bytes[0] = 1;
+  EXPECT_EQ(view[0], 1);
+  bytes[0] = 0;
+  EXPECT_EQ(view[0], 0);
+  EXPECT_THROW(winipc::NamedSharedMemory::open(name, 100), winipc::NamedSharedMemoryNotFoundException);
+  created.reset();  // the opener's view stays valid
+  view[1] = 7;
+  EXPECT_EQ(view[1], 7);
+}
+
+std::set<int> openDescriptors() {
+  std::set<int> fds;
+  DIR* d = opendir("/proc/self/fd");
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] != '.') fds.insert(std::atoi(e->d_name));
+  }
+  fds.erase(dirfd(d));
+  closedir(d);
+  return fds;
+}
+
+TEST_F(WinIpc, EveryDescriptorIsCloseOnExecAndReleased) {
+  const std::set<int> before = openDescriptors();
+  {
+    const std::string name = uniqueName("cloexec");
+    auto server = winipc::NamedPipe::createServer(name, 4096, 4096);
+    auto client = winipc::NamedPipe::connectToServer(name);
+    auto shm = winipc::NamedSharedMemory::create(name + "-shm", 100);
+    int checked = 0;
+    for (int fd : openDescriptors()) {
+      if (before.count(fd)) continue;
+      EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "fd " << fd;
+      ++checked;
+    }
+    EXPECT_GE(checked, 2);
+    server->waitForClient(1000);
+    for (int fd : openDescriptors()) {
+      if (!before.count(fd)) {
+        EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "fd " << fd;
+      }
+    }
+  }
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(WinIpc, StaleSocketOfADeadServerIsReplaced) {
+  const std::string name = uniqueName("stale");
+  {
+    auto first = winipc::NamedPipe::createServer(name, 4096, 4096);
+    // A live server's name cannot be taken over.
+    EXPECT_THROW(winipc::NamedPipe::createServer(name, 4096, 4096),
+                 winipc::NamedPipeCreationFailedException);
+  }
+  // Leave a socket file with nobody listening, as a crashed server would.
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string path = ipcDir_ + "/" + name;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(fd);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  auto second = winipc::NamedPipe::createServer(name, 4096, 4096);
+  auto client = winipc::NamedPipe::connectToServer(name);
+  EXPECT_NE(second->waitForClient(1000), 0);
+}
+
+int rawConnect(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(WinIpc, ClientOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string name = uniqueName("foreign");
+  auto server = winipc::NamedPipe::createServer(name, 4096, 4096);
+  const std::string path = ipcDir_ + "/" + name;
+  // Open the folder and the socket to everybody, so that only the peer check
+  // stands between another user and the server.
+  chmod(ipcDir_.c_str(), 0711);
+  chmod(path.c_str(), 0777);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t foreign = fork();
+  if (foreign == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    int fd = rawConnect(path);
+    if (fd < 0) _exit(4);
+    (void)!::write(fd, "evil", 4);
+    (void)!::write(ready[1], "x", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the other user could not connect at all";
+  int own = rawConnect(path);  // queued behind the foreign connection
+  ASSERT_GE(own, 0);
+  EXPECT_NE(server->waitForClient(2000), 0);
+  ASSERT_EQ(::write(own, "mine", 4), 4);
+  char buf[8] = {};
+  ASSERT_EQ(server->read(buf, sizeof buf, 1000), 4);
+  EXPECT_EQ(std::string(buf, 4), "mine");
+  close(own);
+  close(ready[0]);
+  close(ready[1]);
+  int status = 0;
+  waitpid(foreign, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(WinIpcClock, MillisecondClockFollowsTheWallClock) {
+  const uint32_t a = winipc::getTimeMS();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const uint32_t elapsed = winipc::getTimeMS() - a;  // wrap-safe difference
+  EXPECT_GE(elapsed, 25u);
+  EXPECT_LT(elapsed, 2000u);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// Stand-in for the vendor voice SDK (not the vendor's code): the entry points
+// vendorhost binds by name, with scripted outcomes for tests.
+//
+// Script, read from the environment when the call happens:
+//   TALVEX_SDK_STANDIN_INIT=fail        BabTTS_Init answers false
+//   TALVEX_SDK_STANDIN_CREATE=fail      BabTTS_Create answers 0
+//   TALVEX_SDK_STANDIN_VOICES=a,b       voices BabTTS_Open knows (default "Veska2")
+//   TALVEX_SDK_STANDIN_REFUSE=list      any of waveformat,speed,text: that call fails
+//   TALVEX_SDK_STANDIN_SAMPLES=N        samples a text yields (default 64 per text byte)
+//   TALVEX_SDK_STANDIN_READ_ERRORS=K    the first K reads fail; "always": every read fails
+// The audio is a sawtooth whose sample k is standinSample(k) below, so a reader
+// can check that every buffer arrived, in order.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#define ACATTS_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// Result codes of this stand-in (0 success, 3 end of data as the SDK defines).
+constexpr int kOk = 0;
+constexpr int kNoMoreData = 3;
+constexpr int kReadError = 4;
+constexpr int kSettingRefused = 5;
+constexpr int kBadArgument = 6;
+constexpr int kUnknownVoice = 7;
+constexpr int kTextRefused = 9;
+
+constexpr int kParamSpeed = 3;
+constexpr int kParamWaveFormat = 4;
+
+struct Engine {
+    bool open = false;
+    uint64_t samplesLeft = 0;
+    uint64_t nextSample = 0;
+    int64_t readErrorsLeft = 0;  // -1: every read fails
+};
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool listHas(const std::string& list, const std::string& item)
+{
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (list.compare(start, end - start, item) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+int16_t standinSample(uint64_t k)
+{
+    return static_cast<int16_t>(static_cast<int>(k % 2000) * 10 - 10000);
+}
+
+}  // namespace
+
+ACATTS_API int BabTTS_Init(void)
+{
+    return env("TALVEX_SDK_STANDIN_INIT") == "fail" ? 0 : 1;
+}
+
+ACATTS_API void* BabTTS_Create(void)
+{
+    if (env("TALVEX_SDK_STANDIN_CREATE") == "fail")
+        return nullptr;
+    return new (std::nothrow) Engine();
+}
+
+ACATTS_API int BabTTS_Open(void* handle, const char* voiceName, uint32_t /*flags*/)
+{
+    if (!handle || !voiceName)
+        return kBadArgument;
+    std::string voices = env("TALVEX_SDK_STANDIN_VOICES");
+    if (voices.empty())
+        voices = "Veska2";
+    if (!listHas(voices, voiceName))
+        return kUnknownVoice;
+    static_cast<Engine*>(handle)->open = true;
+    return kOk;
+}
+
+ACATTS_API int BabTTS_SetSettings(void* handle, int param, intptr_t /*value*/)
+{
+    if (!handle)
+        return kBadArgument;
+    const std::string refuse = env("TALVEX_SDK_STANDIN_REFUSE");
+    if ((param == kParamWaveFormat && listHas(refuse, "waveformat")) || (param == kParamSpeed && listHas(refuse, "speed")))
+        return kSettingRefused;
+    return kOk;
+}
+
+ACATTS_API int BabTTS_InsertText(void* handle, const char* text, uint32_t /*flags*/)
+{
+    if (!handle || !text || !static_cast<Engine*>(handle)->open)
+        return kBadArgument;
+    if (listHas(env("TALVEX_SDK_STANDIN_REFUSE"), "text"))
+        return kTextRefused;
+    auto* engine = static_cast<Engine*>(handle);
+    const std::string samples = env("TALVEX_SDK_STANDIN_SAMPLES");
+    engine->samplesLeft = samples.empty() ? 64u * std::strlen(text) : std::strtoull(samples.c_str(), nullptr, 10);
+    engine->nextSample = 0;
+    const std::string errors = env("TALVEX_SDK_STANDIN_READ_ERRORS");
+    engine->readErrorsLeft = errors == "always" ? -1 : std::strtoll(errors.c_str(), nullptr, 10);
+    return kOk;
+}
+
+ACATTS_API int BabTTS_ReadBuffer(void* handle, void* buffer, uint32_t capacitySamples, uint32_t* count)
+{
+    if (!handle || !buffer || !count)
+        return kBadArgument;
+    auto* engine = static_cast<Engine*>(handle);
+    *count = 0;
+    if (engine->readErrorsLeft != 0) {
+        if (engine->readErrorsLeft > 0)
+            --engine->readErrorsLeft;
+        return kReadError;
+    }
+    if (engine->samplesLeft == 0)
+        return kNoMoreData;
+    const uint32_t n = static_cast<uint32_t>(engine->samplesLeft < capacitySamples ? engine->samplesLeft : capacitySamples);
+    auto* out = static_cast<int16_t*>(buffer);
+    for (uint32_t i = 0; i < n; ++i)
+        out[i] = standinSample(engine->nextSample++);
+    engine->samplesLeft -= n;
+    *count = n;
+    return kOk;
+}
+
+ACATTS_API void BabTTS_Close(void* handle)
+{
+    delete static_cast<Engine*>(handle);
+}
