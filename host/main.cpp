@@ -48,9 +48,10 @@ std::u16string decodeLogPath(const std::string& base64) {
 }
 
 // Sends standard output and standard error to the log file, appending,
-// unbuffered. When the file cannot be opened the original streams stay.
+// unbuffered. The file is private to the user (it holds the spoken texts).
+// When it cannot be opened the original streams stay.
 void redirectOutput(const std::string& logPathUtf8) {
-  int fd = ::open(logPathUtf8.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int fd = ::open(logPathUtf8.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
     talvex::logLine(kTag, "Log file |%s| cannot be opened; logging stays here", logPathUtf8.c_str());
     return;

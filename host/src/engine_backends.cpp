@@ -150,6 +150,7 @@ int engine_Initialize(const char* resourcesPath, const std::u16string& cacheDir,
   talvex::logLine(kTag, "HTS initialization...");
   htsengine_Initialize();
 
+  talvex::logLine(kTag, "Engine cache %s, %d days", useCache ? "on" : "off", cacheDays);
   if (!engine) cTalvex_CreateEngine(&engine);
   if (useCache && engine) {
     const std::string folder = StringUtils::wstring_to_stringUTF8(cacheDir);

@@ -52,6 +52,12 @@ std::string encodeLogPath(const std::u16string& path) {
   return utils::encode64(bytes);
 }
 
+// "sapi-voice" is a voice that cannot be served without a per-language
+// default voice: its requests are answered "not handled" (type 1).
+const char* kCatalogue =
+    R"([{"Id":"he-voice","VoiceType":1,"ExternalId":"","LanguageCode":"he","DownloadedPath":null},
+        {"Id":"sapi-voice","VoiceType":3,"ExternalId":"Sys","LanguageCode":"en","DownloadedPath":"p"}])";
+
 std::u16string utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 class Voxhost : public ::testing::Test {
@@ -135,8 +141,7 @@ class Voxhost : public ::testing::Test {
 
   std::string root_;
   std::string baseName_;
-  // "=" padding in the argument (2 * 29 bytes = 58, not a multiple of 3) and
-  // a character outside ASCII in the name.
+  // Set by useLogName: the worker's log file, as UTF-8 and as UTF-16.
   std::string logPath8_;
   std::u16string logPath16_;
   pid_t child_ = -1;
@@ -156,8 +161,8 @@ TEST_F(Voxhost, WithoutArgumentsItRefusesToRun) {
 }
 
 TEST_F(Voxhost, ServesRequestsUntilTheBridgeCloses) {
-  writeCatalogue(R"([{"Id":"he-voice","VoiceType":1,"ExternalId":"","LanguageCode":"he","DownloadedPath":null},
-                     {"Id":"en-voice","VoiceType":2,"ExternalId":"X","LanguageCode":"en","DownloadedPath":"p"}])");
+  writeCatalogue(kCatalogue);
+  // A character outside ASCII in the name, and "=" padding in the argument.
   useLogName(u"w\u00f6rker-1.log", "w\xc3\xb6rker-1.log");
   ASSERT_EQ(encodeLogPath(logPath16_).back(), '=');
   std::ofstream(logPath8_) << "line of an earlier worker\n";
@@ -167,9 +172,9 @@ TEST_F(Voxhost, ServesRequestsUntilTheBridgeCloses) {
     RPCSpeakRequest request;
     request.clientProcessId = getpid();
     request.requestId = i;
-    request.voiceId = "he-voice";
+    request.voiceId = "sapi-voice";
     request.text = u"\u05e9\u05dc\u05d5\u05dd \U0001F600 hello";
-    request.detectedLang = "he";
+    request.detectedLang = "en";
     sendObject(*pipe_, request);
     RPCSpeakResponse response = recvObject<RPCSpeakResponse>(pipe_, 10000);
     EXPECT_EQ(response.type, kResponseNotHandled);
@@ -183,7 +188,7 @@ TEST_F(Voxhost, ServesRequestsUntilTheBridgeCloses) {
   const std::string log = readFile(logPath8_);
   EXPECT_EQ(log.rfind("line of an earlier worker\n", 0), 0u) << "appended, not truncated";
   for (const char* line : {"] [voxhost] 64bit version\n", "] [voxhost] Git revision: ",
-                           "] [voxhost] ID: he-voice\n", "] [voxhost] ID: en-voice\n",
+                           "] [voxhost] ID: he-voice\n", "] [voxhost] ID: sapi-voice\n",
                            "] [voxhost] StreamClosedException exception:\nstream closed\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n--- log:\n" << log;
   }
@@ -202,7 +207,8 @@ TEST_F(Voxhost, BrokenCatalogueLeavesAnEmptyOneAndNoLogArgumentKeepsStandardErro
   RPCSpeakRequest request;
   request.voiceId = "default";
   sendObject(*pipe_, request);
-  EXPECT_EQ(recvObject<RPCSpeakResponse>(pipe_, 10000).type, kResponseNotHandled);
+  // An empty catalogue: "default" names no voice.
+  EXPECT_EQ(recvObject<RPCSpeakResponse>(pipe_, 10000).type, kResponseHandledError);
   pipe_.reset();
   EXPECT_EQ(waitExit(), 0);
   const std::string stdio = readFile(root_ + "/stdio.txt");
@@ -214,12 +220,13 @@ TEST_F(Voxhost, BrokenCatalogueLeavesAnEmptyOneAndNoLogArgumentKeepsStandardErro
 
 TEST_F(Voxhost, BrokenFramesEndTheLoopWithTheirLogLineAndExitCodeZero) {
   RPCSpeakRequest sample;
-  sample.voiceId = "v";
+  sample.voiceId = "sapi-voice";
   sample.text = u"text";
   sample.detectedLang = "en";
   const std::string full = serializeRecord(sample);
-  // voiceId "v" (4+1), text (4+8), detectedLang (4+2) after two int32s and an empty string.
-  const std::string cutAfterLang = full.substr(0, 8 + 5 + 4 + 12 + 6);
+  // Two int32s, voiceId, the empty reservedString1, text, detectedLang.
+  const std::string cutAfterLang = full.substr(
+      0, 8 + (4 + sample.voiceId.size()) + 4 + (4 + 2 * sample.text.size()) + (4 + sample.detectedLang.size()));
   struct Case {
     const char* label;
     std::function<void(Voxhost&)> misbehave;
@@ -257,6 +264,7 @@ TEST_F(Voxhost, BrokenFramesEndTheLoopWithTheirLogLineAndExitCodeZero) {
     SetUp();
     useLogName(u"case-" + utf16(std::to_string(n)) + u".log", "case-" + std::to_string(n) + ".log");
     ++n;
+    writeCatalogue(kCatalogue);
     startWorker();
     // One good request first: the loop is running when the bad frame comes.
     sendObject(*pipe_, sample);

@@ -214,6 +214,19 @@ TEST_F(WinIpc, SharedMemoryIsZeroedSharedAndItsNameRemovedOnOpen) {
   created.reset();  // the opener's view stays valid
   view[1] = 7;
   EXPECT_EQ(view[1], 7);
+
+  // A block that another user created is refused.
+  if (geteuid() == 0) {
+    const std::string foreign = uniqueName("shm-foreign");
+    auto block = winipc::NamedSharedMemory::create(foreign, 100);
+    ASSERT_EQ(chown(("/dev/shm/" + foreign).c_str(), 65534, 65534), 0);
+    try {
+      winipc::NamedSharedMemory::open(foreign, 100);
+      ADD_FAILURE() << "another user's block was opened";
+    } catch (const winipc::NamedSharedMemoryConnectException& e) {
+      EXPECT_NE(std::string(e.what()).find("(#13 - "), std::string::npos) << e.what();
+    }
+  }
 }
 
 std::set<int> openDescriptors() {
@@ -292,6 +305,7 @@ TEST_F(WinIpc, ClientOfAnotherUserIsRefused) {
   const std::string path = ipcDir_ + "/" + name;
   // Open the folder and the socket to everybody, so that only the peer check
   // stands between another user and the server.
+  chmod(root_.c_str(), 0711);
   chmod(ipcDir_.c_str(), 0711);
   chmod(path.c_str(), 0777);
   int ready[2];
@@ -306,8 +320,15 @@ TEST_F(WinIpc, ClientOfAnotherUserIsRefused) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     _exit(0);
   }
+  close(ready[1]);  // so that a child that failed reads as end of file
   char c;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the other user could not connect at all";
+  const bool connected = ::read(ready[0], &c, 1) == 1;
+  close(ready[0]);
+  if (!connected) {
+    int status = 0;
+    waitpid(foreign, &status, 0);
+    FAIL() << "the other user could not connect at all, exit " << WEXITSTATUS(status);
+  }
   int own = rawConnect(path);  // queued behind the foreign connection
   ASSERT_GE(own, 0);
   EXPECT_NE(server->waitForClient(2000), 0);
@@ -316,8 +337,6 @@ TEST_F(WinIpc, ClientOfAnotherUserIsRefused) {
   ASSERT_EQ(server->read(buf, sizeof buf, 1000), 4);
   EXPECT_EQ(std::string(buf, 4), "mine");
   close(own);
-  close(ready[0]);
-  close(ready[1]);
   int status = 0;
   waitpid(foreign, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -1,0 +1,343 @@
+#include "SayRun.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "StringUtils.h"
+#include "TokenObject.h"
+#include "voxbridge.h"
+
+namespace talvexsay {
+
+using namespace speechapi;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string programFolder()
+{
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return ".";
+    std::string path(buf, static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// The site of one Speak call: collects audio and word events, reports the
+// rate and volume once and the abort after the chosen time. Lives on the
+// speaking thread's stack; the engine holds no reference after Speak.
+class CollectingSite final : public ISpTTSEngineSite {
+public:
+    CollectingSite(const SpeakOptions& options, SpeakResult& result)
+        : options_(options), result_(result), start_(Clock::now())
+    {
+    }
+
+    HRESULT QueryInterface(const GUID& iid, void** out) override
+    {
+        if (out == nullptr)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_ISpTTSEngineSite) {
+            *out = static_cast<ISpTTSEngineSite*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return 2; }
+    uint32_t Release() override { return 1; }
+
+    uint32_t GetActions() override
+    {
+        uint32_t actions = pending_;
+        if (options_.abortAfterMs >= 0 && msSince(start_) >= static_cast<double>(options_.abortAfterMs)) {
+            actions |= SPVES_ABORT;
+            if (!aborted_) {
+                aborted_ = true;
+                abortAt_ = Clock::now();
+            }
+        }
+        return actions;
+    }
+    HRESULT GetRate(int32_t* rate) override
+    {
+        if (rate == nullptr)
+            return E_POINTER;
+        *rate = options_.rate;
+        pending_ &= ~SPVES_RATE;
+        return S_OK;
+    }
+    HRESULT GetVolume(uint16_t* volume) override
+    {
+        if (volume == nullptr)
+            return E_POINTER;
+        *volume = options_.volume;
+        pending_ &= ~SPVES_VOLUME;
+        return S_OK;
+    }
+    HRESULT Write(const void* data, uint32_t bytes, uint32_t* written) override
+    {
+        if (bytes > 0 && result_.firstAudioMs < 0)
+            result_.firstAudioMs = msSince(start_);
+        if (data != nullptr && bytes > 0)
+            result_.audio.append(static_cast<const char*>(data), bytes);
+        if (written != nullptr)
+            *written = bytes;
+        return S_OK;
+    }
+    HRESULT AddEvents(const SPEVENT* events, uint32_t count) override
+    {
+        if (events == nullptr)
+            return E_POINTER;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (events[i].eEventId != SPEI_WORD_BOUNDARY)
+                continue;
+            result_.words.push_back(WordEvent{events[i].ullAudioStreamOffset,
+                                              static_cast<uint32_t>(events[i].lParam),
+                                              static_cast<uint32_t>(events[i].wParam)});
+        }
+        return S_OK;
+    }
+
+    void finish()
+    {
+        result_.totalMs = msSince(start_);
+        if (aborted_)
+            result_.abortToEndMs = std::chrono::duration<double, std::milli>(Clock::now() - abortAt_).count();
+    }
+
+private:
+    const SpeakOptions& options_;
+    SpeakResult& result_;
+    Clock::time_point start_;
+    uint32_t pending_ = SPVES_RATE | SPVES_VOLUME;
+    bool aborted_ = false;
+    Clock::time_point abortAt_{};
+};
+
+}  // namespace
+
+std::vector<SPVTEXTFRAG> makeFragments(const std::u16string& text)
+{
+    std::vector<SPVTEXTFRAG> frags;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of(u"\r\n", start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        if (end > start) {
+            SPVTEXTFRAG f{};
+            f.State.eAction = SPVA_Speak;
+            f.State.Volume = 100;
+            f.pTextStart = text.data() + start;
+            f.ulTextLen = static_cast<uint32_t>(end - start);
+            f.ulTextSrcOffset = static_cast<uint32_t>(start);
+            frags.push_back(f);
+        }
+        start = end + 1;
+    }
+    for (size_t i = 0; i + 1 < frags.size(); ++i)
+        frags[i].pNext = &frags[i + 1];
+    return frags;
+}
+
+std::string moduleForToken(const voicetokens::VoiceToken& token)
+{
+    const std::string fromToken = token.attribute(kTokenInprocServerValue);
+    if (!fromToken.empty())
+        return fromToken;
+    const std::string beside = programFolder() + "/libvoxcom.so";
+    if (fileExists(beside))
+        return beside;
+    if (const char* bin = std::getenv("TALVEX_BIN_DIR"); bin != nullptr && *bin != 0)
+        return std::string(bin) + "/libvoxcom.so";
+    return beside;
+}
+
+std::optional<voicetokens::VoiceToken> findVoice(const voicetokens::VoiceTokenStore& store, const std::string& name)
+{
+    if (!name.empty())
+        return store.find(name);
+    for (auto& token : store.enumerate())
+        if (!token.attribute(kTokenClassIdValue).empty())
+            return token;
+    return std::nullopt;
+}
+
+VoiceSession::~VoiceSession()
+{
+    close();
+}
+
+bool VoiceSession::open(const voicetokens::VoiceToken& token)
+{
+    close();
+    const std::string clsidText = token.attribute(kTokenClassIdValue);
+    GUID clsid{};
+    const std::u16string clsidWide = StringUtils::stringUTF8_to_wstring(clsidText);
+    if (clsidText.empty() || FAILED(CLSIDFromString(clsidWide.c_str(), &clsid))) {
+        error_ = "voice " + token.name + " names no engine class (" + kTokenClassIdValue + ")";
+        return false;
+    }
+    const std::string modulePath = moduleForToken(token);
+    module_ = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module_ == nullptr) {
+        const char* e = dlerror();
+        error_ = "cannot load " + modulePath + ": " + (e ? e : "unknown error");
+        return false;
+    }
+    auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(dlsym(module_, "DllGetClassObject"));
+    if (getClassObject == nullptr) {
+        error_ = modulePath + " exports no DllGetClassObject";
+        return false;
+    }
+    IClassFactory* factory = nullptr;
+    HRESULT hr = getClassObject(&clsid, &IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr) || factory == nullptr) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "class %s not available from %s (0x%08X; see the log above)",
+                      clsidText.c_str(), modulePath.c_str(), static_cast<unsigned>(hr));
+        error_ = buf;
+        return false;
+    }
+    hr = factory->CreateInstance(nullptr, IID_ISpTTSEngine, reinterpret_cast<void**>(&engine_));
+    factory->Release();
+    if (FAILED(hr) || engine_ == nullptr) {
+        engine_ = nullptr;
+        error_ = "the engine object could not be created";
+        return false;
+    }
+    ISpObjectWithToken* withToken = nullptr;
+    hr = engine_->QueryInterface(IID_ISpObjectWithToken, reinterpret_cast<void**>(&withToken));
+    if (FAILED(hr) || withToken == nullptr) {
+        error_ = "the engine object takes no token";
+        return false;
+    }
+    ISpObjectToken* tokenObject = createTokenObject(token);
+    hr = tokenObject != nullptr ? withToken->SetObjectToken(tokenObject) : E_OUTOFMEMORY;
+    if (tokenObject != nullptr)
+        tokenObject->Release();
+    withToken->Release();
+    if (FAILED(hr)) {
+        error_ = "the engine object refused the token";
+        return false;
+    }
+    return true;
+}
+
+SpeakResult VoiceSession::speak(const std::u16string& text, const SpeakOptions& options)
+{
+    SpeakResult result;
+    if (engine_ == nullptr) {
+        result.hr = E_FAIL;
+        return result;
+    }
+    GUID formatId{};
+    WAVEFORMATEX* format = nullptr;
+    result.hr = engine_->GetOutputFormat(&SPDFID_WaveFormatEx, nullptr, &formatId, &format);
+    if (FAILED(result.hr))
+        return result;
+    result.format = *format;
+    CoTaskMemFree(format);
+
+    const std::vector<SPVTEXTFRAG> frags = makeFragments(text);
+    // An empty text is still a speak call: one empty fragment.
+    SPVTEXTFRAG empty{};
+    empty.State.eAction = SPVA_Speak;
+    empty.pTextStart = text.data();
+    CollectingSite site(options, result);
+    result.hr = engine_->Speak(0, formatId, &result.format, frags.empty() ? &empty : frags.data(), &site);
+    site.finish();
+    return result;
+}
+
+void VoiceSession::close()
+{
+    if (engine_ != nullptr)
+        engine_->Release();
+    engine_ = nullptr;
+    if (module_ != nullptr) {
+        auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(module_, "DllCanUnloadNow"));
+        // A module with live objects stays loaded; the process end unloads it.
+        if (canUnload == nullptr || canUnload() == S_OK)
+            dlclose(module_);
+    }
+    module_ = nullptr;
+}
+
+bool writeWav(const std::string& path, const WAVEFORMATEX& format, const std::string& pcm)
+{
+    auto le32 = [](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto le16 = [](std::string& s, uint16_t v) {
+        s.push_back(static_cast<char>(v & 0xFF));
+        s.push_back(static_cast<char>(v >> 8));
+    };
+    std::string h;
+    h += "RIFF";
+    le32(h, static_cast<uint32_t>(36 + pcm.size()));
+    h += "WAVEfmt ";
+    le32(h, 16);
+    le16(h, format.wFormatTag);
+    le16(h, format.nChannels);
+    le32(h, format.nSamplesPerSec);
+    le32(h, format.nAvgBytesPerSec);
+    le16(h, format.nBlockAlign);
+    le16(h, format.wBitsPerSample);
+    h += "data";
+    le32(h, static_cast<uint32_t>(pcm.size()));
+    FILE* f = std::fopen(path.c_str(), "wbe");
+    if (f == nullptr)
+        return false;
+    const bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size() &&
+                    std::fwrite(pcm.data(), 1, pcm.size(), f) == pcm.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string voiceObjectClassId(const std::string& modulePath, std::string* error)
+{
+    const size_t slash = modulePath.rfind('/');
+    const std::string bridgePath =
+        (slash == std::string::npos ? std::string(".") : modulePath.substr(0, slash)) + "/libvoxbridge.so";
+    void* bridge = dlopen(bridgePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (bridge == nullptr) {
+        const char* e = dlerror();
+        if (error)
+            *error = "cannot load " + bridgePath + ": " + (e ? e : "unknown error");
+        return std::string();
+    }
+    using GetConfigurationFn = const SAPI_Configuration* (*)();
+    auto getConfiguration = reinterpret_cast<GetConfigurationFn>(dlsym(bridge, "sapi_GetConfiguration"));
+    std::string id;
+    if (getConfiguration != nullptr) {
+        if (const SAPI_Configuration* c = getConfiguration(); c != nullptr && c->classId != nullptr)
+            id = StringUtils::wstring_to_stringUTF8(c->classId);
+    }
+    dlclose(bridge);
+    if (id.empty() && error)
+        *error = bridgePath + " reports no class identifier";
+    return id;
+}
+
+}  // namespace talvexsay

@@ -1,0 +1,78 @@
+// The speaking application's side of the speech API, as talvex-say and the
+// road benchmark play it: find a voice token, load the module that serves
+// its class, create the engine object through the class factory, hand it the
+// token and speak fragments through a site that collects audio and events.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VoiceTokenStore.h"
+#include "speech_api.h"
+
+namespace talvexsay {
+
+struct SpeakOptions {
+    int32_t rate = 0;          // site rate, -10 .. 10
+    uint16_t volume = 100;     // site volume, 0 .. 100
+    int64_t abortAfterMs = -1;  // the application stops the speaking after this long (< 0: never)
+};
+
+struct WordEvent {
+    uint64_t audioOffsetBytes = 0;
+    uint32_t position = 0;  // UTF-16 units into the spoken text
+    uint32_t length = 0;
+};
+
+struct SpeakResult {
+    speechapi::HRESULT hr = speechapi::S_OK;
+    std::string audio;  // PCM in `format`
+    speechapi::WAVEFORMATEX format{};
+    std::vector<WordEvent> words;
+    double firstAudioMs = -1;  // from the Speak call to the first audio block (-1: none)
+    double totalMs = 0;        // the whole Speak call
+    double abortToEndMs = -1;  // from the first abort report to the end of Speak (-1: no abort)
+};
+
+// Fragments for the engine: one spoken fragment per non-empty line, at its
+// offset in the text (the line breaks themselves are not spoken).
+std::vector<speechapi::SPVTEXTFRAG> makeFragments(const std::u16string& text);
+
+// The token's module: its InprocServer32 value, else libvoxcom.so beside this
+// program, else in $TALVEX_BIN_DIR.
+std::string moduleForToken(const voicetokens::VoiceToken& token);
+
+// The named token, or (empty name) the first token that names an engine class.
+std::optional<voicetokens::VoiceToken> findVoice(const voicetokens::VoiceTokenStore& store, const std::string& name);
+
+// One engine object of one voice, for any number of speak calls.
+class VoiceSession {
+public:
+    VoiceSession() = default;
+    ~VoiceSession();
+    VoiceSession(const VoiceSession&) = delete;
+    VoiceSession& operator=(const VoiceSession&) = delete;
+
+    // False with error() set when the module, the class or the token fails.
+    bool open(const voicetokens::VoiceToken& token);
+    SpeakResult speak(const std::u16string& text, const SpeakOptions& options);
+    void close();
+    const std::string& error() const { return error_; }
+
+private:
+    void* module_ = nullptr;
+    speechapi::ISpTTSEngine* engine_ = nullptr;
+    std::string error_;
+};
+
+// 44-byte RIFF header and the data; false when the file cannot be written.
+bool writeWav(const std::string& path, const speechapi::WAVEFORMATEX& format, const std::string& pcm);
+
+// The class identifier of the voice object, as the bridge beside the module
+// reports it (braced text); empty with *error set on failure.
+std::string voiceObjectClassId(const std::string& modulePath, std::string* error);
+
+}  // namespace talvexsay

@@ -1,0 +1,263 @@
+// talvex-say: speaks a text with an installed voice through the speech-API
+// stand-in, as a speaking application would, and writes a WAV file.
+//
+//   talvex-say [options] "text"            (or --file PATH, "-" for stdin)
+//     -o, --output PATH      WAV file to write (22050 Hz, 16-bit mono)
+//     --voice NAME           voice token name (default: the first voice of ours)
+//     --rate N               speaking rate -10 .. 10 (0 normal)
+//     --volume N             volume 0 .. 100
+//     --abort-after-ms N     the application stops the speaking after N ms
+//   talvex-say --list-voices
+//   talvex-say --register-voice NAME --internal-name ID [--display-name TEXT]
+//              [--language HEX] [--module PATH]   (adds a token of our voice object)
+//
+// Word events go to standard output, one line each:
+//   word <position> <length> <audio ms> <text>
+// Everything the libraries log goes to standard error.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "SayRun.h"
+#include "StringUtils.h"
+
+namespace {
+
+int usage(const char* message)
+{
+    if (message != nullptr)
+        std::fprintf(stderr, "talvex-say: %s\n", message);
+    std::fprintf(stderr,
+                 "usage: talvex-say [-o out.wav] [--voice NAME] [--rate -10..10] [--volume 0..100]\n"
+                 "                  [--abort-after-ms N] (\"text\" | --file PATH | -)\n"
+                 "       talvex-say --list-voices\n"
+                 "       talvex-say --register-voice NAME --internal-name ID [--display-name TEXT]\n"
+                 "                  [--language HEX] [--module PATH]\n");
+    return 2;
+}
+
+bool parseInt(const char* text, long lo, long hi, long& out)
+{
+    if (text == nullptr || *text == 0)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != 0 || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+// Text files and standard input are read up to this size.
+constexpr size_t kMaxTextBytes = 4 * 1024 * 1024;
+
+bool readAll(std::istream& in, std::string& out)
+{
+    char buf[65536];
+    out.clear();
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        out.append(buf, static_cast<size_t>(in.gcount()));
+        if (out.size() > kMaxTextBytes)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string output;
+    std::string voice;
+    std::string textArg;
+    std::string textFile;
+    bool haveText = false;
+    bool listVoices = false;
+    std::string registerName;
+    std::string internalName;
+    std::string displayName;
+    std::string language;
+    std::string modulePath;
+    talvexsay::SpeakOptions options;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                usage((std::string(what) + " needs a value").c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        long n = 0;
+        if (a == "-o" || a == "--output") {
+            output = value("-o");
+        } else if (a == "--voice") {
+            voice = value("--voice");
+        } else if (a == "--rate") {
+            if (!parseInt(value("--rate"), -10, 10, n))
+                return usage("--rate takes -10 .. 10");
+            options.rate = static_cast<int32_t>(n);
+        } else if (a == "--volume") {
+            if (!parseInt(value("--volume"), 0, 100, n))
+                return usage("--volume takes 0 .. 100");
+            options.volume = static_cast<uint16_t>(n);
+        } else if (a == "--abort-after-ms") {
+            if (!parseInt(value("--abort-after-ms"), 0, INT_MAX, n))
+                return usage("--abort-after-ms takes a number of milliseconds");
+            options.abortAfterMs = n;
+        } else if (a == "--file") {
+            textFile = value("--file");
+            haveText = true;
+        } else if (a == "--list-voices") {
+            listVoices = true;
+        } else if (a == "--register-voice") {
+            registerName = value("--register-voice");
+        } else if (a == "--internal-name") {
+            internalName = value("--internal-name");
+        } else if (a == "--display-name") {
+            displayName = value("--display-name");
+        } else if (a == "--language") {
+            language = value("--language");
+        } else if (a == "--module") {
+            modulePath = value("--module");
+        } else if (a == "-h" || a == "--help") {
+            usage(nullptr);
+            return 0;
+        } else if (a == "-") {
+            textFile = "-";
+            haveText = true;
+        } else if (!a.empty() && a[0] == '-' && a.size() > 1) {
+            return usage(("unknown option " + a).c_str());
+        } else {
+            if (haveText)
+                return usage("only one text");
+            textArg = a;
+            haveText = true;
+        }
+    }
+
+    try {
+        const voicetokens::VoiceTokenStore store;
+
+        if (listVoices) {
+            for (const auto& t : store.enumerate())
+                std::printf("%s\t%s\t%s\n", t.name.c_str(), t.attribute("Name").c_str(),
+                            t.attribute(speechapi::kTokenClassIdValue).empty() ? "outside voice" : "Talvex voice");
+            return 0;
+        }
+
+        if (!registerName.empty()) {
+            if (internalName.empty())
+                return usage("--register-voice needs --internal-name");
+            voicetokens::VoiceToken token{registerName, {}};
+            if (modulePath.empty())
+                modulePath = talvexsay::moduleForToken(token);
+            char resolved[PATH_MAX];
+            if (::realpath(modulePath.c_str(), resolved) != nullptr)
+                modulePath = resolved;
+            std::string error;
+            const std::string classId = talvexsay::voiceObjectClassId(modulePath, &error);
+            if (classId.empty()) {
+                std::fprintf(stderr, "talvex-say: %s\n", error.c_str());
+                return 1;
+            }
+            token.attributes["Name"] = displayName.empty() ? registerName : displayName;
+            if (!language.empty())
+                token.attributes["Language"] = language;
+            token.attributes[speechapi::kTokenClassIdValue] = classId;
+            token.attributes[speechapi::kTokenInprocServerValue] = modulePath;
+            token.attributes[speechapi::kTokenInternalNameValue] = internalName;
+            store.add(token);
+            std::printf("registered %s (%s) in %s\n", registerName.c_str(), internalName.c_str(),
+                        store.path().c_str());
+            return 0;
+        }
+
+        if (!haveText)
+            return usage("no text");
+        std::string utf8 = textArg;
+        if (!textFile.empty()) {
+            bool ok = false;
+            if (textFile == "-") {
+                ok = readAll(std::cin, utf8);
+            } else {
+                std::ifstream in(textFile, std::ios::binary);
+                if (!in) {
+                    std::fprintf(stderr, "talvex-say: cannot read %s\n", textFile.c_str());
+                    return 1;
+                }
+                ok = readAll(in, utf8);
+            }
+            if (!ok) {
+                std::fprintf(stderr, "talvex-say: text longer than %zu bytes\n", kMaxTextBytes);
+                return 1;
+            }
+        }
+        const std::u16string text = StringUtils::stringUTF8_to_wstring(utf8);
+
+        const auto token = talvexsay::findVoice(store, voice);
+        if (!token) {
+            std::fprintf(stderr, "talvex-say: no voice %s in %s (see --list-voices)\n",
+                         voice.empty() ? "of ours" : voice.c_str(), store.path().c_str());
+            return 1;
+        }
+
+        // Our own results go to the original standard output; the libraries'
+        // diagnostic lines (written to standard output) join standard error.
+        const int resultsFd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        FILE* results = resultsFd >= 0 ? ::fdopen(resultsFd, "w") : nullptr;
+        if (results == nullptr)
+            results = stdout;
+        else
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);
+
+        talvexsay::VoiceSession session;
+        if (!session.open(*token)) {
+            std::fprintf(stderr, "talvex-say: %s\n", session.error().c_str());
+            return 1;
+        }
+        const talvexsay::SpeakResult r = session.speak(text, options);
+        if (speechapi::FAILED(r.hr)) {
+            std::fprintf(stderr, "talvex-say: Speak failed (0x%08X)\n", static_cast<unsigned>(r.hr));
+            return 1;
+        }
+        const double bytesPerMs = r.format.nAvgBytesPerSec / 1000.0;
+        for (const auto& w : r.words) {
+            const std::u16string word =
+                w.position < text.size() ? text.substr(w.position, w.length) : std::u16string();
+            std::fprintf(results, "word %u %u %.0f %s\n", w.position, w.length,
+                         bytesPerMs > 0 ? static_cast<double>(w.audioOffsetBytes) / bytesPerMs : 0.0,
+                         StringUtils::wstring_to_stringUTF8(word).c_str());
+        }
+        std::fprintf(stderr,
+                     "talvex-say: %s: %zu bytes of audio (%.2f s), %zu word events, first audio after %.0f ms, "
+                     "total %.0f ms%s\n",
+                     token->name.c_str(), r.audio.size(), bytesPerMs > 0 ? r.audio.size() / bytesPerMs / 1000.0 : 0.0,
+                     r.words.size(), r.firstAudioMs, r.totalMs,
+                     r.abortToEndMs >= 0 ? (", stopped " + std::to_string(static_cast<int>(r.abortToEndMs)) +
+                                            " ms after the abort")
+                                               .c_str()
+                                         : "");
+        std::fflush(results);
+        if (!output.empty() && !talvexsay::writeWav(output, r.format, r.audio)) {
+            std::fprintf(stderr, "talvex-say: cannot write %s\n", output.c_str());
+            return 1;
+        }
+        session.close();
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "talvex-say: %s\n", e.what());
+        return 1;
+    }
+}
