@@ -58,3 +58,15 @@ function(talvex_add_benches)
     set_target_properties(bench_${short} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   endforeach()
 endfunction()
+
+# talvex_export_only(<target> <symbol patterns...>)
+# A shared library exports only its C API: the named patterns stay global,
+# everything else (inline and template code of the C++ library included) is
+# local to the library.
+function(talvex_export_only target)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.map)
+  list(JOIN ARGN "; " patterns)
+  file(WRITE ${script} "{\n  global: ${patterns};\n  local: *;\n};\n")
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${script})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+endfunction()
