@@ -104,6 +104,18 @@ std::vector<std::string> readTextFileLines(const std::string& path);
 // An empty key returns data unchanged.
 std::string xorStrings(const std::string& data, const std::string& key);
 
+// What appendUtf8 does with a value that has no UTF-8 form: a surrogate
+// (U+D800..U+DFFF, such as a lone UTF-16 surrogate) or one above U+10FFFF.
+enum class Unencodable {
+  Replace,  // writes U+FFFD in its place
+  Throw,    // throws std::range_error("wstring_convert::to_bytes")
+};
+
+// Appends the UTF-8 form (1 to 4 bytes) of one code point to out. The one
+// UTF-8 encoder of the code base: every UTF-16 / UTF-32 to UTF-8 conversion
+// goes through it, each with its own policy for surrogates.
+void appendUtf8(std::string& out, char32_t codePoint, Unencodable policy);
+
 // UTF-16 <-> UTF-8; never throw: ill-formed input becomes U+FFFD.
 std::string wstring_to_stringUTF8(const std::u16string& text);
 std::u16string stringUTF8_to_wstring(const std::string& text);

@@ -1,5 +1,7 @@
 #include "CodePointString.h"
 
+#include "StringUtils.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
@@ -8,25 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 [[noreturn]] void throwCannotOpen() { throw std::runtime_error("unable to open utext"); }
 
@@ -54,7 +37,7 @@ std::vector<CodePointString::Char> CodePointString_fromUTEXT(UText* text) {
 
   int32_t utf8Offset = 0;
   for (CodePointString::Char& c : result) {
-    for (uint32_t cp : c.codePoints) appendUtf8(c.utf8, cp);
+    for (uint32_t cp : c.codePoints) StringUtils::appendUtf8(c.utf8, cp, StringUtils::Unencodable::Replace);
     c.utf8Start = utf8Offset;
     c.utf8Length = static_cast<int32_t>(c.utf8.size());
     utf8Offset += c.utf8Length;

@@ -68,21 +68,19 @@ Decode decodeUtf8(const unsigned char* p, size_t avail, char32_t& cp, size_t& co
   return Decode::Ok;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+// Decodes text from start to end and hands each result with its code point
+// to onCodePoint(Decode, char32_t). After Invalid the walk goes on behind the
+// maximal well-formed prefix; Truncated can only be the last call.
+template <typename OnCodePoint>
+void forEachDecoded(const std::string& text, OnCodePoint onCodePoint) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp = 0;
+    size_t consumed = 0;
+    Decode result = decodeUtf8(p + i, text.size() - i, cp, consumed);
+    onCodePoint(result, cp);
+    i += consumed;
   }
 }
 
@@ -359,20 +357,38 @@ std::string xorStrings(const std::string& data, const std::string& key) {
 
 // ---- conversions ----
 
+void appendUtf8(std::string& out, char32_t cp, Unencodable policy) {
+  if (cp > 0x10FFFF || isSurrogate(cp)) {
+    if (policy == Unencodable::Throw) throwToBytes();
+    cp = 0xFFFD;
+  }
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
 std::string wstring_to_stringUTF8(const std::u16string& text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    char32_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      char32_t cp = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      appendUtf8(out, cp);
+    char32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
-    } else if (isSurrogate(unit)) {
-      appendUtf8(out, 0xFFFD);
-    } else {
-      appendUtf8(out, unit);
     }
+    appendUtf8(out, cp, Unencodable::Replace);  // a lone surrogate becomes U+FFFD
   }
   return out;
 }
@@ -380,72 +396,50 @@ std::string wstring_to_stringUTF8(const std::u16string& text) {
 std::u16string stringUTF8_to_wstring(const std::string& text) {
   std::u16string out;
   out.reserve(text.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  size_t i = 0;
-  while (i < text.size()) {
-    char32_t cp = 0;
-    size_t consumed = 0;
-    if (decodeUtf8(p + i, text.size() - i, cp, consumed) != Decode::Ok) cp = 0xFFFD;
+  forEachDecoded(text, [&out](Decode result, char32_t cp) {
+    if (result != Decode::Ok) cp = 0xFFFD;
     if (cp >= 0x10000) {
       out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
       out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
     } else {
       out += static_cast<char16_t>(cp);
     }
-    i += consumed;
-  }
+  });
   return out;
 }
 
 std::u32string u8_to_u32(const std::string& text) {
   std::u32string out;
   out.reserve(text.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  size_t i = 0;
-  while (i < text.size()) {
-    char32_t cp = 0;
-    size_t consumed = 0;
-    Decode result = decodeUtf8(p + i, text.size() - i, cp, consumed);
-    if (result == Decode::Truncated) break;  // cut short by the end: dropped
+  forEachDecoded(text, [&out](Decode result, char32_t cp) {
+    if (result == Decode::Truncated) return;  // cut short by the end: dropped
     if (result == Decode::Invalid) throwFromBytes();
     out += cp;
-    i += consumed;
-  }
+  });
   return out;
 }
 
 std::string u32_to_u8(const std::u32string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char32_t cp : text) {
-    if (cp > 0x10FFFF || isSurrogate(cp)) throwToBytes();
-    appendUtf8(out, cp);
-  }
+  for (char32_t cp : text) appendUtf8(out, cp, Unencodable::Throw);
   return out;
 }
 
 std::u16string u8_to_u16(const std::string& text) {
   std::u16string out;
   out.reserve(text.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  size_t i = 0;
-  while (i < text.size()) {
-    char32_t cp = 0;
-    size_t consumed = 0;
-    if (decodeUtf8(p + i, text.size() - i, cp, consumed) != Decode::Ok || cp > 0xFFFF) throwFromBytes();
+  forEachDecoded(text, [&out](Decode result, char32_t cp) {
+    if (result != Decode::Ok || cp > 0xFFFF) throwFromBytes();
     out += static_cast<char16_t>(cp);
-    i += consumed;
-  }
+  });
   return out;
 }
 
 std::string u16_to_u8(const std::u16string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char16_t unit : text) {
-    if (isSurrogate(unit)) throwToBytes();
-    appendUtf8(out, unit);
-  }
+  for (char16_t unit : text) appendUtf8(out, unit, Unencodable::Throw);  // UCS-2: no pairs
   return out;
 }
 

@@ -13,6 +13,8 @@
 // unloaded), which stands for a damaged resource archive.
 #include "lexon.h"
 
+#include "StringUtils.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -126,35 +128,6 @@ char* duplicate(const std::string& text) {
   return copy;
 }
 
-std::string utf16ToUtf8(const char16_t* text) {
-  std::string out;
-  for (size_t i = 0; text[i] != 0; ++i) {
-    uint32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
-
 void loadLanguage(const std::string& name) {
   if (!registeredLanguages.count(name) || loadedLanguages.count(name)) return;
   if (dataPath.find("standin-broken") != std::string::npos) {
@@ -192,6 +165,21 @@ char* runLocked(const char* text, const char* language, int* err, Produce produc
     setError(err, LEXON_ERR_FAILED);
     return nullptr;
   }
+}
+
+// The UTF-16 entry points: the same call on the UTF-8 form of text (a lone
+// surrogate becomes U+FFFD).
+char* onUtf8Form(char* (*utf8Entry)(const char*, const char*, int*), const LEXON_CHAR16* text,
+                 const char* language, int* err) {
+  if (!text) return utf8Entry(nullptr, language, err);
+  std::string utf8;
+  try {
+    utf8 = StringUtils::wstring_to_stringUTF8(text);
+  } catch (const std::exception&) {
+    setError(err, LEXON_ERR_FAILED);
+    return nullptr;
+  }
+  return utf8Entry(utf8.c_str(), language, err);
 }
 
 }  // namespace
@@ -251,15 +239,7 @@ LEXON_API char* lexon_PhoneticizeUTF8(const char* text, const char* language, in
 }
 
 LEXON_API char* lexon_PhoneticizeUTF16(const LEXON_CHAR16* text, const char* language, int* err) {
-  if (!text) return lexon_PhoneticizeUTF8(nullptr, language, err);
-  std::string utf8;
-  try {
-    utf8 = utf16ToUtf8(text);
-  } catch (const std::exception&) {
-    setError(err, LEXON_ERR_FAILED);
-    return nullptr;
-  }
-  return lexon_PhoneticizeUTF8(utf8.c_str(), language, err);
+  return onUtf8Form(lexon_PhoneticizeUTF8, text, language, err);
 }
 
 LEXON_API char* lexon_NormalizeUTF8(const char* text, const char* language, int* err) {
@@ -267,15 +247,7 @@ LEXON_API char* lexon_NormalizeUTF8(const char* text, const char* language, int*
 }
 
 LEXON_API char* lexon_NormalizeUTF16(const LEXON_CHAR16* text, const char* language, int* err) {
-  if (!text) return lexon_NormalizeUTF8(nullptr, language, err);
-  std::string utf8;
-  try {
-    utf8 = utf16ToUtf8(text);
-  } catch (const std::exception&) {
-    setError(err, LEXON_ERR_FAILED);
-    return nullptr;
-  }
-  return lexon_NormalizeUTF8(utf8.c_str(), language, err);
+  return onUtf8Form(lexon_NormalizeUTF8, text, language, err);
 }
 
 LEXON_API lexon_ProcessOutput* lexon_ProcessUTF8(const char* text, const lexon_ProcessOptions* options, int* err) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "open_descriptors.h"
 #include "voxbridge.h"
 
 namespace bridge_test {
@@ -112,18 +113,6 @@ inline ChildCount countChildren() {
         else ++count.alive;
     }
     closedir(d);
-    return count;
-}
-
-inline int countOpenDescriptors() {
-    int count = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] != '.') ++count;
-        }
-        closedir(d);
-        --count;  // the directory's own descriptor
-    }
     return count;
 }
 

@@ -23,7 +23,6 @@
 //                       count> <arguments>", "cwd", "fds <open descriptors>",
 //                       "frame <length> <payload hex>" and "request ..." per request
 // Every sample of the answer to a request carries the request's requestId.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,6 +35,7 @@
 
 #include "ipc/Frame.h"
 #include "ipc/RPC.h"
+#include "open_descriptors.h"
 #include "winipc.h"
 
 namespace {
@@ -52,18 +52,6 @@ void report(const std::string& line) {
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }
-}
-
-int countOpenDescriptors() {
-    int count = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] != '.') ++count;
-        }
-        closedir(d);
-        --count;  // the directory's own descriptor
-    }
-    return count;
 }
 
 std::vector<std::string> splitActions(const std::string& script) {
@@ -125,7 +113,7 @@ int main(int argc, char** argv) {
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
     report("start " + std::to_string(argc - 1) + " " + base + " " + (argc > 2 ? argv[2] : "-"));
     report("cwd " + std::string(cwd));
-    report("fds " + std::to_string(countOpenDescriptors()));
+    report("fds " + std::to_string(bridge_test::countOpenDescriptors()));
 
     const std::string start = env("FAKE_WORKER_START", "normal");
     if (start == "exit") return 3;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ttvfs/VFSLoader.h"
 #include "ttvfs/VFSTools.h"
@@ -44,6 +45,17 @@ typedef std::map<const char*, CountedPtr<File>, ci_less> FileMap;
 void collectFirstFile(File* f, void* user) {
     FileMap& m = *static_cast<FileMap*>(user);
     m.emplace(f->name(), CountedPtr<File>(f)); // keeps the first file met for a name
+}
+
+// The forEachFile of a merged tree: f once per file name, the newest (last)
+// directory's file hiding older ones of that name. dirs is a copy, held for
+// the whole walk, so a callback may unmount.
+void forEachNewestFile(std::vector<CountedPtr<DirBase>> dirs, FileEnumCallback f, void* user) {
+    FileMap found;
+    for (auto it = dirs.rbegin(); it != dirs.rend(); ++it)
+        (*it)->forEachFile(collectFirstFile, &found, true);
+    for (auto& e : found)
+        f(e.second, user);
 }
 
 } // namespace
@@ -365,13 +377,7 @@ void InternalDir::forEachDir(DirEnumCallback f, void* user, bool safe) {
 }
 
 void InternalDir::forEachFile(FileEnumCallback f, void* user, bool) {
-    FileMap found;
-    // Hold the mounts: a callback may unmount.
-    std::vector<CountedPtr<DirBase>> mounts = _mounts;
-    for (auto it = mounts.rbegin(); it != mounts.rend(); ++it)
-        (*it)->forEachFile(collectFirstFile, &found, true);
-    for (auto& e : found)
-        f(e.second, user);
+    forEachNewestFile(_mounts, f, user);
 }
 
 bool InternalDir::_addToView(char* path, DirView& view) {
@@ -466,12 +472,7 @@ void DirView::forEachDir(DirEnumCallback f, void* user, bool safe) {
 }
 
 void DirView::forEachFile(FileEnumCallback f, void* user, bool) {
-    FileMap found;
-    std::vector<CountedPtr<DirBase>> members = _view;
-    for (auto it = members.rbegin(); it != members.rend(); ++it)
-        (*it)->forEachFile(collectFirstFile, &found, true);
-    for (auto& e : found)
-        f(e.second, user);
+    forEachNewestFile(_view, f, user);
 }
 
 bool DirView::_addToView(char*, DirView& view) {

@@ -149,6 +149,18 @@ std::shared_ptr<ttvfs::Root> newRoot() {
     return std::make_shared<ttvfs::Root>();
 }
 
+// The archive file of a path by its extension: ".zip" read as it is, ".dat"
+// deciphered with key; any other extension throws. The caller hands the file
+// to a root (AddArchive), which then owns it.
+ttvfs::File* archiveFileOf(const std::string& path, const std::string& key) {
+    std::string ext = extensionOf(path);
+    if (ext == ".zip")
+        return new ttvfs::DiskFile(path.c_str());
+    if (ext == ".dat")
+        return new TTVFSEncryptedFile(path.c_str(), key);
+    throw std::runtime_error("file should be a .zip or .dat archive");
+}
+
 // A folder archive: its contents at the top of the root. Names that climb
 // out of it ("..", absolute paths) are refused.
 void mountFolder(ttvfs::Root& root, const std::string& path) {
@@ -419,14 +431,7 @@ std::shared_ptr<ttvfs::Root> ttvfsLoadTalvexResources(const std::string& path) {
     }
     if (!S_ISREG(st.st_mode))
         throw std::runtime_error("resources path should be a regular file or directory");
-    std::string ext = extensionOf(path);
-    ttvfs::File* file;
-    if (ext == ".zip")
-        file = new ttvfs::DiskFile(path.c_str());
-    else if (ext == ".dat")
-        file = new TTVFSEncryptedFile(path.c_str(), resourcesKey);
-    else
-        throw std::runtime_error("file should be a .zip or .dat archive");
+    ttvfs::File* file = archiveFileOf(path, resourcesKey);
     root->AddArchiveLoader(new ttvfs::VFSZipArchiveLoader());
     if (!root->AddArchive(file, "", nullptr))
         throw std::runtime_error("unable to add archive: |" + path + "|");
@@ -441,14 +446,7 @@ std::shared_ptr<ttvfs::Root> ttvfsLoadTalvexModel(const std::string& path, const
         throw std::runtime_error("file doesn't exist: |" + path + "|");
     auto root = newRoot();
     if (S_ISREG(st.st_mode)) {
-        std::string ext = extensionOf(path);
-        ttvfs::File* file;
-        if (ext == ".zip")
-            file = new ttvfs::DiskFile(path.c_str());
-        else if (ext == ".dat")
-            file = new TTVFSEncryptedFile(path.c_str(), modelKey);
-        else
-            throw std::runtime_error("file should be a .zip or .dat archive");
+        ttvfs::File* file = archiveFileOf(path, modelKey);
         root->AddArchiveLoader(new ttvfs::VFSZipArchiveLoader());
         if (!root->AddArchive(file, "", nullptr))
             throw std::runtime_error("unable to add archive: |" + path + "|, size: " + std::to_string(file_size(path)));

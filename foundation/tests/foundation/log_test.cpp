@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,29 +6,9 @@
 #include <string>
 
 #include "Log.h"
+#include "foundation_test_support.h"
 
-namespace {
-
-// Runs f with standard error sent to a pipe and returns what was written.
-template <typename F>
-std::string captureStderr(F&& f) {
-  int fds[2];
-  EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  int saved = dup(STDERR_FILENO);
-  dup2(fds[1], STDERR_FILENO);
-  f();
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  close(fds[1]);
-  std::string out;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  return out;
-}
-
-}  // namespace
+using foundationtest::captureStderr;
 
 TEST(Log, LineHasPidTimeTagAndMessage) {
   std::string out = captureStderr([] { talvex::logLine("voxhost/cache", "Cache %s: %d", "hit", 42); });

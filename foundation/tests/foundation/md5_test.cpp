@@ -11,6 +11,10 @@
 #include "ProcessUtils.h"
 #include "StringUtils.h"
 #include "md5.h"
+#include "foundation_test_support.h"
+
+using foundationtest::makeTempDir;
+using foundationtest::thrownMessage;
 
 namespace {
 
@@ -25,27 +29,9 @@ std::string digestOf(const std::string& message) {
   return hex;
 }
 
-std::string makeTempDir() {
-  std::string base = std::string(TALVEX_BINARY_DIR) + "/test-home/fileutils-XXXXXX";
-  std::vector<char> name(base.begin(), base.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-  return name.data();
-}
-
 bool exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
-}
-
-template <typename F>
-std::string thrownMessage(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
 }
 
 }  // namespace
@@ -93,7 +79,7 @@ TEST(Md5, PiecewiseUpdatesGiveTheWholeMessageDigest) {
 }
 
 TEST(FileUtilsTest, ReadsWholeFilesAndReportsMissingOnes) {
-  std::string dir = makeTempDir();
+  std::string dir = makeTempDir("fileutils");
   std::string path = dir + "/data.bin";
   std::ofstream(path, std::ios::binary).write("a\0\r\nb", 5);
   EXPECT_EQ(FileUtils::readBinaryFile(path), std::string("a\0\r\nb", 5));  // no line-end translation
@@ -106,7 +92,7 @@ TEST(FileUtilsTest, ReadsWholeFilesAndReportsMissingOnes) {
 }
 
 TEST(FileUtilsTest, WriteReplacesTargetThroughTemporaryFile) {
-  std::string dir = makeTempDir();
+  std::string dir = makeTempDir("fileutils");
   std::string path = dir + "/cache.dat";
   FileUtils::writeBinaryFile(path, std::string("long old content\0", 17));
   EXPECT_EQ(FileUtils::readBinaryFile(path), std::string("long old content\0", 17));
@@ -120,7 +106,7 @@ TEST(FileUtilsTest, WriteReplacesTargetThroughTemporaryFile) {
 }
 
 TEST(FileUtilsTest, WriteIntoMissingFolderNamesTheTarget) {
-  std::string dir = makeTempDir();
+  std::string dir = makeTempDir("fileutils");
   std::string target = dir + "/missing/x.dat";
   EXPECT_EQ(thrownMessage([&] { FileUtils::writeBinaryFile(target, "data"); }), "unable to open file: |" + target + "|");
 }
@@ -128,7 +114,7 @@ TEST(FileUtilsTest, WriteIntoMissingFolderNamesTheTarget) {
 TEST(FileUtilsTest, FailedWriteKeepsTheOldTarget) {
   if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   // A symbolic link named like the temporary file sends the write to a full device.
-  std::string dir = makeTempDir();
+  std::string dir = makeTempDir("fileutils");
   std::string path = dir + "/good.dat";
   FileUtils::writeBinaryFile(path, "good content");
   ASSERT_EQ(symlink("/dev/full", (path + ".tmp").c_str()), 0);

@@ -8,30 +8,12 @@
 
 #include "StringUtils.h"
 #include "TimeUtils.h"
+#include "foundation_test_support.h"
 
 using StringUtils::SplitEntry;
 
-namespace {
-
-std::string makeTempDir() {
-  std::string base = std::string(TALVEX_BINARY_DIR) + "/test-home/stringutils-XXXXXX";
-  std::vector<char> name(base.begin(), base.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-  return name.data();
-}
-
-template <typename F>
-std::string thrownMessage(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
-
-}  // namespace
+using foundationtest::makeTempDir;
+using foundationtest::thrownMessage;
 
 TEST(StringUtilsTrim, RemovesOnlyAsciiWhiteSpaceAtBothEnds) {
   struct Case {
@@ -199,7 +181,7 @@ TEST(StringUtilsXor, AppliedTwiceGivesTheDataBack) {
 }
 
 TEST(StringUtilsFiles, ReadsTextAndLines) {
-  std::string dir = makeTempDir();
+  std::string dir = makeTempDir("stringutils");
   std::string path = dir + "/t.txt";
   std::ofstream(path, std::ios::binary) << "one\r\ntwo\nthree";
   EXPECT_EQ(StringUtils::readTextFile(path), "one\ntwo\nthree");
@@ -286,6 +268,36 @@ TEST(StringUtilsConvert, LenientUtf16ConversionsReplaceIllFormedInput) {
   EXPECT_EQ(StringUtils::wstring_to_stringUTF8(std::u16string(lone, 4)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
   EXPECT_EQ(StringUtils::wstring_to_stringUTF8(u"\U0001F600\u05D0"), "\xF0\x9F\x98\x80\xD7\x90");
   EXPECT_EQ(StringUtils::wstring_to_stringUTF8(u""), "");
+}
+
+TEST(StringUtilsConvert, OneEncoderWithAPolicyForSurrogates) {
+  struct Case {
+    char32_t codePoint;
+    std::string utf8;  // empty: no UTF-8 form (U+FFFD when replacing, an error when strict)
+  } cases[] = {
+      {0x00, std::string(1, '\0')}, {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},           {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},      {0xD7FF, "\xED\x9F\xBF"},
+      {0xD800, ""},                  {0xDFFF, ""},
+      {0xE000, "\xEE\x80\x80"},      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0x110000, ""},                {0xFFFFFFFF, ""},
+  };
+  for (const Case& c : cases) {
+    std::string replaced = "x";
+    StringUtils::appendUtf8(replaced, c.codePoint, StringUtils::Unencodable::Replace);
+    const std::string replacement = c.utf8.empty() ? "\xEF\xBF\xBD" : c.utf8;
+    EXPECT_EQ(replaced, "x" + replacement) << std::hex << static_cast<uint32_t>(c.codePoint);
+    std::string strict = "x";
+    if (c.utf8.empty()) {
+      EXPECT_EQ(thrownMessage([&] { StringUtils::appendUtf8(strict, c.codePoint, StringUtils::Unencodable::Throw); }),
+                "wstring_convert::to_bytes");
+      EXPECT_EQ(strict, "x");  // nothing written before the error
+    } else {
+      StringUtils::appendUtf8(strict, c.codePoint, StringUtils::Unencodable::Throw);
+      EXPECT_EQ(strict, "x" + c.utf8) << std::hex << static_cast<uint32_t>(c.codePoint);
+    }
+  }
 }
 
 TEST(TimeUtilsTest, TimeStampsHaveTheLogFormat) {

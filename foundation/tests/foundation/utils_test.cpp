@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,48 +10,16 @@
 #include "known_folders.h"
 #include "profile.h"
 #include "utils.h"
+#include "foundation_test_support.h"
+
+using foundationtest::captureStderr;
+using foundationtest::makeTempDir;
+using foundationtest::thrownMessage;
 
 namespace {
 
-std::string makeTempDir(const char* tag) {
-  std::string base = std::string(TALVEX_BINARY_DIR) + "/test-home/" + tag + "-XXXXXX";
-  std::vector<char> name(base.begin(), base.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-  return name.data();
-}
-
 void writeFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-template <typename F>
-std::string thrownMessage(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
-
-// Standard error captured into a string while f runs.
-template <typename F>
-std::string captureStderr(F&& f) {
-  int fds[2];
-  EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  int saved = dup(STDERR_FILENO);
-  dup2(fds[1], STDERR_FILENO);
-  f();
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  close(fds[1]);
-  std::string out;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  return out;
 }
 
 // Each test gets its own roaming and common folders.

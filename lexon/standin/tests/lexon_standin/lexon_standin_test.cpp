@@ -47,6 +47,15 @@ TEST(LexonStandIn, LanguagesMustBeRegisteredAndEnabled) {
   ASSERT_NE(fromUtf16, nullptr);
   EXPECT_STREQ(fromUtf16, "h ə l ˈoʊ _ w ˈɝ l d .");
   lexon_Free(fromUtf16);
+  // A lone surrogate becomes U+FFFD; a pair is one character; also at the very end.
+  const char16_t mixed[] = {u'A', 0xD800, u'b', 0xD83D, 0xDE00, 0xDBFF, 0};
+  char* normalised = lexon_NormalizeUTF16(mixed, "en_us", &err);
+  ASSERT_NE(normalised, nullptr);
+  EXPECT_STREQ(normalised, "a\xEF\xBF\xBD" "b\xF0\x9F\x98\x80\xEF\xBF\xBD");
+  EXPECT_EQ(err, LEXON_OK);
+  lexon_Free(normalised);
+  EXPECT_EQ(lexon_NormalizeUTF16(nullptr, "en_us", &err), nullptr);
+  EXPECT_EQ(err, LEXON_ERR_FAILED);
 
   lexon_ProcessOptions processOptions{"en_us"};
   lexon_ProcessOutput* output = lexon_ProcessUTF8("Hello world.", &processOptions, &err);
