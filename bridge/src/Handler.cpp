@@ -312,8 +312,14 @@ int32_t Handler::speak(const char* voiceIdArg, const char16_t* text, int32_t tex
         size_t nextToSend = 0;
         bool handledError = false;
 
-        for (size_t receiving = 0; receiving < parts.size() && !handledError; ++receiving) {
-            while (nextToSend < parts.size() && pendingParts < kMaxOutstandingParts) {
+        // Once this call has asked the worker to stop, parts not yet sent are
+        // never sent: only the answers to parts already queued are awaited.
+        const auto stoppedBeforeSending = [&](size_t receiving) {
+            return stopRequested() != 0 && receiving >= nextToSend;
+        };
+        for (size_t receiving = 0; receiving < parts.size() && !handledError && !stoppedBeforeSending(receiving);
+             ++receiving) {
+            while (nextToSend < parts.size() && pendingParts < kMaxOutstandingParts && stopRequested() == 0) {
                 ++pendingParts;
                 sendPart(tag, requestId, voiceId, parts[nextToSend], language, rate, volume);
                 ++nextToSend;
@@ -401,7 +407,17 @@ int32_t Handler::speak(const char* voiceIdArg, const char16_t* text, int32_t tex
                             streamOffset += static_cast<uint64_t>(length);
                         }
                     }
-                    if (lastWriteResult == 1) talvex::logLine(tag, "Sentence stop requested");
+                    if (lastWriteResult == 1) {
+                        talvex::logLine(tag, "Sentence stop requested");
+                        // The application refused audio because it is aborting.
+                        // Answers can follow each other without a pause, so the
+                        // abort is asked here too, not only when none is waiting.
+                        if (stopRequested() == 0 && cb->isAborted(cb->context)) {
+                            talvex::logLine(tag, "In-the-middle stop requested");
+                            setStopRequested(1);
+                            stopTimeMs = wallClockMs();
+                        }
+                    }
                 }
                 if (response.last != 0) {
                     --pendingParts;

@@ -43,6 +43,10 @@ ModuleState& state()
 
 std::atomic<long> g_lockCount{0};
 
+// dlerror() forgets a message once read; the final "unable to load" line
+// repeats the last attempt's.
+std::string g_lastLoadError = "not found";
+
 // The last dlopen/dlsym failure as text without trailing white space.
 std::string lastErrorText(const char* fallback)
 {
@@ -51,6 +55,12 @@ std::string lastErrorText(const char* fallback)
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
     return text;
+}
+
+void reportFailure()
+{
+    g_lastLoadError = lastErrorText("not found");
+    diag("failed: %s\n", g_lastLoadError.c_str());
 }
 
 // Up to three attempts: the system's search order (RTLD_NOW, then lazy
@@ -65,14 +75,14 @@ void* TryLoadLibrary(const std::string& name)
         diag("ok\n");
         return h;
     }
-    diag("failed: %s\n", lastErrorText("not found").c_str());
+    reportFailure();
 
     diag("LoadLibraryEx1 - ");
     if (void* h = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
         diag("ok\n");
         return h;
     }
-    diag("failed: %s\n", lastErrorText("not found").c_str());
+    reportFailure();
 
     diag("LoadLibraryEx2 - ");
     const std::string altered = name.find('/') == std::string::npos ? "./" + name : name;
@@ -80,7 +90,7 @@ void* TryLoadLibrary(const std::string& name)
         diag("ok\n");
         return h;
     }
-    diag("failed: %s\n", lastErrorText("not found").c_str());
+    reportFailure();
     return nullptr;
 }
 
@@ -121,7 +131,7 @@ void* LoadVoxBridge(const std::string& ownModulePath)
     const std::string full = (folder == "/" ? std::string() : folder) + "/" + kBridgeFileName;
     if (void* h = TryLoadLibrary(full))
         return h;
-    diag("unable to load %s: %s\n", kBridgeFileName, lastErrorText("not found").c_str());
+    diag("unable to load %s: %s\n", kBridgeFileName, g_lastLoadError.c_str());
     return nullptr;
 }
 

@@ -214,7 +214,7 @@ bool VoiceSession::open(const voicetokens::VoiceToken& token)
     HRESULT hr = getClassObject(&clsid, &IID_IClassFactory, reinterpret_cast<void**>(&factory));
     if (FAILED(hr) || factory == nullptr) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "class %s not available from %s (0x%08X; see the log above)",
+        std::snprintf(buf, sizeof buf, "class %s not available from %s (0x%08X)",
                       clsidText.c_str(), modulePath.c_str(), static_cast<unsigned>(hr));
         error_ = buf;
         return false;

@@ -7,13 +7,15 @@
 //     --rate N               speaking rate -10 .. 10 (0 normal)
 //     --volume N             volume 0 .. 100
 //     --abort-after-ms N     the application stops the speaking after N ms
+//     --verbose              show the libraries' diagnostics on standard error
 //   talvex-say --list-voices
 //   talvex-say --register-voice NAME --internal-name ID [--display-name TEXT]
 //              [--language HEX] [--module PATH]   (adds a token of our voice object)
 //
 // Word events go to standard output, one line each:
 //   word <position> <length> <audio ms> <text>
-// Everything the libraries log goes to standard error.
+// A summary goes to standard error; the libraries' diagnostics are dropped
+// unless --verbose (or a log file is chosen in Talvex.ini).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,7 +40,7 @@ int usage(const char* message)
         std::fprintf(stderr, "talvex-say: %s\n", message);
     std::fprintf(stderr,
                  "usage: talvex-say [-o out.wav] [--voice NAME] [--rate -10..10] [--volume 0..100]\n"
-                 "                  [--abort-after-ms N] (\"text\" | --file PATH | -)\n"
+                 "                  [--abort-after-ms N] [--verbose] (\"text\" | --file PATH | -)\n"
                  "       talvex-say --list-voices\n"
                  "       talvex-say --register-voice NAME --internal-name ID [--display-name TEXT]\n"
                  "                  [--language HEX] [--module PATH]\n");
@@ -83,12 +85,14 @@ int main(int argc, char** argv)
     std::string textFile;
     bool haveText = false;
     bool listVoices = false;
+    bool verbose = false;
     std::string registerName;
     std::string internalName;
     std::string displayName;
     std::string language;
     std::string modulePath;
     talvexsay::SpeakOptions options;
+    FILE* status = stderr;  // the original standard error once the libraries' streams are redirected
 
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -119,6 +123,8 @@ int main(int argc, char** argv)
         } else if (a == "--file") {
             textFile = value("--file");
             haveText = true;
+        } else if (a == "--verbose") {
+            verbose = true;
         } else if (a == "--list-voices") {
             listVoices = true;
         } else if (a == "--register-voice") {
@@ -213,23 +219,35 @@ int main(int argc, char** argv)
             return 1;
         }
 
-        // Our own results go to the original standard output; the libraries'
-        // diagnostic lines (written to standard output) join standard error.
+        // Our own results go to the original standard output and error; the
+        // libraries write their diagnostics to standard output and error,
+        // which lead to standard error (--verbose) or nowhere.
         const int resultsFd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        const int statusFd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
         FILE* results = resultsFd >= 0 ? ::fdopen(resultsFd, "w") : nullptr;
-        if (results == nullptr)
-            results = stdout;
-        else
+        FILE* statusCopy = statusFd >= 0 ? ::fdopen(statusFd, "w") : nullptr;
+        if (results == nullptr || statusCopy == nullptr) {
+            std::fprintf(stderr, "talvex-say: cannot set up the output streams\n");
+            return 1;
+        }
+        status = statusCopy;
+        if (verbose) {
             ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        } else if (const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC); devnull >= 0) {
+            ::dup2(devnull, STDOUT_FILENO);
+            ::dup2(devnull, STDERR_FILENO);
+            ::close(devnull);
+        }
 
         talvexsay::VoiceSession session;
         if (!session.open(*token)) {
-            std::fprintf(stderr, "talvex-say: %s\n", session.error().c_str());
+            std::fprintf(status, "talvex-say: %s%s\n", session.error().c_str(),
+                         verbose ? "" : " (--verbose shows the libraries' diagnostics)");
             return 1;
         }
         const talvexsay::SpeakResult r = session.speak(text, options);
         if (speechapi::FAILED(r.hr)) {
-            std::fprintf(stderr, "talvex-say: Speak failed (0x%08X)\n", static_cast<unsigned>(r.hr));
+            std::fprintf(status, "talvex-say: Speak failed (0x%08X)\n", static_cast<unsigned>(r.hr));
             return 1;
         }
         const double bytesPerMs = r.format.nAvgBytesPerSec / 1000.0;
@@ -240,7 +258,7 @@ int main(int argc, char** argv)
                          bytesPerMs > 0 ? static_cast<double>(w.audioOffsetBytes) / bytesPerMs : 0.0,
                          StringUtils::wstring_to_stringUTF8(word).c_str());
         }
-        std::fprintf(stderr,
+        std::fprintf(status,
                      "talvex-say: %s: %zu bytes of audio (%.2f s), %zu word events, first audio after %.0f ms, "
                      "total %.0f ms%s\n",
                      token->name.c_str(), r.audio.size(), bytesPerMs > 0 ? r.audio.size() / bytesPerMs / 1000.0 : 0.0,
@@ -249,15 +267,19 @@ int main(int argc, char** argv)
                                             " ms after the abort")
                                                .c_str()
                                          : "");
+        if (r.audio.empty() && !text.empty())
+            std::fprintf(status, "talvex-say: the voice gave no audio%s\n",
+                         verbose ? "" : " (--verbose shows the libraries' diagnostics)");
         std::fflush(results);
         if (!output.empty() && !talvexsay::writeWav(output, r.format, r.audio)) {
-            std::fprintf(stderr, "talvex-say: cannot write %s\n", output.c_str());
+            std::fprintf(status, "talvex-say: cannot write %s\n", output.c_str());
             return 1;
         }
         session.close();
+        std::fflush(status);
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "talvex-say: %s\n", e.what());
+        std::fprintf(status, "talvex-say: %s\n", e.what());
         return 1;
     }
 }

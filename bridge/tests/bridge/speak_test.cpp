@@ -160,6 +160,19 @@ TEST_F(SpeakTest, AbortSetsTheStopByteDropsTheRestAndEndsTheCall) {
     EXPECT_TRUE(next.allSamplesAre(2));
 }
 
+TEST_F(SpeakTest, RefusedAudioStopsTheCallEvenWhenAnswersNeverPause) {
+    // The worker answers at once, so the 10 ms wait may never elapse: the
+    // application's refusal of audio is what reveals the abort. Parts not yet
+    // sent are never sent.
+    setenv("FAKE_WORKER_SCRIPT", "plain", 1);
+    Recorder r;
+    r.abortFromWrite = 1;
+    r.refuseWhenAborted = true;
+    ASSERT_EQ(speak(r, u"One. Two. Three. Four. Five. Six. Seven. Eight. Nine. Ten."), 0);
+    EXPECT_EQ(r.audio.size(), 1000u) << "only the first answer is taken";
+    EXPECT_LE(linesStartingWith(reportPath, "request ").size(), 4u);
+}
+
 TEST_F(SpeakTest, ErrorAnswerEndsTheCallAndLateAnswersAreDrainedNextTime) {
     setenv("FAKE_WORKER_SCRIPT", "type2,slow,slow,plain", 1);
     Recorder r;

@@ -14,6 +14,7 @@
 
 #include "CTTSEngObj.h"
 #include "ModuleState.h"
+#include "StringUtils.h"
 
 namespace fs = std::filesystem;
 using namespace voxcom;
@@ -123,8 +124,9 @@ TEST_F(AttachTest, SettingsChooseTheBridgeLogTarget)
         EXPECT_EQ(st->logTargetNull, c.nullTarget) << c.name;
         const std::u16string expected =
             c.logFile ? StringUtils::stringUTF8_to_wstring(folder + "/roaming/Talvex-log.txt") : u"";
-        if (!c.nullTarget)
+        if (!c.nullTarget) {
             EXPECT_EQ(st->logTarget, expected) << c.name;
+        }
         detach();
         EXPECT_EQ(st->finalizeCalls, 1) << c.name;
         dlclose(bridgeRef);
@@ -175,6 +177,8 @@ TEST_F(AttachTest, MissingBridgeFailsTheAttachAfterBothNames)
         ASSERT_NE(found, std::string::npos) << "missing in order: " << line << "\n" << out;
         at = found + line.size();
     }
+    // The last line carries the loader's own words for the last failure.
+    EXPECT_NE(out.find("cannot open shared object file", at), std::string::npos) << out;
     GUID any{};
     void* factory = reinterpret_cast<void*>(0x1);
     EXPECT_TRUE(FAILED(getClassObject(&any, &IID_IClassFactory, &factory)));

@@ -122,17 +122,17 @@ struct Frag {
 
 // Builds a linked fragment list over texts that live as long as the vector.
 struct FragList {
-    explicit FragList(const std::vector<Frag>& spec) : texts(spec.size()), frags(spec.size())
+    explicit FragList(const std::vector<Frag>& wanted) : texts(wanted.size()), frags(wanted.size())
     {
-        for (size_t i = 0; i < spec.size(); ++i) {
-            texts[i] = spec[i].text;
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            texts[i] = wanted[i].text;
             frags[i] = SPVTEXTFRAG{};
-            frags[i].State.eAction = spec[i].action;
-            frags[i].State.RateAdj = spec[i].rateAdj;
+            frags[i].State.eAction = wanted[i].action;
+            frags[i].State.RateAdj = wanted[i].rateAdj;
             frags[i].pTextStart = texts[i].data();
             frags[i].ulTextLen = static_cast<uint32_t>(texts[i].size());
-            frags[i].ulTextSrcOffset = spec[i].offset;
-            if (i + 1 < spec.size())
+            frags[i].ulTextSrcOffset = wanted[i].offset;
+            if (i + 1 < wanted.size())
                 frags[i].pNext = &frags[i + 1];
         }
     }

@@ -1,0 +1,328 @@
+// The whole road on a fresh demo folder: talvex-say loads voxcom, which binds
+// libvoxbridge, which starts voxhost, which speaks through its own voices or
+// hands English text of a Hebrew voice to the outside voice (sysvoicehost,
+// espeak-ng). Each test builds its own demo folder with the repository's
+// script and runs the real programs with a time limit.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string binDir()
+{
+    const char* env = std::getenv("TALVEX_BIN_DIR");
+    return env && *env ? env : std::string(TALVEX_BINARY_DIR) + "/bin";
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct Wav {
+    uint16_t formatTag = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    std::vector<int16_t> samples;
+    double seconds() const { return rate ? static_cast<double>(samples.size()) / rate : 0; }
+};
+
+bool readWav(const std::string& path, Wav& w)
+{
+    const std::string b = readFile(path);
+    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 8, "WAVEfmt ") != 0 ||
+        b.compare(36, 4, "data") != 0)
+        return false;
+    auto u16 = [&](size_t o) { return static_cast<uint16_t>(uint8_t(b[o]) | uint8_t(b[o + 1]) << 8); };
+    auto u32 = [&](size_t o) { return static_cast<uint32_t>(u16(o) | uint32_t(u16(o + 2)) << 16); };
+    w.formatTag = u16(20);
+    w.channels = u16(22);
+    w.rate = u32(24);
+    w.bits = u16(34);
+    const uint32_t bytes = u32(40);
+    if (bytes > b.size() - 44)
+        return false;
+    w.samples.resize(bytes / 2);
+    for (size_t i = 0; i < w.samples.size(); ++i)
+        w.samples[i] = static_cast<int16_t>(u16(44 + 2 * i));
+    return true;
+}
+
+double rms(const std::vector<int16_t>& s)
+{
+    double sum = 0;
+    for (int16_t v : s)
+        sum += double(v) * v;
+    return s.empty() ? 0 : std::sqrt(sum / s.size());
+}
+
+// Speech, as opposed to silence, noise or a steady tone: loud enough, with
+// pauses between louder stretches, and a zero-crossing rate that changes
+// between voiced and unvoiced sounds.
+void expectSpeech(const Wav& w, const std::string& what)
+{
+    ASSERT_GT(w.seconds(), 0.3) << what;
+    const size_t frame = w.rate / 50;  // 20 ms
+    int active = 0, frames = 0;
+    double zcrSum = 0, zcrSq = 0;
+    double peakDb = -200;
+    for (size_t at = 0; at + frame <= w.samples.size(); at += frame, ++frames) {
+        double e = 0;
+        int zc = 0;
+        for (size_t i = at; i < at + frame; ++i) {
+            e += double(w.samples[i]) * w.samples[i];
+            if (i > at && (w.samples[i] >= 0) != (w.samples[i - 1] >= 0))
+                ++zc;
+        }
+        const double db = 10 * std::log10(e / frame / (32768.0 * 32768.0) + 1e-12);
+        peakDb = std::max(peakDb, db);
+        if (db > -45) {
+            ++active;
+            const double zcr = double(zc) / frame;
+            zcrSum += zcr;
+            zcrSq += zcr * zcr;
+        }
+    }
+    ASSERT_GT(frames, 0) << what;
+    const double activeShare = double(active) / frames;
+    EXPECT_GT(peakDb, -25) << what << ": too quiet";
+    EXPECT_GT(activeShare, 0.3) << what << ": mostly silence";
+    EXPECT_LT(activeShare, 0.99) << what << ": no pauses at all";
+    ASSERT_GT(active, 2) << what;
+    const double mean = zcrSum / active;
+    const double sd = std::sqrt(std::max(0.0, zcrSq / active - mean * mean));
+    EXPECT_GT(sd, 0.01) << what << ": zero-crossing rate never changes (a tone, not speech)";
+}
+
+struct WordLine {
+    uint32_t position, length;
+    double audioMs;
+    std::string text;
+};
+
+struct SayRun {
+    int exitCode = -1;
+    std::string out, err;
+    std::vector<WordLine> words;
+};
+
+class SayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/talvex-say-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        const std::string cmd = quote(std::string(TALVEX_SOURCE_DIR) + "/scripts/make-demo-folder") +
+                                " --with-standin-voice " + quote(binDir()) + " " + quote(folder + "/common") + " " +
+                                quote(folder + "/roaming") + " >" + quote(folder + "/setup.log") + " 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(folder + "/setup.log");
+    }
+    void TearDown() override
+    {
+        if (!HasFailure()) {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+        } else {
+            std::cerr << "kept " << folder << " for inspection\n";
+        }
+    }
+    void settings(const std::string& text) { std::ofstream(folder + "/roaming/Talvex.ini") << text; }
+
+    SayRun say(const std::string& args)
+    {
+        const std::string out = folder + "/out.txt", err = folder + "/err.txt";
+        const std::string cmd = "cd " + quote(folder) + " && env HOME=" + quote(folder) +
+                                " TALVEX_COMMON_DIR=" + quote(folder + "/common") +
+                                " TALVEX_ROAMING_DIR=" + quote(folder + "/roaming") +
+                                " XDG_CONFIG_HOME=" + quote(folder + "/config") + " timeout 120 " +
+                                quote(binDir() + "/talvex-say") + " --verbose " + args + " >" + quote(out) + " 2>" + quote(err);
+        const int status = std::system(cmd.c_str());
+        SayRun r;
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = readFile(out);
+        r.err = readFile(err);
+        std::istringstream lines(r.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream l(line);
+            std::string kind;
+            WordLine w{};
+            if (l >> kind >> w.position >> w.length >> w.audioMs && kind == "word") {
+                std::getline(l, w.text);
+                if (!w.text.empty() && w.text[0] == ' ')
+                    w.text.erase(0, 1);
+                r.words.push_back(w);
+            }
+        }
+        return r;
+    }
+
+    std::string workerLog() const
+    {
+        std::string all;
+        for (const auto& e : fs::directory_iterator(folder + "/roaming"))
+            if (e.path().filename().string().rfind("Talvex-log-worker", 0) == 0)
+                all += readFile(e.path().string());
+        return all;
+    }
+
+    std::string folder;
+};
+
+TEST_F(SayTest, EnglishTextForTheHebrewVoiceIsSpokenByTheOutsideEnglishVoice)
+{
+    settings("[general]\nlog_enabled=yes\n");
+    const SayRun r = say(quote("Hello world. How are you today?") + " -o hello.wav");
+    ASSERT_EQ(r.exitCode, 0) << r.err << readFile(folder + "/roaming/Talvex-log.txt");
+    Wav w;
+    ASSERT_TRUE(readWav(folder + "/hello.wav", w));
+    EXPECT_EQ(w.formatTag, 1);
+    EXPECT_EQ(w.channels, 1);
+    EXPECT_EQ(w.rate, 22050u);
+    EXPECT_EQ(w.bits, 16);
+    expectSpeech(w, "fallback");
+    const std::string log = workerLog();
+    EXPECT_NE(log.find("/talvex-he-demo/: Hello world."), std::string::npos) << log;
+    EXPECT_NE(log.find("Detected language (en) doesn't match voice language (he)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Override with external SAPI voice: TalvexOutside_en-US"), std::string::npos) << log;
+    // The voice object remembered the voice for the user.
+    EXPECT_NE(readFile(folder + "/roaming/Talvex-runtime.ini").find("last-voice=talvex-he-demo"), std::string::npos);
+}
+
+TEST_F(SayTest, WordEventsOfAnOwnVoicePointAtTheWords)
+{
+    // Two lines: two fragments, the line break becomes a joining space.
+    const std::string text = "Hello world.\nHow are you today?";
+    std::vector<std::pair<size_t, std::string>> words;  // position, word
+    for (size_t i = 0; i < text.size();) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
+        size_t j = i;
+        while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j])))
+            ++j;
+        if (j > i)
+            words.emplace_back(i, text.substr(i, j - i));
+        i = j;
+    }
+    const SayRun r = say("--voice Talvex_en-US_Standin -o standin.wav " + quote(text));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_FALSE(r.words.empty()) << r.err;
+    Wav w;
+    ASSERT_TRUE(readWav(folder + "/standin.wav", w));
+    double lastMs = -1;
+    size_t lastPos = 0;
+    std::vector<bool> seen(words.size(), false);
+    for (const WordLine& e : r.words) {
+        bool matched = false;
+        for (size_t k = 0; k < words.size(); ++k)
+            if (words[k].first == e.position && words[k].second.size() == e.length) {
+                matched = true;
+                seen[k] = true;
+            }
+        EXPECT_TRUE(matched) << "event at " << e.position << "+" << e.length << " (" << e.text << ") is no word";
+        EXPECT_GE(e.position, lastPos);
+        EXPECT_GE(e.audioMs, lastMs);
+        EXPECT_LE(e.audioMs, w.seconds() * 1000 + 1);
+        lastPos = e.position;
+        lastMs = e.audioMs;
+    }
+    for (size_t k = 0; k < words.size(); ++k)
+        EXPECT_TRUE(seen[k]) << "no event for " << words[k].second;
+}
+
+TEST_F(SayTest, RateAndVolumeReachTheAudio)
+{
+    settings("[general]\nuse_cache=no\n");
+    const std::string text = quote("The quick brown fox jumps over the lazy dog.");
+    struct Case {
+        const char* options;
+        double durationRatioMin, durationRatioMax;  // against the normal run
+        double rmsRatioMin, rmsRatioMax;
+    };
+    const SayRun normal = say(text + " -o normal.wav");
+    ASSERT_EQ(normal.exitCode, 0) << normal.err;
+    Wav base;
+    ASSERT_TRUE(readWav(folder + "/normal.wav", base));
+    const Case cases[] = {
+        {"--rate 10", 0.2, 0.5, 0.5, 2.0},     // speed factor 3
+        {"--rate -10", 2.0, 4.5, 0.5, 2.0},    // speed factor 0.3
+        {"--volume 25", 0.9, 1.1, 0.15, 0.35},  // volume factor 0.25
+    };
+    for (const Case& c : cases) {
+        const SayRun r = say(std::string(c.options) + " " + text + " -o case.wav");
+        ASSERT_EQ(r.exitCode, 0) << c.options << r.err;
+        Wav w;
+        ASSERT_TRUE(readWav(folder + "/case.wav", w)) << c.options;
+        const double d = w.seconds() / base.seconds();
+        const double v = rms(w.samples) / rms(base.samples);
+        EXPECT_GE(d, c.durationRatioMin) << c.options;
+        EXPECT_LE(d, c.durationRatioMax) << c.options;
+        EXPECT_GE(v, c.rmsRatioMin) << c.options;
+        EXPECT_LE(v, c.rmsRatioMax) << c.options;
+    }
+}
+
+TEST_F(SayTest, VoiceObjectWithoutItsBridgeFailsCleanly)
+{
+    // voxcom alone in a folder: its load cannot bind the bridge, so the class
+    // is not offered and the application gets a clear failure, not a crash.
+    fs::create_directories(folder + "/lonely");
+    fs::copy_file(binDir() + "/libvoxcom.so", folder + "/lonely/libvoxcom.so");
+    std::string tokens = readFile(folder + "/common/Talvex/voice-tokens.ini");
+    tokens += "\n[Lonely]\nCLSID=" +
+              tokens.substr(tokens.find("CLSID=") + 6, 38) + "\nInprocServer32=" + folder +
+              "/lonely/libvoxcom.so\ninternal-name=talvex-he-demo\n";
+    std::ofstream(folder + "/common/Talvex/voice-tokens.ini") << tokens;
+    const SayRun r = say("--voice Lonely " + quote("Hello.") + " -o lonely.wav");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("unable to load libvoxbridge.so: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not available from " + folder + "/lonely/libvoxcom.so"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(folder + "/lonely.wav"));
+}
+
+TEST_F(SayTest, AbortMidTextEndsTheSpeakingPromptly)
+{
+    settings("[general]\nuse_cache=no\n");
+    std::string text;
+    for (int i = 0; i < 150; ++i)
+        text += "Sentence number " + std::to_string(i * 13) + " of a long text that goes on and on. ";
+    std::ofstream(folder + "/long.txt") << text;
+    // The outside voice: each sentence is one helper run of a few tens of
+    // milliseconds, so the whole text takes seconds; the abort comes early.
+    // (The stand-in own voice is too fast to be caught mid-text.)
+    const SayRun r = say("--voice Talvex_he-IL_Demo --abort-after-ms 300 --file long.txt -o abort.wav");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.err, m, std::regex("stopped ([0-9]+) ms after the abort")))
+        << "the abort was never asked for\n"
+        << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    EXPECT_LE(std::stoi(m[1]), 1500) << "speaking went on after the abort";
+    Wav w;
+    ASSERT_TRUE(readWav(folder + "/abort.wav", w));
+    EXPECT_LT(w.seconds(), 60.0);  // the whole text is several minutes
+}
+
+}  // namespace
