@@ -46,8 +46,9 @@ TEST(Silence, TrimFunctionsKeepTheLoudRangeWithMargins) {
         if (c.kind == Start) talvexengine::trimSilenceStart(s);
         if (c.kind == End) talvexengine::trimSilenceEnd(s);
         ASSERT_EQ(static_cast<int>(s.size()), c.expectedCount) << c.name;
-        if (c.expectedFirst >= 0)
+        if (c.expectedFirst >= 0) {
             EXPECT_TRUE(std::equal(s.begin(), s.end(), c.input.begin() + c.expectedFirst)) << c.name;
+        }
     }
     std::vector<int16_t> empty;
     talvexengine::trimSilence(empty);
