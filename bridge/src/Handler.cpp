@@ -307,7 +307,7 @@ int32_t Handler::speak(const char* voiceIdArg, const char16_t* text, int32_t tex
         }
 
         int64_t playTimeMs = 0;
-        uint64_t streamOffset = 0;  // bytes passed on through the word path in this call
+        uint64_t streamOffset = 0;  // bytes passed on to the application in this call
         const uint32_t replyLimitMs = globals().settings.replyTimeoutMs;
         size_t nextToSend = 0;
         bool handledError = false;
@@ -326,7 +326,7 @@ int32_t Handler::speak(const char* voiceIdArg, const char16_t* text, int32_t tex
             }
             const splitter::SplitEntryW& part = parts[receiving];
             std::vector<RPCTimingEntry> timings;  // of every response of this part so far
-            int64_t partPosition = 0;             // bytes of this part passed on through the word path
+            int64_t partPosition = 0;             // bytes of this part passed on so far
             int64_t stopTimeMs = 0;
 
             for (;;) {
@@ -375,6 +375,15 @@ int32_t Handler::speak(const char* voiceIdArg, const char16_t* text, int32_t tex
                         lastWriteResult = cb->writeAudio(audio.data(), static_cast<uint32_t>(audio.size()),
                                                          cb->context);
                         playTimeMs += wholeMs(Clock::now() - before);
+                        // Mend: these bytes are part of the part's audio and of
+                        // the call's output too. Counted here as on the word
+                        // path, word timings that arrive later in the part
+                        // (sample indices from the part's start) still meet
+                        // their audio instead of being skipped with it, and
+                        // event offsets stay byte offsets of this call's output
+                        // after an untimed part.
+                        partPosition += static_cast<int64_t>(audio.size());
+                        streamOffset += static_cast<uint64_t>(audio.size());
                     } else {
                         int64_t consumed = 0;
                         const int64_t audioBytes = static_cast<int64_t>(audio.size());
@@ -396,9 +405,9 @@ int32_t Handler::speak(const char* voiceIdArg, const char16_t* text, int32_t tex
                             event.wParam = static_cast<uint32_t>(e.textEnd - e.textStart + 1);
                             event.lParam = static_cast<uint32_t>(static_cast<int64_t>(e.textStart) + textOffset +
                                                                  static_cast<int64_t>(part.start));
-                            talvex::logLine(tag, "Sending word event - off: %5lld, len: %5lld, l: %2u, w: %2u",
+                            talvex::logLine(tag, "Sending word event - off: %5lld, len: %5lld, l: %2d, w: %2d",
                                             static_cast<long long>(streamOffset), static_cast<long long>(length),
-                                            event.lParam, event.wParam);
+                                            static_cast<int>(event.lParam), static_cast<int>(event.wParam));
                             cb->addEvent(&event, cb->context);
                             lastWriteResult =
                                 cb->writeAudio(audio.data() + consumed, static_cast<uint32_t>(length), cb->context);

@@ -22,6 +22,10 @@ const std::vector<LanguageDescriptor> langs = {
     {"he", {{0x0590, 0x05F4}, {0xFB00, 0xFB1C}, {0x202A, 0x202A}, {0x20AA, 0x20AA}}},
 };
 
+std::u32string utf8_to_utf32(const std::string& text) {
+    return StringUtils::u8_to_u32(text);
+}
+
 std::string detectLanguage(const std::u16string& text) {
     return detectLanguage(StringUtils::wstring_to_stringUTF8(text));
 }
@@ -32,7 +36,7 @@ std::string detectLanguage(const std::string& input) {
     talvex::logLine("libvoxbridge/detection", "Text hex (u8) [%d bytes]: %s", static_cast<int>(text.size()),
                     StringUtils::str2hex(text).c_str());
 
-    const std::u32string codePoints = StringUtils::u8_to_u32(text);
+    const std::u32string codePoints = utf8_to_utf32(text);
     const size_t count = codePoints.size();
     if (count == 0) return "";
     const size_t threshold = std::min(count, count / 2 + 2);

@@ -20,6 +20,11 @@ extern const std::vector<LanguageDescriptor> langs;
 // UTF-16 text: converted to UTF-8 (ill-formed units become U+FFFD), then as below.
 std::string detectLanguage(const std::u16string& text);
 
+// Strict UTF-8 decoding: a malformed, overlong or surrogate sequence throws
+// std::range_error("wstring_convert::from_bytes"); a sequence cut short by the
+// end of the text is dropped.
+std::u32string utf8_to_utf32(const std::string& text);
+
 // UTF-8 text: double blanks collapsed, ASCII white space trimmed, then the first
 // language whose ranges hold at least min(N, N/2 + 2) of the N code points wins.
 // Returns "" when none qualifies. Throws std::range_error on malformed UTF-8.

@@ -42,8 +42,9 @@ JoinedText JoinTextFragments(const SPVTEXTFRAG* fragments)
 
 float MapRate(int32_t rateSum)
 {
-    // A sum below -10 would give a factor of zero or less, which no
-    // synthesiser can play; above 20 the speech is no longer intelligible.
+    // The sum is held to a range every synthesiser can play: below -10 the
+    // factor would be zero or less, and above 20 (five times the normal
+    // speed) speech is no longer intelligible and tempo changes misbehave.
     const int32_t d = std::clamp(rateSum, kMinRateSum, kMaxRateSum);
     if (d < 0)
         return static_cast<float>(d + 10) / 10.0f * 0.7f + 0.3f;
@@ -54,7 +55,7 @@ float MapRate(int32_t rateSum)
 
 float MapVolume(uint16_t siteVolume)
 {
-    return static_cast<float>(std::min<uint16_t>(siteVolume, 100)) / 100.0f;
+    return static_cast<float>(siteVolume) / 100.0f;
 }
 
 int32_t WriteAudioCallback(const void* data, uint32_t byteCount, void* context)

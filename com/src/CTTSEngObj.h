@@ -26,12 +26,12 @@ struct JoinedText {
 JoinedText JoinTextFragments(const SPVTEXTFRAG* fragments);
 
 // The bridge's speed factor for the sum d of the fragment's and the site's
-// rate: 0.3 .. 1 for d in -10 .. 0, 1 .. 5 for d in 0 .. 20. d is held in
-// -10 .. 20 first, so the factor is never zero or negative.
+// rate: 0.3 .. 1 for d in -10 .. 0, then d / 10 * 2 + 1 (3.0 at 10, 5.0 at
+// 20). d is held within -10 .. 20, so the factor stays within 0.3 .. 5.0.
 float MapRate(int32_t rateSum);
 inline constexpr int32_t kMinRateSum = -10;
 inline constexpr int32_t kMaxRateSum = 20;
-// The bridge's volume factor: site volume / 100, held at 1.0 at most.
+// The bridge's volume factor: site volume / 100 (100 gives 1.0).
 float MapVolume(uint16_t siteVolume);
 
 // Bridge callbacks; context is the ISpTTSEngineSite of the current request.

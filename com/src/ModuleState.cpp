@@ -236,7 +236,9 @@ bool attach(const std::string& ownModulePath)
     s.ownModulePath = ownModulePath;
 
     // The bridge finds its engine executable relative to the current folder
-    // while it initialises; afterwards the host program gets its folder back.
+    // while it initialises; afterwards the host program gets its folder back
+    // (mend: a library that moves the application's current folder for good
+    // sends the application's own relative file names elsewhere).
     CurrentFolderGuard restoreFolder;
     void* module = LoadVoxBridge(ownModulePath);
     if (module == nullptr)

@@ -42,9 +42,9 @@ struct cDnnRunnerGeneratedAudio {
   int32_t sampleCount;
   int32_t sampleRate;     // 22050 whenever audio was delivered
   int32_t bitsPerSample;  // 16
-  int32_t elapsedMs;      // synthesis time, steady clock
+  int32_t synthesisMs;    // synthesis time, steady clock
   int32_t audioMs;        // sampleCount / sampleRate * 1000
-  float realTimeFactor;   // elapsedMs / audioMs; 0 without samples
+  float realTimeFactor;   // synthesisMs / audioMs; 0 without samples
 };
 
 extern "C" {

@@ -5,6 +5,7 @@
 //   samples_per_phoneme  samples of each phoneme token (default 220)
 //   fail_load            when set, loading raises std::runtime_error(value)
 //   load_delay_ms        sleep before loading ends (to observe background loads)
+//   refuse_load          when set, loading answers 0 instead of raising
 // A phoneme string containing "#fail" makes synthesis raise.
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "CDecimal.h"
 #include "cDnnRunner.h"
 #include "StringUtils.h"
 #include "talvex_ttvfs_loader.h"
@@ -33,6 +35,12 @@ public:
 namespace {
 
 const int kRate = 22050;
+
+// The stand-in's "OpenMP maximum": the processor's hardware threads.
+int maxThreads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+// Threads the numeric runtime would use per synthesis (set by
+// cDnnRunner_Initialize and cDnnRunner_OptimizeForNoOfThreads).
+int eigenThreads = 1;
 
 std::map<std::string, std::string> parseKeyValues(const std::string& text) {
   std::map<std::string, std::string> values;
@@ -57,7 +65,10 @@ int tokenValue(const std::string& token) {
 extern "C" {
 
 int cDnnRunner_Initialize() {
-  fprintf(stderr, "[dnn] Git revision: %s (%d/%d)\n", "standin", 1, 1);
+  CDecimal::Initialize(6);
+  const int threads = maxThreads();
+  eigenThreads = threads;
+  fprintf(stderr, "[dnn] Git revision: %s (%d/%d)\n", "standin", threads, eigenThreads);
   return 1;
 }
 
@@ -67,8 +78,9 @@ int cDnnRunner_InitializeEx(int32_t eigenThreads, int32_t ompThreads) {
 }
 
 int cDnnRunner_OptimizeForNoOfThreads(int32_t n) {
-  int eig = n > 0 ? std::max(1, 1 / n) : 1;
-  fprintf(stderr, "[dnn] Optimize for %d, omp: %d, eig: %d\n", n, 1, eig);
+  const int threads = maxThreads();
+  eigenThreads = n > 0 ? std::max(1, threads / n) : 1;
+  fprintf(stderr, "[dnn] Optimize for %d, omp: %d, eig: %d\n", n, threads, eigenThreads);
   return 1;
 }
 
@@ -88,6 +100,7 @@ int cDnnRunner_CreateModelFromPath(Model** out, const char* path, const char* vo
   if (conf.count("load_delay_ms"))
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(conf["load_delay_ms"])));
   if (conf.count("fail_load")) throw std::runtime_error(conf["fail_load"]);
+  if (conf.count("refuse_load")) return 0;
   (*out)->voiceName = name;
   if (conf.count("samples_per_phoneme"))
     (*out)->samplesPerPhoneme = std::clamp(std::stoi(conf["samples_per_phoneme"]), 1, 100000);
@@ -118,10 +131,7 @@ void cDnnRunner_CreateSynthesizeOptions(cDnnRunnerSynthesizeOptions* options) {
 
 int cDnnRunner_SynthesizeToBuffer(cDnnRunnerEngine*, Model* model, const char* phonemes,
                                   const cDnnRunnerSynthesizeOptions* options, cDnnRunnerGeneratedAudio* out) {
-  out->samples = nullptr;
-  out->sampleCount = 0;
-  out->sampleRate = 0;
-  out->bitsPerSample = 0;
+  *out = cDnnRunnerGeneratedAudio{};
   if (!phonemes) throw std::logic_error("null phoneme string");
   std::string text(phonemes);
   if (text.find("#fail") != std::string::npos) throw std::runtime_error("synthesis failed");
@@ -143,10 +153,10 @@ int cDnnRunner_SynthesizeToBuffer(cDnnRunnerEngine*, Model* model, const char* p
   out->sampleCount = n;
   out->sampleRate = kRate;
   out->bitsPerSample = 16;
-  out->elapsedMs = static_cast<int32_t>(
+  out->synthesisMs = static_cast<int32_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   out->audioMs = n > 0 ? static_cast<int32_t>(static_cast<float>(n) / kRate * 1000.0f) : 0;
-  out->realTimeFactor = out->audioMs > 0 ? static_cast<float>(out->elapsedMs) / out->audioMs : 0.0f;
+  out->realTimeFactor = out->audioMs > 0 ? static_cast<float>(out->synthesisMs) / out->audioMs : 0.0f;
   return 1;
 }
 

@@ -22,8 +22,10 @@ public:
 
     // speed > 1 shortens, pitch > 1 raises, volume scales amplitude; 1.0 keeps.
     // When the stream yields no samples at all, out is left as it was.
-    // Throws std::runtime_error when the stream cannot be made (bad rate,
-    // input longer than the stream's int count).
+    // Throws std::runtime_error (out untouched) when the stream cannot be
+    // made (bad rate, input longer than the stream's int count) and for a
+    // speed or pitch that is not a positive finite number or a volume that is
+    // not finite.
     static void changeTempo(const std::vector<short>& in, std::vector<short>& out, int sampleRate,
                             float speed, float pitch, float volume);
 

@@ -63,8 +63,8 @@ std::string join_int(const std::string& separator, const Container& values) {
 // Every non-overlapping occurrence of from, left to right, replaced by to.
 // An empty from returns the text unchanged.
 std::string replaceAll(const std::string& text, const std::string& from, const std::string& to);
-// replaceAll repeated until from no longer occurs; the caller guarantees that
-// to does not reintroduce from (otherwise this would not end). An empty from
+// replaceAll repeated until from no longer occurs. When to itself holds from
+// (the loop could never end) a single replaceAll is done. An empty from
 // returns the text unchanged.
 std::string replaceAllUntilFound(const std::string& text, const std::string& from, const std::string& to);
 // Occurrences found by root-collator search at primary strength (case and

@@ -87,7 +87,8 @@ struct splitter_Result {
     int32_t count;
     char** items;  // array from new[], each string from malloc
 };
-// Fills out->count and out->items; text must not be null.
+// Fills out->count and out->items; a null text splits like "" (no chunks,
+// an empty array); a null out does nothing.
 // Release with splitter_FreeResult.
 void splitter_Split(splitter_Result* out, const char* text, int limit);
 // Frees every string, then the array; the record's fields are left as they were.

@@ -46,6 +46,9 @@ Keys currentKeys();
 // Current keys (read-only in practice; use setKeys to change them).
 extern std::string modelKey;
 extern std::string resourcesKey;
+// The built-in resources key, 32 bytes of any value: resourcesKey is made
+// from it at start-up unless TALVEX_RESOURCES_KEY gives another.
+extern const unsigned char resourcesKeyBytes[32];
 
 // XORs n bytes, which sit at absolute file offset offsetBytes, with key
 // repeated from offset 0. Runs at memory speed. An empty key leaves data unchanged.

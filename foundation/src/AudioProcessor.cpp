@@ -113,6 +113,13 @@ void AudioProcessor::changeTempo(const std::vector<short>& in, std::vector<short
     checkSampleCount(in.size());
     if (sampleRate <= 0)
         throw std::runtime_error("sample rate " + std::to_string(sampleRate) + " not supported");
+    // These values arrive from requests and engine options. sonic walks its
+    // buffers out of bounds on a negative speed or pitch and aborts on a NaN
+    // pitch, so only positive finite values (and a finite volume) go in.
+    if (!(speed > 0.0f) || !std::isfinite(speed) || !(pitch > 0.0f) || !std::isfinite(pitch) ||
+        !std::isfinite(volume))
+        throw std::runtime_error("speed " + std::to_string(speed) + ", pitch " + std::to_string(pitch) +
+                                 ", volume " + std::to_string(volume) + " not supported");
 
     std::unique_ptr<sonicStreamStruct, SonicStreamDeleter> stream(sonicCreateStream(sampleRate, 1));
     if (!stream)

@@ -193,6 +193,8 @@ std::string replaceAll(const std::string& text, const std::string& from, const s
 
 std::string replaceAllUntilFound(const std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;
+  // A replacement holding from would bring it back on every pass: one pass.
+  if (to.find(from) != std::string::npos) return replaceAll(text, from, to);
   std::string result = text;
   while (!result.empty() && result.find(from) != std::string::npos) result = replaceAll(result, from, to);
   return result;

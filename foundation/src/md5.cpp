@@ -108,7 +108,8 @@ void MD5Update(MD5_CTX* context, const unsigned char* input, uint32_t length) {
   if (length >= partLength) {
     std::memcpy(&context->buffer[index], input, partLength);
     transformBytes(context->state, context->buffer);
-    for (i = partLength; i + 63 < length; i += 64) transformBytes(context->state, &input[i]);
+    // length - i cannot wrap (i <= length); i + 63 could near 4 GiB.
+    for (i = partLength; length - i >= 64; i += 64) transformBytes(context->state, &input[i]);
     index = 0;
   }
   if (length > i) std::memcpy(&context->buffer[index], &input[i], length - i);

@@ -205,7 +205,9 @@ std::vector<SplitEntryW> split(const std::u16string& text, int limit) {
 }  // namespace splitter
 
 extern "C" void splitter_Split(splitter_Result* out, const char* text, int limit) {
-    const std::vector<splitter::SplitEntry> chunks = splitter::split(std::string(text), limit);
+    if (!out) return;
+    // A null text would be undefined for std::string; it splits like "".
+    const std::vector<splitter::SplitEntry> chunks = splitter::split(std::string(text ? text : ""), limit);
     out->count = static_cast<int32_t>(chunks.size());
     out->items = new char*[chunks.size()];
     for (size_t k = 0; k < chunks.size(); ++k) out->items[k] = strdup(chunks[k].text.c_str());

@@ -280,8 +280,11 @@ struct HelperKind {
     bool logsErrorLines;       // vendorhost's standard error goes to our log
 };
 
-std::string synthesizeWithHelper(const HelperKind& kind, const std::string& voiceName, const std::string& text)
+std::string synthesizeWithHelper(const HelperKind& kind, const std::string& voiceName, const std::string& text,
+                                 bool* failed)
 {
+    if (failed)
+        *failed = true;
     talvex::logLine("ttsengine", "Synthesizing: %s...", StringUtils::forConsole(text).c_str());
     const helperbackend::HelperSettings settings = helperbackend::readHelperSettings();
     const std::string program = settings.programDir + "/" + kind.program;
@@ -296,19 +299,21 @@ std::string synthesizeWithHelper(const HelperKind& kind, const std::string& voic
     }
     talvex::logLine("ttsengine", "%s finished without errors, returned %d bytes of data", kind.program,
                     static_cast<int>(run.audio.size()));
+    if (failed)
+        *failed = run.audio.empty() && run.exitCode != 0;
     return std::move(run.audio);
 }
 
 }  // namespace
 
-std::string engine_SynthesizeAcapela(const std::string& voiceName, const std::string& text)
+std::string engine_SynthesizeAcapela(const std::string& voiceName, const std::string& text, bool* failed)
 {
     talvex::logLine("ttsengine", "Acapela synthesize using voice name: %s", voiceName.c_str());
-    return synthesizeWithHelper({"vendorhost", true}, voiceName, text);
+    return synthesizeWithHelper({"vendorhost", true}, voiceName, text, failed);
 }
 
-std::string engine_SynthesizeSAPI(const std::string& voiceName, const std::string& text)
+std::string engine_SynthesizeSAPI(const std::string& voiceName, const std::string& text, bool* failed)
 {
     talvex::logLine("ttsengine", "SAPI synthesize using voice id: %s", voiceName.c_str());
-    return synthesizeWithHelper({"sysvoicehost", false}, voiceName, text);
+    return synthesizeWithHelper({"sysvoicehost", false}, voiceName, text, failed);
 }

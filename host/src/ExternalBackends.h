@@ -17,10 +17,15 @@
 #include <vector>
 
 // Speaks text (UTF-8) with a vendor SDK voice through vendorhost; the PCM as
-// bytes, empty when nothing came.
-std::string engine_SynthesizeAcapela(const std::string& voiceName, const std::string& text);
+// bytes, empty when nothing came. When `failed` is given it tells a run that
+// gave no audio because it failed (not started, killed at the time limit, or
+// ended with a non-zero exit code and no audio) from a run that succeeded
+// with empty audio (exit code 0); audio that came is used whatever the code.
+std::string engine_SynthesizeAcapela(const std::string& voiceName, const std::string& text,
+                                     bool* failed = nullptr);
 // The same with sysvoicehost; voiceName is the voice's token name.
-std::string engine_SynthesizeSAPI(const std::string& voiceName, const std::string& text);
+std::string engine_SynthesizeSAPI(const std::string& voiceName, const std::string& text,
+                                  bool* failed = nullptr);
 
 namespace helperbackend {
 

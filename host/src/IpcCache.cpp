@@ -76,11 +76,27 @@ bool isEntry(const fs::directory_entry& e)
     return e.is_regular_file() && startsWith(name, kPrefix) && e.path().extension().string() == kExtension;
 }
 
-// Temporary files of a store: "synth_*.dat.<pid>.<n>.tmp".
+// Removes ".<digits>" from the end of s; false when s does not end so.
+bool dropNumberSuffix(std::string& s)
+{
+    size_t end = s.size();
+    while (end > 0 && s[end - 1] >= '0' && s[end - 1] <= '9')
+        --end;
+    if (end == s.size() || end == 0 || s[end - 1] != '.')
+        return false;
+    s.resize(end - 1);
+    return true;
+}
+
+// Temporary files of our own stores, exactly "synth_*.dat.<pid>.<n>.tmp";
+// other ".tmp" files (synth_x.dat.tmp) are not ours and are left alone.
 bool isTemporary(const fs::directory_entry& e)
 {
-    const std::string name = e.path().filename().string();
-    return e.is_regular_file() && startsWith(name, kPrefix) && endsWith(name, kTempSuffix);
+    std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || !startsWith(name, kPrefix) || !endsWith(name, kTempSuffix))
+        return false;
+    name.resize(name.size() - std::string(kTempSuffix).size());
+    return dropNumberSuffix(name) && dropNumberSuffix(name) && endsWith(name, kExtension);
 }
 
 // Writes data beside path under a name unique to this process and store, then

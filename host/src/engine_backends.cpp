@@ -90,6 +90,8 @@ int elapsedMsSince(Clock::time_point start) {
 void sendFailure(const std::function<void(RPCSpeakResponse)>& send) {
   RPCSpeakResponse response;
   response.type = kResponseHandledError;
+  // The last flag is set so that no bridge, even one that only counts last
+  // flags while draining, is ever left waiting for this request.
   response.last = 1;
   send(std::move(response));
 }

@@ -8,7 +8,7 @@
 //
 // Failure rule: a request always ends with an answer the bridge recognises.
 // An exception of a back end, the cache or the settings becomes a type 2
-// answer (last set) and a log line, and the worker goes on serving; only a
+// answer (last set, so no bridge is left waiting) and a log line, and the worker goes on serving; only a
 // failure to deliver a response (the channel) leaves processRequest, which
 // ends the request loop.
 #include "host/processRequest.h"
@@ -67,9 +67,10 @@ void sendAudio(const SendResponseFunction& send, std::string audio) {
   send(std::move(response));
 }
 
-// A helper program that is missing, fails, hangs past its time limit or
-// gives no audio: an error answer, so the bridge stops this speak call
-// instead of waiting out the same failure for every following part.
+// A helper program that is missing, hangs past its time limit or fails
+// without audio: an error answer, so the bridge stops this speak call
+// instead of waiting out the same failure for every following part. (A
+// helper that succeeds with empty audio is answered with that empty audio.)
 void sendHelperFailure(const RequestLog& log, const SendResponseFunction& send) {
   talvex::logLine(log.tag, "No audio from the helper program; answering with an error");
   sendEmpty(send, kResponseHandledError, 1);
@@ -173,8 +174,9 @@ void dispatch(RPCSpeakRequest& request, const SendResponseFunction& send, RPCSpe
       return;
     }
     if (voiceType == "acapela") {
-      std::string audio = engine_SynthesizeAcapela(voice->ExternalId, utf8Text);
-      if (audio.empty()) {
+      bool helperFailed = false;
+      std::string audio = engine_SynthesizeAcapela(voice->ExternalId, utf8Text, &helperFailed);
+      if (helperFailed) {
         sendHelperFailure(log, send);
         return;
       }
@@ -225,6 +227,7 @@ void dispatch(RPCSpeakRequest& request, const SendResponseFunction& send, RPCSpe
   // changed setting or the voice's own text never meet a stale entry.
   const std::string speakingVoice = type + "@" + fallbackVoice;
   std::string audio;
+  bool helperFailed = false;
   if (lookUp(speakingVoice, audio)) {
     sendAdjusted(request, send, std::move(audio));
     return;
@@ -233,12 +236,12 @@ void dispatch(RPCSpeakRequest& request, const SendResponseFunction& send, RPCSpe
     audio = engine_SynthesizeInternalHTS(entry->LanguageCode, entry->Id, utf8Text);
   } else if (type == "Acapela") {
     talvex::logLine(log.tag, "Override with Acapela voice: %s", fallbackVoice.c_str());
-    audio = engine_SynthesizeAcapela(fallbackVoice, utf8Text);
+    audio = engine_SynthesizeAcapela(fallbackVoice, utf8Text, &helperFailed);
   } else if (type == "ExternalSAPI") {
     talvex::logLine(log.tag, "Override with external SAPI voice: %s", fallbackVoice.c_str());
-    audio = engine_SynthesizeSAPI(fallbackVoice, utf8Text);
+    audio = engine_SynthesizeSAPI(fallbackVoice, utf8Text, &helperFailed);
   }
-  if ((type == "Acapela" || type == "ExternalSAPI") && audio.empty()) {
+  if (helperFailed) {
     sendHelperFailure(log, send);
     return;
   }

@@ -45,7 +45,7 @@ struct cLumivoxGeneratedAudio {
   int32_t synthesisMs;          // wall-clock time of the call
   int32_t audioMs;              // sampleCount / 22050 * 1000; 0 without samples
   float realTimeFactor;         // synthesisMs / audioMs; 0 without samples
-  int32_t expectedSampleCount;  // batch: sampleCount; stream: samples the whole stream will give
+  int32_t fullSampleCount;      // batch: sampleCount; stream: samples the whole stream will give
 };
 
 extern "C" {

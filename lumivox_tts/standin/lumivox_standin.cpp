@@ -80,13 +80,7 @@ void appendTone(std::vector<int16_t>& audio, int value, int count) {
     audio.push_back(value < 0 ? 0 : static_cast<int16_t>(6000.0 * std::sin(2.0 * M_PI * freq * i / kRate)));
 }
 
-void clearRecord(cLumivoxGeneratedAudio* out) {
-  out->samples = nullptr;
-  out->sampleCount = 0;
-  out->sampleRate = 0;
-  out->bitsPerSample = 0;
-  out->expectedSampleCount = 0;
-}
+void clearRecord(cLumivoxGeneratedAudio* out) { *out = cLumivoxGeneratedAudio{}; }
 
 void fillRecord(cLumivoxGeneratedAudio* out, const std::vector<int16_t>& audio,
                 std::chrono::steady_clock::time_point start, int32_t expected) {
@@ -100,7 +94,7 @@ void fillRecord(cLumivoxGeneratedAudio* out, const std::vector<int16_t>& audio,
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   out->audioMs = n > 0 ? static_cast<int32_t>(static_cast<float>(n) / kRate * 1000.0f) : 0;
   out->realTimeFactor = n > 0 && out->audioMs > 0 ? static_cast<float>(out->synthesisMs) / out->audioMs : 0.0f;
-  out->expectedSampleCount = expected;
+  out->fullSampleCount = expected;
 }
 
 bool stopRequested(const cLumivoxSynthesizeOptions* options) {

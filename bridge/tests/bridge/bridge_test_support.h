@@ -132,6 +132,20 @@ inline std::vector<std::string> linesStartingWith(const std::string& path, const
     return out;
 }
 
+// Restores standard output and error after a test redirected them.
+struct SavedStreams {
+    int out = dup(1);
+    int err = dup(2);
+    ~SavedStreams() {
+        fflush(stdout);
+        fflush(stderr);
+        dup2(out, 1);
+        dup2(err, 2);
+        close(out);
+        close(err);
+    }
+};
+
 // A private folder that serves as roaming folder (Talvex.ini), channel folder
 // and current folder, with "voxhost" in it a link to the program under test.
 class BridgeFixture : public ::testing::Test {

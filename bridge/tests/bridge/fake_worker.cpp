@@ -9,6 +9,9 @@
 //     words      one timing entry per blank-separated word (word i: samples
 //                i*1000 .. i*1000+999), audio in two responses (first half
 //                with all timings, then the rest with last = 1)
+//     silencefirst  500 samples of lead-in without timings (last = 0), then
+//                the words as in "words" after them (word i: samples 500+i*1000
+//                .. 500+i*1000+999) in one response with all timings, last = 1
 //     plain      500 samples without timings, one response
 //     type1      one "not handled" response; type2: one "handled error" response
 //     slow       wait 200 ms, then as plain
@@ -162,7 +165,8 @@ int main(int argc, char** argv) {
             if (action == "type1" || action == "type2") {
                 response.type = action == "type1" ? kResponseNotHandled : kResponseHandledError;
                 sendObject(*pipe, response);
-            } else if (action == "words") {
+            } else if (action == "words" || action == "silencefirst") {
+                const int32_t leadIn = action == "silencefirst" ? 500 : 0;  // samples before the words
                 std::vector<RPCTimingEntry> timings;
                 const std::u16string& text = request.text;
                 size_t i = 0;
@@ -175,10 +179,20 @@ int main(int argc, char** argv) {
                     RPCTimingEntry e;
                     e.textStart = static_cast<int32_t>(first);
                     e.textEnd = static_cast<int32_t>(i - 1);
-                    e.sampleStart = word * 1000;
-                    e.sampleEnd = word * 1000 + 999;
+                    e.sampleStart = leadIn + word * 1000;
+                    e.sampleEnd = leadIn + word * 1000 + 999;
                     timings.push_back(e);
                     ++word;
+                }
+                if (leadIn > 0) {
+                    response.audio = samples(static_cast<size_t>(leadIn), marker);
+                    sendObject(*pipe, response);
+                    RPCSpeakResponse rest;
+                    rest.audio = samples(static_cast<size_t>(word) * 1000, marker);
+                    rest.timings = timings;
+                    rest.last = 1;
+                    sendObject(*pipe, rest);
+                    continue;
                 }
                 const std::string audio = samples(static_cast<size_t>(word) * 1000, marker);
                 const size_t half = (audio.size() / 4) * 2;  // whole samples

@@ -62,6 +62,17 @@ TEST(LanguageDetector, ThresholdIsMinOfNAndHalfPlusTwo) {
     }
 }
 
+TEST(LanguageDetector, Utf8DecodingIsStrictAndDropsACutEnd) {
+    EXPECT_EQ(language_detector::utf8_to_utf32("a\xD7\xA9\xF0\x9E\xB8\x80"), U"a\u05E9\U0001EE00");
+    EXPECT_EQ(language_detector::utf8_to_utf32("ab\xF0\x9E\xB8"), U"ab");
+    try {
+        language_detector::utf8_to_utf32("\xED\xA0\x80");  // a surrogate
+        ADD_FAILURE() << "no error";
+    } catch (const std::range_error& e) {
+        EXPECT_STREQ(e.what(), "wstring_convert::from_bytes");
+    }
+}
+
 TEST(LanguageDetector, Utf8FormRejectsMalformedInput) {
     EXPECT_THROW(language_detector::detectLanguage(std::string("\xC0\x80 ab")), std::range_error);
     // A sequence cut by the end of the text is dropped: "ab" + first byte of a two-byte letter.

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "StringUtils.h"
 #include "bridge_test_support.h"
 
 using namespace bridge_test;
@@ -66,6 +67,96 @@ TEST_F(SpeakTest, FirstRequestFrameIsThe65ByteGoldenRecord) {
     EXPECT_EQ(requests[1], "request 1 en 1.50 0.80 v words |Hello world.|");
 }
 
+// A log line: "[  pid] [YYYY-MM-DD HH:MM:SS.mmm] [tag] text"; returns "[tag] text".
+std::string withoutPrefix(const std::string& line) {
+    static const std::regex prefix(R"(^\[ *(\d+)\] \[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] (.*)$)");
+    std::smatch m;
+    if (!std::regex_match(line, m, prefix) || m[1].str() != std::to_string(getpid())) return "(bad prefix) " + line;
+    return m[2].str();
+}
+
+std::string escapeRegex(const std::string& text) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+}
+
+TEST_F(SpeakTest, LogLinesOfOneCallKeepTheirFixedTexts) {
+    setenv("FAKE_WORKER_SCRIPT", "words", 1);
+    const std::string logPath = dir + "/bridge.log";
+    {
+        SavedStreams saved;
+        ASSERT_EQ(sapi_Initialize(StringUtils::stringUTF8_to_wstring(logPath).c_str()), 0);
+        Handler* h = nullptr;
+        sapi_NewHandler(&h);
+        ASSERT_NE(h, nullptr);
+        Recorder r;
+        SAPI_SpeakCallbacks cb = r.callbacks();
+        EXPECT_EQ(sapi_Speak(h, "v", u"Hi! Hello world.", 0, -1, 1.5f, 0.8f, &cb), 0);
+        sapi_FreeHandler(h);
+    }
+    std::vector<std::string> log;
+    for (const std::string& line : readLines(logPath)) log.push_back(withoutPrefix(line));
+    std::string handlerId;
+    for (const std::string& line : log) {
+        std::smatch m;
+        if (std::regex_match(line, m, std::regex(R"(\[libvoxbridge/(\d+)\] New handler created)"))) handlerId = m[1];
+    }
+    ASSERT_FALSE(handlerId.empty());
+    const std::string h = "[libvoxbridge/" + handlerId + "] ";
+    const std::string call = "[libvoxbridge/" + handlerId + "/1] ";
+    const std::string hex = "4869212048656c6c6f20776f726c642e";  // "Hi! Hello world."
+    const std::string cwd = std::filesystem::current_path().string();
+
+    // In this order; each entry is a regular expression over "[tag] text".
+    const std::vector<std::string> expected = {
+        R"(\[libvoxbridge\] Git revision: \S+)",
+        escapeRegex("[libvoxbridge] Initializing SAPI implementation..."),
+        escapeRegex("[libvoxbridge] 64bit version"),
+        R"(\[libvoxbridge\] LIBID_VoxComLibGuid   = \{[0-9A-F-]{36}\})",
+        R"(\[libvoxbridge\] CLSID_VoxComClassGuid = \{[0-9A-F-]{36}\})",
+        escapeRegex("[libvoxbridge] found exe: " + cwd + "/voxhost"),
+        escapeRegex("[libvoxbridge] parent dir: " + cwd),
+        escapeRegex(h + "New handler created"),
+        escapeRegex(h + "creating pipe with name: voxbridge-" + std::to_string(getpid()) + "-" + handlerId + "-") +
+            "[0-9A-Za-z]{6}-pipe",
+        escapeRegex(call + "Speak request (voice v, rate: 1.5): Hi! Hello world...."),
+        escapeRegex(call + "Text hex (u8) [16 bytes]: " + hex),
+        escapeRegex(call + "Speak request filtered: Hi! Hello world."),
+        escapeRegex("[libvoxbridge/detection] Text hex (u8) [16 bytes]: " + hex),
+        escapeRegex(call + "Language detected: en"),
+        escapeRegex(call + "Waiting for 0 old request(s)..."),
+        escapeRegex(call + "Old requests done"),
+        escapeRegex(call + "Sending part: [3 bytes] Hi!"),
+        escapeRegex(call + "Sending part: [12 bytes] Hello world."),
+        // "Hi!": one word of 1000 samples in two responses of 1000 bytes.
+        escapeRegex(call + "Speak request part finished, final: 0, bytes: 1000, timings: 1"),
+        escapeRegex(call + "sentencePositionInSamples  0, byte start  0, byte end 1998"),
+        escapeRegex(call + "Sending word event - off:     0, len:  1000, l:  0, w:  3"),
+        escapeRegex(call + "Speak request part finished, final: 1, bytes: 1000, timings: 0"),
+        escapeRegex(call + "sentencePositionInSamples 1000, byte start  0, byte end 1998"),
+        escapeRegex(call + "Sending word event - off:  1000, len:  1000, l:  0, w:  3"),
+        // "Hello world." (part start 4): the first response ends exactly
+        // where "world." begins, so its event comes with 0 bytes, then again.
+        escapeRegex(call + "Speak request part finished, final: 0, bytes: 2000, timings: 2"),
+        escapeRegex(call + "Sending word event - off:  2000, len:  2000, l:  4, w:  5"),
+        escapeRegex(call + "sentencePositionInSamples 2000, byte start 2000, byte end 3998"),
+        escapeRegex(call + "Sending word event - off:  4000, len:     0, l: 10, w:  6"),
+        escapeRegex(call + "Speak request part finished, final: 1, bytes: 2000, timings: 0"),
+        escapeRegex(call + "Sending word event - off:  4000, len:  2000, l: 10, w:  6"),
+        escapeRegex(call + "Speak request finished (synth time: ") +
+            R"(\d+ ms, play time: 0 ms, total time: \d+ ms\))",
+        escapeRegex(h + "Handler freed"),
+    };
+    size_t at = 0;
+    for (const std::string& pattern : expected) {
+        const std::regex re(pattern);
+        while (at < log.size() && !std::regex_match(log[at], re)) ++at;
+        ASSERT_LT(at, log.size()) << "missing in order: " << pattern;
+        ++at;
+    }
+    for (const std::string& line : log) EXPECT_EQ(line.rfind("(bad prefix)", 0), std::string::npos) << line;
+}
+
 TEST_F(SpeakTest, WordEventsCarryCallerPositionsAndStreamOffsets) {
     Recorder r;
     // Markup is blanked, not removed, so positions stay those of this text.
@@ -97,6 +188,40 @@ TEST_F(SpeakTest, WordEventsCarryCallerPositionsAndStreamOffsets) {
     EXPECT_EQ(r.audio.size(), 12000u);
     EXPECT_TRUE(r.allSamplesAre(1));
     EXPECT_TRUE(notifications().empty());
+}
+
+struct UntimedAudioCase {
+    const char* name;
+    const char* script;
+    const char16_t* text;
+    size_t audioBytes;
+    std::vector<uint64_t> offsets;  // audioOffset of each word event
+    std::vector<uint32_t> positions;
+};
+
+TEST_F(SpeakTest, AudioWrittenWholeCountsForLaterWordEvents) {
+    // Audio without timings is written whole; word timings that follow in the
+    // same part count their samples from the part's start, and events carry
+    // the byte offset of their word in the call's output.
+    const UntimedAudioCase cases[] = {
+        {"untimed part before a timed one", "plain,words", u"One. Two three.", 1000 + 4000,
+         {1000, 3000, 3000}, {5, 9, 9}},
+        {"untimed lead-in of a part", "silencefirst", u"Two three.", 1000 + 4000, {1000, 3000}, {0, 4}},
+    };
+    for (const UntimedAudioCase& c : cases) {
+        sapi_FreeHandler(handler);
+        sapi_NewHandler(&handler);
+        setenv("FAKE_WORKER_SCRIPT", c.script, 1);
+        Recorder r;
+        ASSERT_EQ(speak(r, c.text), 0) << c.name;
+        EXPECT_EQ(r.audio.size(), c.audioBytes) << c.name << ": audio was skipped";
+        ASSERT_EQ(r.events.size(), c.offsets.size()) << c.name;
+        for (size_t i = 0; i < r.events.size(); ++i) {
+            EXPECT_EQ(r.events[i].audioOffset, c.offsets[i]) << c.name << " " << i;
+            EXPECT_EQ(r.audioSizeAtEvent[i], c.offsets[i]) << c.name << " " << i;
+            EXPECT_EQ(r.events[i].lParam, c.positions[i]) << c.name << " " << i;
+        }
+    }
 }
 
 TEST_F(SpeakTest, ResponsesWithoutTimingsAreWrittenWholeWithoutEvents) {

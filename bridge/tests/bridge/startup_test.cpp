@@ -79,20 +79,6 @@ TEST_F(StartupTest, ExecutableSearchCurrentFolderThenParent) {
     unsetenv("TALVEX_VOXHOST_PATH");
 }
 
-// Restores standard output and error after a test redirected them.
-struct SavedStreams {
-    int out = dup(1);
-    int err = dup(2);
-    ~SavedStreams() {
-        fflush(stdout);
-        fflush(stderr);
-        dup2(out, 1);
-        dup2(err, 2);
-        close(out);
-        close(err);
-    }
-};
-
 std::string decodeLogPathArgument(const std::string& base64) {
     const std::string bytes = utils::decode64binary(base64);
     std::u16string units;

@@ -236,7 +236,8 @@ TEST(MapRate, FollowsTheScaleAndStaysPositive)
         float rate;
     };
     const Case cases[] = {{-10, 0.3f}, {-5, 0.65f}, {-1, 0.93f}, {0, 1.0f},  {1, 1.2f},   {5, 2.0f},
-                          {10, 3.0f},  {20, 5.0f},  {-15, 0.3f}, {-20, 0.3f}, {-1000, 0.3f}, {1000, 5.0f}};
+                          {10, 3.0f},  {20, 5.0f},  {30, 5.0f},  {-15, 0.3f}, {-20, 0.3f}, {-1000, 0.3f},
+                          {1000, 5.0f}};
     for (const Case& c : cases)
         EXPECT_NEAR(MapRate(c.d), c.rate, 1e-5) << "d=" << c.d;
     for (int d = -100; d <= 100; ++d)
@@ -255,7 +256,8 @@ TEST_F(EngineObjectTest, SpeakMapsSiteAndFragmentRateAndVolume)
     const Case cases[] = {
         {3, -8, 100, 0.65f, 1.0f}, {10, 10, 50, 5.0f, 0.5f}, {0, 0, 0, 1.0f, 0.0f},
         {-10, -10, 100, 0.3f, 1.0f},  // d = -20 would be -0.4 unheld
-        {0, 5, 400, 2.0f, 1.0f},      // a volume beyond the scale is held at full
+        {0, 5, 400, 2.0f, 4.0f},      // site volume / 100, also beyond the scale
+        {15, 10, 100, 5.0f, 1.0f},    // d = 25 is held at 20
     };
     for (const Case& c : cases) {
         ScriptedSite site;

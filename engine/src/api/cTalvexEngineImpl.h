@@ -35,7 +35,8 @@ public:
     // Empty folder keeps the cache off. maxSize bytes (0: no limit),
     // expirySeconds (0: no age limit).
     void setupCache(const std::u16string& folder, int32_t maxSize, int32_t expirySeconds);
-    // Replaces the XOR key of the cache (must not be empty; ignored if so).
+    // Replaces the XOR key of the cache (must not be empty; ignored if so);
+    // cTalvex_CreateEngine takes it from the TALVEX_ENGINE_CACHE_KEY setting.
     void setCacheKey(const std::string& key);
     const std::string& getCacheKey() const { return cacheKey; }
 

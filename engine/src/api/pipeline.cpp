@@ -78,7 +78,7 @@ void deliver(cTalvexAudioCallback callback, void* userData, bool flag, int& samp
         r.audio.sampleCount = static_cast<int32_t>(samples->size());
     }
     r.audio.sampleRate = sampleRate;
-    r.audio.bitsPerSample = sampleRate ? 16 : 0;
+    r.audio.bitsPerSample = 16;
     r.audio.synthesisTimeMs = synthesisMs;
     r.audio.durationMs = durationMs;
     r.audio.realTimeRatio = ratio;
@@ -86,8 +86,12 @@ void deliver(cTalvexAudioCallback callback, void* userData, bool flag, int& samp
     callback(&r.audio, flag, userData);
 }
 
+// The all-zero record (no samples, rate 0, 0 bits) with last set: a stop, or
+// a text with nothing to say.
 void deliverStop(cTalvexAudioCallback callback, void* userData, int& sampleOffset) {
-    deliver(callback, userData, true, sampleOffset, nullptr, 0, 0, 0, 0.0f, nullptr);
+    (void)sampleOffset;  // nothing delivered: the offset stays
+    Record r;
+    callback(&r.audio, true, userData);
 }
 
 cTalvexTimingsList* timingsFor(SentenceMappingInfo* sentence, int count, int trimmedAtStart, int offset) {
@@ -172,11 +176,15 @@ bool streamMode(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::s
             if (part.fullSampleCount < 1) {
                 talvex::logLine(kTag, "Missing full samples size, no timings will be provided");
             } else {
-                // The expected length in delivered (22050 Hz, tempo-changed)
-                // samples, the unit of everything else in the timings.
-                const double toOutput = modelRate > 0 ? static_cast<double>(kOutputRate) / modelRate : 1.0;
-                const int expected =
-                    static_cast<int>(static_cast<double>(part.fullSampleCount) * toOutput / speedAfter);
+                // sampleCount x (1 / speedAfter) in float, truncated. Mend: the
+                // count is at the model's rate while every other figure of the
+                // timings is in delivered 22050 Hz samples, so a model of another
+                // rate has it scaled first (a 22050 Hz model is left exact).
+                float expectedAtOutput = static_cast<float>(part.fullSampleCount);
+                if (modelRate > 0 && modelRate != kOutputRate)
+                    expectedAtOutput = static_cast<float>(static_cast<double>(part.fullSampleCount) * kOutputRate /
+                                                          modelRate);
+                const int expected = static_cast<int>(expectedAtOutput * (1.0f / speedAfter));
                 timings = timingsFor(sentence, expected, k - static_cast<int>(samples.size()), sampleOffset + before);
             }
         }

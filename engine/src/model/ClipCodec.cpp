@@ -176,8 +176,13 @@ void decodeAAC(const void* data, int size, std::vector<int16_t>& samples, int& s
   const auto* bytes = static_cast<const uint8_t*>(data);
   // Every ADTS stream starts with the 12-bit sync word; anything else is not
   // a clip this decoder can read.
-  if (size < 7 || bytes[0] != 0xFF || (bytes[1] & 0xF0) != 0xF0)
+  if ((size >= 1 && bytes[0] != 0xFF) || (size >= 2 && (bytes[1] & 0xF0) != 0xF0))
     throw std::runtime_error("Decoding failed");
+  if (size < 7) {
+    // Not even one frame header: the input is used up before a frame.
+    samples.clear();
+    return;
+  }
 
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
   if (!codec) throw std::runtime_error("Unable to set decode parameter");
@@ -221,9 +226,11 @@ void decodeAAC(const void* data, int size, std::vector<int16_t>& samples, int& s
       flushed = true;
     }
   }
-  if (rate <= 0) throw std::runtime_error("No stream info");
+  // No whole frame in the input (a clip cut short inside its first frame):
+  // the input was used up before a frame, which gives no samples and leaves
+  // sampleRate alone; the caller then synthesises instead.
   samples = std::move(out);
-  sampleRate = rate;
+  if (rate > 0) sampleRate = rate;
 }
 
 void decodeAAC(const std::string& data, std::vector<int16_t>& samples, int& sampleRate) {

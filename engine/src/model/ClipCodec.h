@@ -11,9 +11,10 @@ namespace talvexengine {
 
 // Decodes a whole ADTS AAC clip to mono (channels are mixed down).
 // samples receives exactly the decoded samples; sampleRate the stream's rate.
-// Raises std::runtime_error: "Fill failed" (no data), "Unable to set decode
-// parameter", "Decoding failed" (not ADTS, or a frame the decoder rejects),
-// "No stream info" (no usable sample rate).
+// A clip that ends before its first whole frame gives no samples and leaves
+// sampleRate unchanged. Raises std::runtime_error: "Fill failed" (no data),
+// "Unable to set decode parameter", "Decoding failed" (not ADTS, or a frame
+// the decoder rejects), "No stream info" (a frame without a usable rate).
 void decodeAAC(const void* data, int size, std::vector<int16_t>& samples, int& sampleRate);
 void decodeAAC(const std::string& data, std::vector<int16_t>& samples, int& sampleRate);
 

@@ -58,7 +58,7 @@ ModelAudio DnnModelImpl::synthesizeToBuffer(cTalvexEngineImpl* engine, const std
   cDnnRunner_SynthesizeToBuffer(engine ? engine->dnnEngine : nullptr, modelHandle, phonemes.c_str(),
                                 &runnerOptions, &record);
   ModelAudio result = copyRecord(record);
-  result.synthesisMs = record.elapsedMs;
+  result.synthesisMs = record.synthesisMs;
   result.fullSampleCount = static_cast<int32_t>(result.samples.size());
   return result;
 }
@@ -200,7 +200,7 @@ ModelAudio LumivoxModelImpl::nextStream(StreamHandle& stream) {
   const bool ok = cLumivox_StreamNextBuffer(static_cast<cLumivoxStream*>(stream.get()), &record, &finished);
   ModelAudio result = copyRecord(record);
   result.synthesisMs = record.synthesisMs;
-  result.fullSampleCount = record.expectedSampleCount;
+  result.fullSampleCount = record.fullSampleCount;
   result.finished = !ok || finished == 1;
   return result;
 }

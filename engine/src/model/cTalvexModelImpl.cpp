@@ -134,12 +134,18 @@ bool cTalvexModelImpl::loadModelInternal(const std::string& modelPath, const std
   if (engineType == "dnn") {
     if (verbose) talvex::logLine(kTag, "Loading DNN %s", modelPath.c_str());
     Model* model = nullptr;
+    int loaded = 0;
     try {
-      cDnnRunner_CreateModelFromPath(&model, modelPath.c_str(), name.c_str());
+      loaded = cDnnRunner_CreateModelFromPath(&model, modelPath.c_str(), name.c_str());
     } catch (...) {
       // The runner leaves its partly built model to the caller.
       cDnnRunner_FreeModel(model);
       throw;
+    }
+    if (!loaded || !model) {
+      cDnnRunner_FreeModel(model);
+      talvex::logLine(kTag, "DNN error");
+      return false;
     }
     created = std::make_unique<talvexengine::DnnModelImpl>(model);
   } else if (engineType == "glowtts_melgan") {

@@ -27,6 +27,7 @@ struct FakeVoiceConfig {
     int partSamples = 3000;           // stream part size
     bool reportFullCount = true;
     bool emptyFirstPart = false;      // the stream's first part carries no audio
+    bool emptyFinalPart = false;      // the stream ends with a finished part without audio
 };
 
 struct FakeVoiceStats {
@@ -87,10 +88,15 @@ public:
             a.realTimeFactor = 5.0f;  // must not count: the part has no audio
             return a;
         }
+        if (config.emptyFinalPart && s->next >= s->audio.size()) {
+            a.sampleRate = config.sampleRate;
+            a.finished = true;
+            return a;
+        }
         const size_t n = std::min(static_cast<size_t>(config.partSamples), s->audio.size() - s->next);
         a.samples.assign(s->audio.begin() + s->next, s->audio.begin() + s->next + n);
         s->next += n;
-        a.finished = s->next >= s->audio.size();
+        a.finished = !config.emptyFinalPart && s->next >= s->audio.size();
         fillFigures(a, static_cast<int>(n));
         a.fullSampleCount = config.reportFullCount ? static_cast<int32_t>(s->audio.size()) : 0;
         return a;

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -197,7 +198,20 @@ TEST_F(EngineApi, BufferCallsThroughTheLibrary) {
     auto freeAudio = api.get<void (*)(cTalvexGeneratedAudio*)>("cTalvex_FreeGeneratedAudio");
 
     cTalvexInitOptions options{0, nullptr};
+    testing::internal::CaptureStderr();
     ASSERT_EQ(init(&options), 1);
+    {
+        // The runtimes start in their fixed order between the two progress lines.
+        const std::string log = testing::internal::GetCapturedStderr();
+        std::vector<size_t> at;
+        for (const char* line : {"[talvex] Initializing audio engines...\n", "[LVX_RUN] ptv: 1.13.1\n",
+                                 "[dnn] Git revision: ", "[talvex] Initializing phoneme engines...\n",
+                                 "[talvex] Initialization done\n"}) {
+            at.push_back(log.find(line));
+            EXPECT_NE(at.back(), std::string::npos) << line << "\n" << log;
+        }
+        EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << log;
+    }
     cTalvexEngineImpl* engine = nullptr;
     createEngine(&engine);
     ASSERT_NE(engine, nullptr);

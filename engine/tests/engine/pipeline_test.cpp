@@ -335,6 +335,31 @@ TEST_F(Pipeline, EmptyFirstStreamPartDoesNotCountAsFirst) {
     EXPECT_EQ(got.records.front().timings.size(), 5u);
 }
 
+TEST_F(Pipeline, EmptyFinalStreamPartStillEndsTheCall) {
+    FakeVoiceStats stats;
+    FakeVoiceConfig config;
+    config.streaming = true;
+    config.emptyFinalPart = true;
+    auto model = enginetest::makeFakeModel(config, &stats);
+    testing::internal::CaptureStderr();
+    Collector got = speak(model.get(), "The first sentence. The second sentence.");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Empty samples buffer"), std::string::npos);
+    ASSERT_GE(got.records.size(), 3u);
+    // Only the call's final part is delivered without audio: {no samples,
+    // the part's rate, 16 bits, no timings} with last set.
+    for (size_t k = 0; k + 1 < got.records.size(); ++k) {
+        EXPECT_FALSE(got.records[k].samples.empty()) << k;
+        EXPECT_FALSE(got.records[k].last) << k;
+    }
+    const Record& final = got.records.back();
+    EXPECT_TRUE(final.last);
+    EXPECT_TRUE(final.samples.empty());
+    EXPECT_EQ(final.sampleRate, 22050);
+    EXPECT_EQ(final.bitsPerSample, 16);
+    EXPECT_FALSE(final.hasTimings);
+}
+
 TEST_F(Pipeline, TimingsPointAtTheWordsBytes) {
     const std::string text =
         "\xC3\x87" "a va tr\xC3\xA8s bien. \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D! "

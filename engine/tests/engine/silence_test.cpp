@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "api/SentenceMappingInfo.h"
@@ -53,6 +54,40 @@ TEST(Silence, TrimFunctionsKeepTheLoudRangeWithMargins) {
     std::vector<int16_t> empty;
     talvexengine::trimSilence(empty);
     EXPECT_TRUE(empty.empty());
+}
+
+TEST(Silence, LogLineShowsTheKeptRange) {
+    enum Kind { Both, Start, End };
+    struct Case {
+        Kind kind;
+        std::vector<int16_t> input;
+        const char* line;
+    };
+    const std::vector<int16_t> burst = zerosWithBurst(22050, 6610, 7270);
+    const std::vector<int16_t> zeros(22050, 0);
+    const Case cases[] = {
+        // -1 prints as its unsigned 32-bit value in the two-ended and start forms.
+        {Both, zeros, "[talvex/silence] ss: 22050, fns: 4294967295, lns: 4294967295\n"},
+        {Start, zeros, "[talvex/silence] ss: 22050, fns: 4294967295, lns: 4294967295\n"},
+        {End, zeros, "[talvex/silence] ss: 22050, fns: 0, lns: -1\n"},
+        {Both, burst, "[talvex/silence] ss: 22050, fns: 6390, lns: 7728\n"},
+        {Start, burst, "[talvex/silence] ss: 22050, fns: 6390, lns: 22049\n"},
+        {End, burst, "[talvex/silence] ss: 22050, fns: 0, lns: 7728\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> s = c.input;
+        testing::internal::CaptureStderr();
+        if (c.kind == Both) talvexengine::trimSilence(s);
+        if (c.kind == Start) talvexengine::trimSilenceStart(s);
+        if (c.kind == End) talvexengine::trimSilenceEnd(s);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    }
+    // An empty buffer is neither scanned nor logged.
+    std::vector<int16_t> empty;
+    testing::internal::CaptureStderr();
+    talvexengine::trimSilenceStart(empty);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(Silence, ThresholdIsStrict) {

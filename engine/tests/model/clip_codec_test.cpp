@@ -106,7 +106,7 @@ TEST(ClipCodec, AacRejectsWhatIsNotAdts) {
   const Case cases[] = {
       {"text", "this is not an aac clip at all", "Decoding failed"},
       {"wav header", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16), "Decoding failed"},
-      {"too short", std::string("\xFF\xF1", 2), "Decoding failed"},
+      {"short, no sync word", std::string("\xFF\x01", 2), "Decoding failed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,6 +124,42 @@ TEST(ClipCodec, AacRejectsWhatIsNotAdts) {
   int sampleRate = 0;
   EXPECT_THROW(decodeAAC(nullptr, 10, samples, sampleRate), std::runtime_error);
   EXPECT_THROW(decodeAAC("x", -1, samples, sampleRate), std::runtime_error);
+}
+
+TEST(ClipCodec, AacCutBeforeItsFirstWholeFrameGivesNoSamples) {
+  // The input runs out before a frame: no samples, the rate untouched, no
+  // error (the voice then synthesises the sentence instead).
+  const std::string clip = encodeAAC(tone(22050, 22050, 300.0), 22050, 64000, 2, 0);
+  ASSERT_GT(clip.size(), 7u);
+  // The 13-bit frame length of the first ADTS header (header included).
+  const auto byte = [&](int k) { return static_cast<unsigned>(static_cast<unsigned char>(clip[k])); };
+  const size_t firstFrame = ((byte(3) & 3u) << 11) | (byte(4) << 3) | (byte(5) >> 5);
+  ASSERT_GT(firstFrame, 8u);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"sync word only", clip.substr(0, 2)},
+      {"header only", clip.substr(0, 7)},
+      {"first frame but its last byte", clip.substr(0, firstFrame - 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int16_t> samples{1, 2, 3};
+    int sampleRate = 123;
+    EXPECT_NO_THROW(decodeAAC(c.bytes, samples, sampleRate));
+    EXPECT_TRUE(samples.empty());
+    EXPECT_EQ(sampleRate, 123);
+  }
+  // Cut inside a later frame: the whole frames before the cut come out.
+  std::vector<int16_t> samples;
+  int sampleRate = 0;
+  decodeAAC(clip.substr(0, clip.size() / 2), samples, sampleRate);
+  EXPECT_EQ(sampleRate, 22050);
+  EXPECT_GT(samples.size(), 0u);
+  EXPECT_EQ(samples.size() % 1024, 0u);
 }
 
 TEST(ClipCodec, FlacRoundTripsExactly) {

@@ -271,6 +271,40 @@ TEST_F(VoiceModel, StreamsTakeSpeedAndEndWhenAPartFails) {
   }
 }
 
+TEST_F(VoiceModel, RuntimeThatRefusesTheModelWritesItsFamilysErrorLine) {
+  struct Case {
+    const char* name;
+    Entries entries;
+    const char* errorLine;
+  };
+  const Case cases[] = {
+      {"dnn", {{"dnn_standin.conf", "refuse_load=1\n"}}, "[talvex/model] DNN error\n"},
+      {"piper",
+       {{"engine_type", "piper"}, {"model.onnx", "x"}, {"model.onnx.json", R"({"standin":{"fail_load":"bad"}})"}},
+       "[talvex/model] Piper error\n"},
+      {"lumivox", {{"engine_type", "glowtts_melgan"}, {"module.pt", "fail_load=bad\n"}}, "[talvex/model] Lumivox error\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path =
+        modeltest::writeArchive(tmp.path, std::string("refuse_") + c.name, ArchiveForm::Folder, c.entries, "");
+    testing::internal::CaptureStderr();
+    {
+      cTalvexModelImpl model;
+      cTalvexModelLoadOptions load{nullptr, false};
+      // The archive was read, so the create call succeeds; the loader holds the failure.
+      ASSERT_TRUE(model.loadModel(path, &load));
+      EXPECT_FALSE(model.impl);
+      EXPECT_THROW(model.isStreamSupported(), BackgroundLoadingException);
+      EXPECT_NO_THROW(model.unload());
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(contains(log, c.errorLine)) << log;
+    EXPECT_TRUE(contains(log, "[talvex/bg] [model] Load failed\n")) << log;
+    EXPECT_FALSE(contains(log, "Model loading completed")) << log;
+  }
+}
+
 TEST_F(VoiceModel, StopRequestsAndDenoiserReachTheRuntimesThatTakeThem) {
   const Entries lumivox{{"engine_type", "glowtts_melgan"},
                         {"features", "with_streaming_support,with_options_parameter"},
@@ -308,6 +342,7 @@ TEST_F(VoiceModel, ArchiveEntriesAreReadAsTheEngineNeedsThem) {
     bool supported;
     const char* engineType;
     const char* language;
+    const char* line;  // a line the load writes
   };
   const Entries dnnFiles{{"dnn_standin.conf", "samples_per_phoneme=10\n"}};
   auto with = [&](Entries extra) {
@@ -316,15 +351,17 @@ TEST_F(VoiceModel, ArchiveEntriesAreReadAsTheEngineNeedsThem) {
     return e;
   };
   const Case cases[] = {
-      {"no engine type, no lang", with({}), true, "dnn", "en_us"},
-      {"piper between space and line break", with({{"engine_type", " piper\n"}, {"lang", "en"}}), true, "piper", "en_us"},
-      {"capital Piper", with({{"engine_type", "Piper"}}), false, "Piper", ""},
-      {"unknown family", with({{"engine_type", "wavenet"}}), false, "wavenet", ""},
-      {"EN-au", with({{"lang", " EN-au\n"}}), true, "dnn", "en_uk"},
-      {"en-US", with({{"lang", "en-US"}}), true, "dnn", "en_us"},
-      {"he-IL", with({{"lang", "he-IL"}}), true, "dnn", "he"},
-      {"no mapping", with({{"lang", "Fr-CA"}}), true, "dnn", "fr_ca"},
-      {"empty lang", with({{"lang", ""}}), true, "dnn", ""},
+      {"no engine type, no lang", with({}), true, "dnn", "en_us", "[talvex/model] No lang\n"},
+      {"piper between space and line break", with({{"engine_type", " piper\n"}, {"lang", "en"}}), true, "piper",
+       "en_us", "[talvex/model] Engine type: PIPR\n"},
+      {"capital Piper", with({{"engine_type", "Piper"}}), false, "Piper", "", "[talvex/model] Engine type: PIPR\n"},
+      {"unknown family", with({{"engine_type", "wavenet"}}), false, "wavenet", "",
+       "[talvex/model] Unsupported engine type\n"},
+      {"EN-au", with({{"lang", " EN-au\n"}}), true, "dnn", "en_uk", "[talvex/model] Model lang: en_uk (EN-au)\n"},
+      {"en-US", with({{"lang", "en-US"}}), true, "dnn", "en_us", "[talvex/model] Engine type: MRLN\n"},
+      {"he-IL", with({{"lang", "he-IL"}}), true, "dnn", "he", "[talvex/model] Model lang: he (he-IL)\n"},
+      {"no mapping", with({{"lang", "Fr-CA"}}), true, "dnn", "fr_ca", "[talvex/model] Model lang: fr_ca (Fr-CA)\n"},
+      {"empty lang", with({{"lang", ""}}), true, "dnn", "", "[talvex/model] Model lang:  ()\n"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -339,6 +376,8 @@ TEST_F(VoiceModel, ArchiveEntriesAreReadAsTheEngineNeedsThem) {
     EXPECT_EQ(model.engineType, c.engineType);
     EXPECT_EQ(model.voiceLanguage, c.language);
     EXPECT_EQ(contains(log, "Unsupported engine type"), !c.supported);
+    EXPECT_TRUE(contains(log, c.line)) << log;
+    EXPECT_TRUE(contains(log, "[talvex/model] Loading model from path: " + path + "\n")) << log;
     if (c.supported) model.unload();
   }
 }
@@ -425,6 +464,7 @@ TEST_F(VoiceModel, PrepopulatedClipsAreFoundByTheirHexNameAndComeOutAt22050) {
   const std::string hi = talvexengine::prepopulatedName("h a i");
   const std::string wav = talvexengine::prepopulatedName("w a v");
   const std::string longest = talvexengine::prepopulatedName(std::string(100, 'a'));
+  const std::string cut = talvexengine::prepopulatedName("c u t");
   const std::string flacClip = talvexengine::encodeFLAC(paddedTone(22050, 0.5, 0.2), 22050, 5);
   const Entries entries{
       {"engine_type", "glowtts_melgan"},
@@ -435,6 +475,9 @@ TEST_F(VoiceModel, PrepopulatedClipsAreFoundByTheirHexNameAndComeOutAt22050) {
       {"prepopulated/" + wav + ".wav", "RIFF....WAVE"},
       {"prepopulated/" + wav + ".aac", ""},  // empty: the next format is tried
       {"prepopulated/" + longest + ".flac", flacClip},
+      // Cut short inside its first frame: no audio, so the sentence is synthesised.
+      {"prepopulated/" + cut + ".aac",
+       talvexengine::encodeAAC(paddedTone(22050, 0.5, 0.2), 22050, 64000, 2, 0).substr(0, 7)},
   };
   for (ArchiveForm form : {ArchiveForm::Folder, ArchiveForm::Dat}) {
     SCOPED_TRACE(modeltest::formName(form));
@@ -452,7 +495,7 @@ TEST_F(VoiceModel, PrepopulatedClipsAreFoundByTheirHexNameAndComeOutAt22050) {
     const Case cases[] = {
         {"_ h e l o _", true},          {"h e l o", true},  {"  __h e l o", true}, {"_ h a i _", true},
         {"_ w a v _", false},           {"_ _ _", false},   {"", false},           {"h e l", false},
-        {std::string(100, 'a'), true},  {std::string(101, 'a'), false},
+        {std::string(100, 'a'), true},  {std::string(101, 'a'), false}, {"_ c u t _", false},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.phonemes);

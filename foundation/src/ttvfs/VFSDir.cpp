@@ -215,6 +215,8 @@ File* Dir::getFileByName(const char* name, bool lazyLoad) {
     if (!lazyLoad || !_loader)
         return nullptr;
     const char* base = GetBaseNameFromPath(name);
+    // An empty name (a path ending in "/") names no file: the loader would
+    // hand back this folder itself and store it in its own file map.
     if (!*base)
         return nullptr;
     std::string path = joinPath(fullname(), base);

@@ -52,14 +52,17 @@ DiskFile::~DiskFile() {
 bool DiskFile::open(const char* mode) {
     if (isopen())
         close();
+    // Only regular files open (a path that does not exist yet may be created
+    // by a write mode). The C runtime here opens folders for reading, opening
+    // a FIFO blocks until a writer comes, and a device such as /dev/zero never
+    // ends: a folder archive holding one of them must not hang its reader.
+    struct stat st;
+    if (::stat(fullname(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
     _fh = real_fopen(fullname(), mode ? mode : "rb");
-    if (_fh) {
-        // The C runtime opens folders for reading here; a folder is not a file.
-        struct stat st;
-        if (::fstat(::fileno((FILE*)_fh), &st) == 0 && S_ISDIR(st.st_mode)) {
-            real_fclose(_fh);
-            _fh = nullptr;
-        }
+    if (_fh && (::fstat(::fileno((FILE*)_fh), &st) != 0 || !S_ISREG(st.st_mode))) {
+        real_fclose(_fh); // replaced between the two checks
+        _fh = nullptr;
     }
     return _fh != nullptr;
 }

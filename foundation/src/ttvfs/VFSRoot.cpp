@@ -186,7 +186,9 @@ void Root::AddVFSDir(DirBase* dir, const char* subdir) {
     if (!dir)
         return;
     CountedPtr<DirBase> hold(dir);
-    // Always a node of the merged tree, made when missing.
+    // Always a node of the merged tree, made when missing: the mount point is
+    // walked through child nodes only, never through a mounted directory
+    // (which is no node and could not carry the mount).
     InternalDir* node = dynamic_cast<InternalDir*>(merged->_createAndInsertSubtree(subdir ? subdir : dir->fullname()));
     if (node)
         node->_addMountDir(hold);

@@ -19,11 +19,6 @@ namespace {
 
 // Our own default keys. Archives must be enciphered with the same keys.
 const char kDefaultModelKey[] = "Qh4TvX8mLw2RzN6cKp9BsY3dJf7GtA5e";
-const unsigned char kDefaultResourcesKeyBytes[32] = {
-    0x3c, 0xa7, 0x5e, 0x91, 0x0b, 0xd4, 0x68, 0xf2, 0x27, 0x8a, 0xc5, 0x13, 0x7e, 0xb9, 0x4d, 0xe0,
-    0x96, 0x2f, 0xd1, 0x5a, 0x08, 0xbc, 0x73, 0x41, 0xee, 0x1d, 0x86, 0x39, 0xc2, 0x64, 0xfb, 0x50,
-};
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -174,10 +169,15 @@ void mountFolder(ttvfs::Root& root, const std::string& path) {
 
 // ---------------- keys ----------------
 
+const unsigned char resourcesKeyBytes[32] = {
+    0x3c, 0xa7, 0x5e, 0x91, 0x0b, 0xd4, 0x68, 0xf2, 0x27, 0x8a, 0xc5, 0x13, 0x7e, 0xb9, 0x4d, 0xe0,
+    0x96, 0x2f, 0xd1, 0x5a, 0x08, 0xbc, 0x73, 0x41, 0xee, 0x1d, 0x86, 0x39, 0xc2, 0x64, 0xfb, 0x50,
+};
+
 Keys defaultKeys() {
     Keys k;
     k.modelKey = kDefaultModelKey;
-    k.resourcesKey.assign((const char*)kDefaultResourcesKeyBytes, sizeof kDefaultResourcesKeyBytes);
+    k.resourcesKey.assign((const char*)resourcesKeyBytes, sizeof resourcesKeyBytes);
     return k;
 }
 
@@ -386,6 +386,9 @@ std::string ttvfsReadFile(ttvfs::File* file) {
         throw std::runtime_error("file is empty (ttvfs)");
     if (!file->open("rb"))
         throw std::runtime_error("unable to open file (ttvfs)");
+    // A size that cannot be told (-1), and a read that ends before the size,
+    // fail with a runtime_error like every other failure of the loader, so
+    // a caller that catches those never meets a length_error or a short text.
     int64_t s = file->size();
     if (s < 0) {
         file->close();

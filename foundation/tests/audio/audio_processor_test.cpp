@@ -97,6 +97,39 @@ TEST(AudioProcessor, RefusedRatioIsAnErrorNotEmptyAudio)
     EXPECT_THROW(AudioProcessor::changeTempo(in, out, 0, 1.0f, 1.0f, 1.0f), std::runtime_error);
 }
 
+TEST(AudioProcessor, TempoRefusesValuesThatWouldCorruptTheStream)
+{
+    // Negative speed or pitch made the stream read past its buffers and a NaN
+    // pitch aborted the process; such values now throw and leave out as it was.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { float speed; float pitch; float volume; };
+    const Case cases[] = {
+        {-1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, {nan, 1.0f, 1.0f}, {inf, 1.0f, 1.0f},
+        {1.0f, -1.0f, 1.0f}, {1.0f, 0.0f, 1.0f}, {1.0f, nan, 1.0f}, {1.0f, inf, 1.0f},
+        {1.0f, 1.0f, nan},   {1.0f, 1.0f, inf},
+    };
+    const auto in = sine(440.0, 22050, 0.2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed << " pitch " << c.pitch << " volume " << c.volume);
+        std::vector<short> out{1, 2, 3};
+        EXPECT_THROW(AudioProcessor::changeTempo(in, out, 22050, c.speed, c.pitch, c.volume), std::runtime_error);
+        EXPECT_EQ(out, (std::vector<short>{1, 2, 3}));
+        std::string bytes = toBytes(in);
+        const std::string before = bytes;
+        EXPECT_THROW(AudioProcessor::changeTempoS16(bytes, bytes, 22050, c.speed, c.pitch, c.volume),
+                     std::runtime_error);
+        EXPECT_EQ(bytes, before);
+    }
+    // Silence and inverted polarity are still allowed volumes.
+    std::vector<short> out;
+    AudioProcessor::changeTempo(in, out, 22050, 1.0f, 1.0f, 0.0f);
+    EXPECT_NEAR(static_cast<double>(out.size()), static_cast<double>(in.size()), in.size() * 0.03);
+    EXPECT_EQ(rms(out), 0.0);
+    AudioProcessor::changeTempo(in, out, 22050, 1.0f, 1.0f, -1.0f);
+    EXPECT_NEAR(rms(out), rms(in), rms(in) * 0.1);
+}
+
 TEST(AudioProcessor, CopiesAndClearsWithoutConverting)
 {
     const auto in = sine(440.0, 22050, 0.05);

@@ -120,6 +120,9 @@ TEST(StringUtilsReplace, ExactAndRepeated) {
   for (const Case& c : cases) EXPECT_EQ(StringUtils::replaceAll(c.text, c.from, c.to), c.expected) << c.text;
   EXPECT_EQ(StringUtils::replaceAllUntilFound("a    b", "  ", " "), "a b");
   EXPECT_EQ(StringUtils::replaceAllUntilFound("", "  ", " "), "");
+  EXPECT_EQ(StringUtils::replaceAllUntilFound("aaaa", "aa", "a"), "a");
+  // A replacement that brings from back would loop for ever: one pass only.
+  EXPECT_EQ(StringUtils::replaceAllUntilFound("a b", " ", "  "), "a  b");
 }
 
 TEST(StringUtilsReplace, CaseAndAccentInsensitive) {

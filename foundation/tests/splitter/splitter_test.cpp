@@ -189,6 +189,14 @@ TEST(Splitter, PlainEntryCopiesChunksAndFreesThem) {
     EXPECT_EQ(empty.count, 0);
     EXPECT_NE(empty.items, nullptr);
     splitter_FreeResult(&empty);
+
+    // A null text is taken as empty instead of crashing the caller.
+    splitter_Result none{-1, nullptr};
+    splitter_Split(&none, nullptr, 200);
+    EXPECT_EQ(none.count, 0);
+    EXPECT_NE(none.items, nullptr);
+    splitter_FreeResult(&none);
+    splitter_Split(nullptr, "Text.", 200);
     EXPECT_EQ(splitter::GetConf(), &splitter::conf);
 }
 

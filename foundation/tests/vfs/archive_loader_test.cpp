@@ -82,6 +82,7 @@ TEST(ArchiveKeys, DefaultsAreOursAndTheEnvironmentOverridesThem) {
     for (char c : d.modelKey)
         EXPECT_TRUE(std::isalnum((unsigned char)c));
     EXPECT_EQ(d.resourcesKey.size(), 32u);
+    EXPECT_EQ(d.resourcesKey, std::string((const char*)ldr::resourcesKeyBytes, sizeof ldr::resourcesKeyBytes));
 
     struct Case {
         const char* model;
@@ -260,6 +261,8 @@ TEST_F(ArchiveLoader, EveryFailureHasItsMessage) {
     std::string fifo = tmp / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string missing = tmp / "missing.zip";
+    vfstest::writeFile(tmp / "fifovoice/voice_name", "v");
+    ASSERT_EQ(::mkfifo((tmp / "fifovoice/lang").c_str(), 0600), 0); // would block a reader for ever
     auto sizeOf = [](const std::string& p) { return std::to_string(ldr::file_size(p)); };
 
     std::string name;
@@ -298,6 +301,21 @@ TEST_F(ArchiveLoader, EveryFailureHasItsMessage) {
              ldr::ttvfsReadFile(f);
          },
          "unable to open file (ttvfs)"},
+        {"folder entry that is a FIFO",
+         [&] {
+             auto root = ldr::ttvfsLoadTalvexModel(tmp / "fifovoice", "", name);
+             ldr::ttvfsReadFile(*root, "lang");
+         },
+         "unable to open file (ttvfs)"},
+        {"stream over a FIFO",
+         [&] {
+             auto root = ldr::ttvfsLoadTalvexResources(tmp / "fifovoice");
+             ldr::TTVFSFileIStream in(root->GetFile("LANG"));
+             if (in.get() != std::char_traits<char>::eof())
+                 throw std::runtime_error("read from a FIFO");
+             throw std::runtime_error("ends at once");
+         },
+         "ends at once"},
         {"read missing path",
          [&] {
              auto root = ldr::ttvfsOpenZip(tmp / "good.zip");

@@ -1,5 +1,6 @@
 // Files of the virtual file system: memory files and disk files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -153,8 +154,29 @@ TEST(DiskFile, NullModeOpensForBinaryReadingAndReopenStartsOver) {
     EXPECT_FALSE(f->isopen());
 }
 
-TEST(DiskFile, AFolderDoesNotOpenAsAFile) {
+// Only regular files open: a folder, a FIFO (whose open would wait for a
+// writer) and an endless device are refused at once, whatever the mode.
+TEST(DiskFile, OnlyRegularFilesOpen) {
     vfstest::TempDir tmp;
-    CountedPtr<DiskFile> f(new DiskFile(tmp.path().c_str()));
-    EXPECT_FALSE(f->open("rb"));
+    vfstest::writeFile(tmp / "plain.bin", "data");
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        const char* mode;
+        bool opens;
+    } cases[] = {
+        {tmp / "plain.bin", "rb", true},
+        {tmp / "plain.bin", nullptr, true},
+        {tmp.path(), "rb", false},
+        {tmp / "fifo", "rb", false},
+        {tmp / "fifo", "wb", false},
+        {"/dev/zero", "rb", false},
+        {tmp / "missing", "rb", false},
+        {tmp / "made.bin", "wb", true}, // a write mode may create the file
+    };
+    for (const Case& c : cases) {
+        CountedPtr<DiskFile> f(new DiskFile(c.path.c_str()));
+        EXPECT_EQ(f->open(c.mode), c.opens) << c.path << " " << (c.mode ? c.mode : "null");
+        EXPECT_EQ(f->isopen(), c.opens) << c.path;
+    }
 }

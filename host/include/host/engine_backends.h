@@ -25,8 +25,8 @@ int engineCacheLifetimeSeconds(int cacheDays);
 // Own voices: speaks text (UTF-16) with the voice archive at modelPath
 // (UTF-8), sending one type 0 response per audio part the engine delivers,
 // the final one with last set. A model that cannot be opened or a synthesis
-// that ends without its final part gets one type 2 response with last set
-// instead (the model is then closed, so the next request opens it afresh).
+// that ends without its final part gets one type 2 response instead (the
+// model is then closed, so the next request opens it afresh).
 // Failures of `send` are raised; nothing else is.
 void engine_SynthesizeInternal(const std::string& language, const std::string& modelPath,
                                const std::u16string& text, float speed, const TTSSynthOptions& options,

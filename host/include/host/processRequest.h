@@ -2,7 +2,7 @@
 // The request dispatcher: what voxhost does with one request read from the
 // pipe. Returns after its last response has been handed to `send`. A failure
 // of a back end, the cache or the settings is answered with a type 2 response
-// (last set) and logged; only an exception of `send` itself leaves it (the
+// and logged; only an exception of `send` itself leaves it (the
 // channel is gone), which ends the request loop.
 #include <string>
 

@@ -113,6 +113,25 @@ TEST_F(Dispatch, EnglishTextOfAHebrewVoiceFallsBackIsAdjustedAndCachedUnderTheSp
   }
 }
 
+TEST_F(Dispatch, CacheSwitchedOffIsNeitherAskedNorFilled) {
+  env->userSettings("[general]\nuse_cache=no\n");
+  for (int round = 0; round < 2; ++round) {
+    StderrCapture log;
+    Answers a = run(request("he-vendor", u"Hello.", "en"));  // fallback to Veska2
+    const std::string lines = log.text();
+    ASSERT_EQ(a.list.size(), 1u);
+    EXPECT_EQ(a.list[0].type, kResponseAudio);
+    EXPECT_FALSE(a.list[0].audio.empty());
+    EXPECT_EQ(lines.find("Cache hit"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("Cache miss"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Acapela synthesize using voice name: Veska2"), std::string::npos) << "round " << round;
+  }
+  const fs::path cache = env->root / "roaming" / "Talvex" / "Cache";
+  if (fs::exists(cache)) {
+    for (const auto& e : fs::directory_iterator(cache)) ADD_FAILURE() << "stored: " << e.path();
+  }
+}
+
 TEST_F(Dispatch, EveryUnservedRequestGetsItsOneAnswer) {
   struct Case {
     const char* what;
@@ -207,16 +226,24 @@ TEST_F(Dispatch, DirectVendorVoiceIsSentUnchangedAndNeverStored) {
   }
 }
 
-TEST_F(Dispatch, MisbehavingHelpersEndInBoundedTimeWithAnErrorAnswer) {
+TEST_F(Dispatch, HelperOutcomesEndInBoundedTimeWithTheirAnswer) {
   const fs::path helpers = env->root / "bad-helpers";
   struct Case {
     const char* what;
     const char* script;  // body of the vendorhost stand-in; null: no program at all
+    uint8_t type;        // of the one answer
+    bool audio;          // the answer carries audio
   };
   const Case cases[] = {
-      {"floods its error stream forever", "while :; do echo 'diagnostic line that never ends' >&2; done"},
-      {"hangs", "sleep 30"},
-      {"missing", nullptr},
+      {"floods its error stream forever", "while :; do echo 'diagnostic line that never ends' >&2; done",
+       kResponseHandledError, false},
+      {"hangs", "sleep 30", kResponseHandledError, false},
+      {"missing", nullptr, kResponseHandledError, false},
+      {"fails without audio", "echo 'FAILURE: Speak' >&2; exit 1", kResponseHandledError, false},
+      // Success with empty audio is no failure: an empty audio answer.
+      {"succeeds with no audio", "exit 0", kResponseAudio, false},
+      // Audio is used whatever the exit code says.
+      {"writes audio, exits 1", "head -c 4410 /dev/zero | tr '\\0' '\\1'; exit 1", kResponseAudio, true},
   };
   env->userSettings("[general]\nuse_cache=yes\nhelper_timeout_seconds=1\n");
   for (const Case& c : cases) {
@@ -230,12 +257,16 @@ TEST_F(Dispatch, MisbehavingHelpersEndInBoundedTimeWithAnErrorAnswer) {
     setenv("TALVEX_HELPER_DIR", helpers.c_str(), 1);
     const auto start = std::chrono::steady_clock::now();
     StderrCapture log;
-    Answers a = run(request("he-vendor", u"Hello.", "en"));
+    // Audio that came is stored; its own text keeps it apart from the check below.
+    Answers a = run(request("he-vendor", c.audio ? u"Hello with audio." : u"Hello.", "en"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     ASSERT_EQ(a.list.size(), 1u);
-    EXPECT_EQ(a.list[0].type, kResponseHandledError);
+    EXPECT_EQ(a.list[0].type, c.type);
     EXPECT_EQ(a.list[0].last, 1);
-    EXPECT_NE(log.text().find("No audio from the helper program"), std::string::npos) << log.text();
+    EXPECT_EQ(a.list[0].audio.empty(), !c.audio);
+    EXPECT_EQ(log.text().find("No audio from the helper program") != std::string::npos,
+              c.type == kResponseHandledError)
+        << log.text();
   }
   // Nothing was stored: with a working helper the same request is a miss.
   env->useBuiltHelpers();

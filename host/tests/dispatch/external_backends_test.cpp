@@ -159,6 +159,8 @@ TEST_F(ExternalBackendsTest, FailuresGiveEmptyAudioAndTheirLogLines)
         std::string helperDir;   // empty: the built helpers
         int timeoutSeconds;      // 0: default
         std::vector<std::string> lines;
+        bool failed = true;      // reported as a failure, not as empty audio
+        const char* samples = nullptr;  // the SDK stand-in's sample count, when set
     };
     const std::string hungDir = dir_ + "/hung";
     fs::create_directories(hungDir);
@@ -175,6 +177,11 @@ TEST_F(ExternalBackendsTest, FailuresGiveEmptyAudioAndTheirLogLines)
           "[ttsengine] sysvoicehost finished without errors, returned 0 bytes of data\n"}},
         {"helper missing", true, "Veska2", dir_ + "/nowhere", 0, {"[ttsengine] vendorhost error\n"}},
         {"helper hangs past the time limit", true, "Veska2", hungDir, 1, {"[ttsengine] vendorhost error\n"}},
+        // Exit code 0 with no audio is a success: empty audio, no failure.
+        {"the SDK has no audio for the text", true, "Veska2", "", 0,
+         {"[ttsengine] [vendorhost] Speak done: got 0 bytes of data\n",
+          "[ttsengine] vendorhost finished without errors, returned 0 bytes of data\n"},
+         false, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,7 +190,18 @@ TEST_F(ExternalBackendsTest, FailuresGiveEmptyAudioAndTheirLogLines)
             << "[general]\n" << (c.timeoutSeconds ? "helper_timeout_seconds=" + std::to_string(c.timeoutSeconds) : "") << "\n";
         const auto start = std::chrono::steady_clock::now();
         StderrCapture log;
-        const std::string audio = c.vendor ? engine_SynthesizeAcapela(c.voice, "Hi.") : engine_SynthesizeSAPI(c.voice, "Hi.");
+        const char* samplesBefore = std::getenv("TALVEX_SDK_STANDIN_SAMPLES");
+        const std::string savedSamples = samplesBefore ? samplesBefore : "";
+        if (c.samples)
+            setenv("TALVEX_SDK_STANDIN_SAMPLES", c.samples, 1);
+        bool failed = !c.failed;
+        const std::string audio =
+            c.vendor ? engine_SynthesizeAcapela(c.voice, "Hi.", &failed) : engine_SynthesizeSAPI(c.voice, "Hi.", &failed);
+        if (samplesBefore)
+            setenv("TALVEX_SDK_STANDIN_SAMPLES", savedSamples.c_str(), 1);
+        else
+            unsetenv("TALVEX_SDK_STANDIN_SAMPLES");
+        EXPECT_EQ(failed, c.failed);
         const std::string text = log.text();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_TRUE(audio.empty());

@@ -156,6 +156,9 @@ TEST_F(IpcCacheTest, PruningLeavesOtherFilesAloneAndRemovesStaleTemporaries)
         {"synth_y.dat", 90 * 86400, false},
         {"synth_x.dat.4242.0.tmp", 60, true},        // a store in progress
         {"synth_x.dat.4242.1.tmp", 3600, false},     // a crashed store
+        {"synth_x.dat.tmp", 90 * 86400, true},         // not one of our temporaries
+        {"synth_x.dat.42.tmp", 90 * 86400, true},
+        {"synth_x.DAT.4242.2.tmp", 90 * 86400, true},
     };
     for (const Case& c : cases) {
         writeFile(dir_ + "/" + c.name, 10);

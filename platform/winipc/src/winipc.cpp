@@ -169,6 +169,8 @@ NamedPipe::NamedPipe(NamedPipe&& other) noexcept
     : fd_(other.fd_),
       listenFd_(other.listenFd_),
       socketPath_(std::move(other.socketPath_)),
+      wantedSndBuf_(other.wantedSndBuf_),
+      wantedRcvBuf_(other.wantedRcvBuf_),
       writeTimeoutMs_(other.writeTimeoutMs_) {
   other.fd_ = -1;
   other.listenFd_ = -1;
@@ -181,6 +183,8 @@ NamedPipe& NamedPipe::operator=(NamedPipe&& other) noexcept {
     fd_ = other.fd_;
     listenFd_ = other.listenFd_;
     socketPath_ = std::move(other.socketPath_);
+    wantedSndBuf_ = other.wantedSndBuf_;
+    wantedRcvBuf_ = other.wantedRcvBuf_;
     writeTimeoutMs_ = other.writeTimeoutMs_;
     other.fd_ = -1;
     other.listenFd_ = -1;
