@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -30,7 +31,29 @@ namespace {
 namespace fs = std::filesystem;
 
 // Only voxhost reads and writes the cache; any fixed 32-character text serves.
-const std::string CacheEncKey = "Kq7Zt2mWv9XpL4cRb8NhY3sJf6DgA1uE";
+// Our default; the setting TALVEX_IPC_CACHE_KEY (32 ASCII letters or digits)
+// replaces it, and setCacheEncKey does for tests.
+constexpr const char* kDefaultCacheEncKey = "Kq7Zt2mWv9XpL4cRb8NhY3sJf6DgA1uE";
+
+bool isValidCacheEncKey(const std::string& key)
+{
+    if (key.size() != 32) return false;
+    for (char c : key)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+}
+
+std::string& CacheEncKey()
+{
+    static std::string key = [] {
+        const char* setting = std::getenv("TALVEX_IPC_CACHE_KEY");
+        if (setting == nullptr) return std::string(kDefaultCacheEncKey);
+        if (isValidCacheEncKey(setting)) return std::string(setting);
+        talvex::logLine("voxhost/cache", "Ignoring TALVEX_IPC_CACHE_KEY: 32 letters or digits expected");
+        return std::string(kDefaultCacheEncKey);
+    }();
+    return key;
+}
 
 constexpr const char* kTag = "voxhost/cache";
 constexpr const char* kPrefix = "synth_";
@@ -147,6 +170,13 @@ void setMaxSize(uint64_t bytes)
     maxSize = bytes;
 }
 
+bool setCacheEncKey(const std::string& key)
+{
+    if (!isValidCacheEncKey(key)) return false;
+    CacheEncKey() = key;
+    return true;
+}
+
 std::string makeKey(const std::string& speakingVoice, const std::u16string& text)
 {
     std::string bytes;
@@ -180,7 +210,7 @@ bool getFromCache(const std::string& key, std::string& audio)
         const std::string path8 = utf8(path);
         if (!fs::exists(path8))
             return false;
-        audio = StringUtils::xorStrings(FileUtils::readBinaryFile(path), CacheEncKey);
+        audio = StringUtils::xorStrings(FileUtils::readBinaryFile(path), CacheEncKey());
         // A hit makes the entry young again: age means time since last use.
         if (::utimensat(AT_FDCWD, path8.c_str(), nullptr, 0) != 0)
             throw std::system_error(errno, std::generic_category(), "touch " + path8);
@@ -198,7 +228,7 @@ void saveToCache(const std::string& key, const std::string& audio)
             throw std::runtime_error("no cache folder set");
         pruneCache();
         const std::u16string path = getCachePathForKey(key);
-        writeReplacing(utf8(path), StringUtils::xorStrings(audio, CacheEncKey));
+        writeReplacing(utf8(path), StringUtils::xorStrings(audio, CacheEncKey()));
     } catch (const std::exception& e) {
         talvex::logLine(kTag, "Unable to save cache file: %s", e.what());
     }

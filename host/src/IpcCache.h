@@ -27,6 +27,10 @@ inline constexpr int64_t kStaleTempSeconds = 600;
 void setCacheDir(const std::u16string& folder);
 void setExpirationTime(int days);
 void setMaxSize(uint64_t bytes);
+// Replaces the XOR key of the cache files (32 ASCII letters or digits; false
+// and no change otherwise). The key is a setting: TALVEX_IPC_CACHE_KEY, read
+// at first use, else our default.
+bool setCacheEncKey(const std::string& key);
 
 // The cache key of a text spoken by a voice: speakingVoice, "@", and the MD5
 // (32 lower-case hex digits) of the text's UTF-16LE bytes. speakingVoice must

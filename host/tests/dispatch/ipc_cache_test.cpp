@@ -86,6 +86,33 @@ TEST_F(IpcCacheTest, StoredEntryReadsBackEnciphered)
     EXPECT_EQ(files, 1u);
 }
 
+TEST_F(IpcCacheTest, FileIsTheAudioXoredWithTheKeySetting)
+{
+    const std::string key = "T3stKeyT3stKeyT3stKeyT3stKeyAbCd";
+    ASSERT_TRUE(cache_manager::setCacheEncKey(key));
+    for (const char* bad : {"", "short", "T3stKeyT3stKeyT3stKeyT3stKeyAbC!", "T3stKeyT3stKeyT3stKeyT3stKeyAbCdE"})
+        EXPECT_FALSE(cache_manager::setCacheEncKey(bad)) << bad;
+
+    std::string audio;
+    for (int i = 0; i < 100; ++i)
+        audio += static_cast<char>(i);
+    cache_manager::saveToCache("voice@key", audio);
+    std::ifstream in(pathOf("voice@key"), std::ios::binary);
+    const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(onDisk.size(), audio.size());
+    for (size_t i = 0; i < audio.size(); ++i)
+        ASSERT_EQ(onDisk[i], static_cast<char>(audio[i] ^ key[i % 32])) << "byte " << i;
+
+    // Read back under another key, the entry is noise, not the audio.
+    ASSERT_TRUE(cache_manager::setCacheEncKey("0therKey0therKey0therKey0therKey"));
+    std::string back;
+    ASSERT_TRUE(cache_manager::getFromCache("voice@key", back));
+    EXPECT_NE(back, audio);
+    ASSERT_TRUE(cache_manager::setCacheEncKey(key));
+    ASSERT_TRUE(cache_manager::getFromCache("voice@key", back));
+    EXPECT_EQ(back, audio);
+}
+
 TEST_F(IpcCacheTest, KeyNamesTheSpeakingVoiceAndTheUtf16Text)
 {
     EXPECT_EQ(cache_manager::makeKey("ExternalSAPI@Voice", u"A"),
