@@ -38,6 +38,27 @@ struct RecordGuard {
   ~RecordGuard() { Free(&record); }
 };
 
+// One part of a runtime stream. next(stream, record, finished) is the
+// runtime's next-buffer call; an empty handle reads as a finished stream.
+template <typename Record, void (*Free)(Record*), typename Stream, typename Finished, typename Next>
+ModelAudio nextStreamPart(StreamHandle& stream, Next next) {
+  if (!stream) {
+    ModelAudio ended;
+    ended.finished = true;
+    return ended;
+  }
+  Finished finished = 0;
+  Record record;
+  std::memset(&record, 0, sizeof record);
+  RecordGuard<Record, Free> guard{record};
+  const bool ok = next(static_cast<Stream*>(stream.get()), &record, &finished);
+  ModelAudio result = copyRecord(record);
+  result.synthesisMs = record.synthesisMs;
+  result.fullSampleCount = record.fullSampleCount;
+  result.finished = !ok || finished == 1;
+  return result;
+}
+
 }  // namespace
 
 // ---- DNN runner -------------------------------------------------------------
@@ -115,21 +136,8 @@ StreamHandle PiperModelImpl::startStream(cTalvexEngineImpl* engine, const std::s
 }
 
 ModelAudio PiperModelImpl::nextStream(StreamHandle& stream) {
-  if (!stream) {
-    ModelAudio ended;
-    ended.finished = true;
-    return ended;
-  }
-  int finished = 0;
-  cPiperGeneratedAudio record;
-  std::memset(&record, 0, sizeof record);
-  RecordGuard<cPiperGeneratedAudio, cPiper_FreeGeneratedAudio> guard{record};
-  const bool ok = cPiper_StreamNextBuffer(static_cast<cPiperStream*>(stream.get()), &record, &finished);
-  ModelAudio result = copyRecord(record);
-  result.synthesisMs = record.synthesisMs;
-  result.fullSampleCount = record.fullSampleCount;
-  result.finished = !ok || finished == 1;
-  return result;
+  return nextStreamPart<cPiperGeneratedAudio, cPiper_FreeGeneratedAudio, cPiperStream, int>(
+      stream, cPiper_StreamNextBuffer);
 }
 
 // ---- libLumivox -------------------------------------------------------------
@@ -188,21 +196,8 @@ StreamHandle LumivoxModelImpl::startStream(cTalvexEngineImpl* engine, const std:
 }
 
 ModelAudio LumivoxModelImpl::nextStream(StreamHandle& stream) {
-  if (!stream) {
-    ModelAudio ended;
-    ended.finished = true;
-    return ended;
-  }
-  int32_t finished = 0;
-  cLumivoxGeneratedAudio record;
-  std::memset(&record, 0, sizeof record);
-  RecordGuard<cLumivoxGeneratedAudio, cLumivox_FreeGeneratedAudio> guard{record};
-  const bool ok = cLumivox_StreamNextBuffer(static_cast<cLumivoxStream*>(stream.get()), &record, &finished);
-  ModelAudio result = copyRecord(record);
-  result.synthesisMs = record.synthesisMs;
-  result.fullSampleCount = record.fullSampleCount;
-  result.finished = !ok || finished == 1;
-  return result;
+  return nextStreamPart<cLumivoxGeneratedAudio, cLumivox_FreeGeneratedAudio, cLumivoxStream, int32_t>(
+      stream, cLumivox_StreamNextBuffer);
 }
 
 }  // namespace talvexengine
