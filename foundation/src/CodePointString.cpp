@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <stdexcept>
@@ -78,10 +79,15 @@ std::string CodePointString::toUTF8String() const {
   return out;
 }
 
+// Binary search: the characters' UTF-8 ranges are contiguous and ascending,
+// and a caller maps one offset per word, so a linear search made long texts
+// quadratic.
 const CodePointString::Char* CodePointString::find(int32_t utf8Offset) const {
-  for (const Char& c : characters)
-    if (c.utf8Start <= utf8Offset && utf8Offset < c.utf8Start + c.utf8Length) return &c;
-  return nullptr;
+  auto after = std::upper_bound(characters.begin(), characters.end(), utf8Offset,
+                                [](int32_t offset, const Char& c) { return offset < c.utf8Start; });
+  if (after == characters.begin()) return nullptr;
+  const Char& c = *(after - 1);
+  return utf8Offset < c.utf8Start + c.utf8Length ? &c : nullptr;
 }
 
 int32_t CodePointString::mapUtf8ToNativeStart(int32_t utf8Offset) const {

@@ -1,6 +1,7 @@
 // Sentence and chunk splitter. See splitter.h for the position conventions.
 #include "splitter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -73,18 +74,22 @@ struct SentenceBuilder {
 };
 
 // Removes every `c` from the sentence text; bookmarks after a removed index
-// move down by one (a bookmark on the removed character stays).
+// move down by one (a bookmark on the removed character stays). One pass
+// over the text (a text of many line breaks once took quadratic time): a
+// bookmark moves down by the number of removed indices before it.
 void removeChar(CSentence& s, char16_t c) {
-    size_t k = 0;
-    while (k < s.text.size()) {
-        if (s.text[k] != c) {
-            ++k;
-            continue;
-        }
-        s.text.erase(k, 1);
-        for (CBookmark& b : s.bookmarks)
-            if (b.position > k) --b.position;
+    if (s.text.find(c) == std::u16string::npos) return;
+    std::vector<uint64_t> removed;  // indices in the text before removal, ascending
+    size_t kept = 0;
+    for (size_t k = 0; k < s.text.size(); ++k) {
+        if (s.text[k] == c)
+            removed.push_back(k);
+        else
+            s.text[kept++] = s.text[k];
     }
+    s.text.resize(kept);
+    for (CBookmark& b : s.bookmarks)
+        b.position -= static_cast<uint64_t>(std::lower_bound(removed.begin(), removed.end(), b.position) - removed.begin());
 }
 
 // Chunks one sentence of `units` (code points or UTF-16 units) starting at

@@ -111,6 +111,13 @@ TEST(MarkupFilter, BlanksBookmarksAndClosingPitchKeepingPositions) {
          u"\U0001F600" + std::u16string(8, u' ') + u"\U0001F600"},
         {"non-ASCII digits are no digits", u"<bookmark mark=\"\u0661\"/>", u"<bookmark mark=\"\u0661\"/>"},
         {"empty", u"", u""},
+        // Long runs inside a tag once overflowed the stack of the matcher.
+        {"bookmark with 200000 digits", u"<bookmark mark=\"" + std::u16string(200000, u'1') + u"\"/>x",
+         std::u16string(200019, u' ') + u"x"},
+        {"bookmark with 200000 blanks before />", u"<bookmark mark=\"1\"" + std::u16string(200000, u' ') + u"/>",
+         std::u16string(200020, u' ')},
+        {"unfinished bookmark with 200000 digits stays", u"<bookmark mark=\"" + std::u16string(200000, u'1'),
+         u"<bookmark mark=\"" + std::u16string(200000, u'1')},
     };
     for (const FilterCase& c : cases) {
         const std::u16string out = voxbridge::filterMarkup(c.text);

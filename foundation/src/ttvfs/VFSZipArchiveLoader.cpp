@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "Log.h"
 #include "ttvfs/VFSTools.h"
 
 namespace ttvfs {
@@ -22,6 +23,20 @@ constexpr uint64_t kOtherMaxRatio = 65536;
 constexpr uint64_t kRatioSlackBytes = 1024;
 // Image reads go in pieces so a slow or short file is noticed early.
 constexpr size_t kImageReadChunkBytes = 16u << 20;
+// Entries below more folders than this are left out: the folder tree is
+// built, searched and destroyed recursively, one stack frame and one copy of
+// the rest of the path per level, so a crafted name of thousands of levels
+// (a zip name holds up to 65535 bytes) would take seconds and could exhaust
+// a thread's stack.
+constexpr size_t kMaxEntryDepth = 128;
+
+bool nestedTooDeep(const char* name) {
+    size_t slashes = 0;
+    for (; *name; ++name)
+        if (*name == '/' && ++slashes > kMaxEntryDepth)
+            return true;
+    return false;
+}
 
 bool entryStat(zip_t* za, unsigned int index, zip_stat_t& st) {
     zip_stat_init(&st);
@@ -197,6 +212,11 @@ void ZipDir::load() {
                 continue;
             if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
                 continue;
+            if (nestedTooDeep(st.name)) {
+                talvex::logLine("ttvfs", "zip entry %u nested more than %zu folders deep left out", index,
+                                kMaxEntryDepth);
+                continue;
+            }
             if (isDirectoryEntry(za, index, st.name)) {
                 _createAndInsertSubtree(st.name);
                 continue;

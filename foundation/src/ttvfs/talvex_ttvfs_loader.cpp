@@ -394,16 +394,30 @@ std::string ttvfsReadFile(ttvfs::File* file) {
         file->close();
         throw std::runtime_error("unable to read file (ttvfs)");
     }
-    std::string out((size_t)s, '\0');
+    // The size is only a claim until bytes arrive: a damaged zip entry may
+    // declare a thousand times its data. The first read (which unpacks and
+    // checks a whole zip entry) goes into at most 1 MiB; the string takes
+    // the full size only once the file has delivered, so a 1 MiB archive
+    // cannot make this reserve and zero-fill a gigabyte.
+    constexpr uint64_t kFirstReadBytes = 1u << 20;
+    std::string out;
     size_t got = 0;
     while (got < (size_t)s) {
-        uint64_t k = file->read(&out[got], (uint64_t)s - got);
-        if (k == 0 || k > (uint64_t)s - got) {
+        const uint64_t want = got == 0 ? std::min<uint64_t>((uint64_t)s, kFirstReadBytes) : (uint64_t)s - got;
+        try {
+            out.resize(got + (size_t)want);
+        } catch (const std::exception&) { // bad_alloc / length_error: a size no read could fill
+            file->close();
+            throw std::runtime_error("unable to read file (ttvfs)");
+        }
+        uint64_t k = file->read(&out[got], want);
+        if (k == 0 || k > want) {
             file->close();
             throw std::runtime_error("unable to read file (ttvfs)");
         }
         got += (size_t)k;
     }
+    out.resize(got);
     file->close();
     return out;
 }

@@ -71,6 +71,24 @@ TEST(CodePointStringTest, MapsUtf8OffsetsToWholeCharacters) {
   }
 }
 
+// Every offset of a long text maps to its own character (one lookup per
+// word once searched linearly, so long texts took quadratic time).
+TEST(CodePointStringTest, MapsEveryOffsetOfALongText) {
+  std::u16string text;
+  for (int i = 0; i < 100000; ++i) text += u"a\u05E9\u05C1 ";  // 1 + 4 + 1 UTF-8 bytes per group
+  CodePointString s = fromU16(text);
+  const int32_t bytes = static_cast<int32_t>(s.toUTF8String().size());
+  ASSERT_EQ(bytes, 600000);
+  for (int32_t offset = 0; offset < bytes; ++offset) {
+    const int32_t group = offset / 6, inGroup = offset % 6;
+    const int32_t start = group * 4 + (inGroup == 0 ? 0 : inGroup < 5 ? 1 : 3);
+    const int32_t end = inGroup >= 1 && inGroup < 5 ? start + 1 : start;
+    ASSERT_EQ(s.mapUtf8ToNativeStart(offset), start) << "offset " << offset;
+    ASSERT_EQ(s.mapUtf8ToNativeEnd(offset), end) << "offset " << offset;
+  }
+  EXPECT_EQ(s.mapUtf8ToNativeStart(bytes), -1);
+}
+
 TEST(CodePointStringTest, Utf8InputKeepsBytePositions) {
   const std::string text = "a\xD7\xA9\xD7\x81 \xF0\x9F\x98\x80";
   CodePointString s = CodePointString::fromUTF8(text.data(), text.size());

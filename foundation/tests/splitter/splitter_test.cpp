@@ -38,6 +38,9 @@ TEST(Splitter, SentenceDetectionFollowsDelimiterRules) {
         {u"No delimiter at all", {"No delimiter at all"}},
         {u"Ends with stop.", {"Ends with stop."}},
         {u"Space before ?  Next", {"Space before ?", "Next"}},
+        // Two million line breaks in one sentence: removed in one pass (this
+        // once took quadratic time and hung the caller for minutes).
+        {u"A." + std::u16string(2000000, u'\n') + u"B", {"A.", "B"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sentencesOf(c.text), c.expected) << StringUtils::wstring_to_stringUTF8(c.text);

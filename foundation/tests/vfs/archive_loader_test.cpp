@@ -1,7 +1,10 @@
 // The archive loader: folders, zips and XOR-enciphered ".dat" zips, whole-file
 // reads, the stream buffer and every error it reports.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -359,6 +362,32 @@ TEST_F(ArchiveLoader, DamagedEntriesFailToReadWithAnError) {
     vfstest::writeFile(tmp / "crc.zip", crc);
     root = ldr::ttvfsLoadTalvexModel(tmp / "crc.zip", "v", name);
     EXPECT_EQ(messageOf([&] { ldr::ttvfsReadFile(*root, "big.bin"); }), "unable to read file (ttvfs)");
+
+    // A 4.5 MiB deflated entry that declares 4 GiB (within the ratio deflate
+    // can reach) fails by its data, not by reserving the declared size first:
+    // read in a child whose address space cannot hold 4 GiB, where reserving
+    // it would raise bad_alloc instead of the loader's error.
+    std::string noise(4608u << 10, '\0');
+    uint32_t state = 12345;
+    for (char& ch : noise) {
+        state = state * 1103515245u + 12345u;
+        ch = (char)(state >> 24);
+    }
+    std::string bomb = vfstest::makeZip({{"voice_name", "v"}, {"big.bin", noise, true}});
+    vfstest::declareSize(bomb, "big.bin", 0xfffffff0u);
+    vfstest::writeFile(tmp / "bomb.zip", bomb);
+    root = ldr::ttvfsLoadTalvexModel(tmp / "bomb.zip", "v", name);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit = {3ull << 30, 3ull << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+        const std::string message = messageOf([&] { ldr::ttvfsReadFile(*root, "big.bin"); });
+        ::_exit(message == "unable to read file (ttvfs)" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(ArchiveLoader, FolderArchivesKeepNamesInside) {

@@ -44,21 +44,37 @@ std::string patterned(size_t n) {
 } // namespace
 
 TEST(ZipArchive, FoldersComeFromEntryPathsAndNamesIgnoreCase) {
-    MountedZip z(vfstest::makeZip({{"a/b/c.txt", "deep"}, {"Engine_Type", "dnn"}, {"emptydir/", "", true, true}}));
+    auto nested = [](const char* folder, size_t levels) {
+        std::string path;
+        for (size_t i = 0; i < levels; ++i)
+            path += std::string(folder) + "/";
+        return path;
+    };
+    // Entries below more than 128 folders are left out (a crafted name of
+    // thousands of levels once cost seconds and deep recursion).
+    MountedZip z(vfstest::makeZip({{"a/b/c.txt", "deep"},
+                                   {"Engine_Type", "dnn"},
+                                   {"emptydir/", "", true, true},
+                                   {nested("x", 128) + "kept.txt", "kept"},
+                                   {nested("y", 20000) + "far.txt", "far"},
+                                   {nested("z", 20000), "", true, true}}));
     ASSERT_NE(z.dir, nullptr);
     EXPECT_STREQ(z.dir->getType(), "ZipDir");
     struct Case {
-        const char* path;
+        std::string path;
         const char* content;
     } cases[] = {
         {"a/b/c.txt", "deep"}, {"A/B/C.TXT", "deep"}, {"./a/B/c.txt", "deep"},
         {"engine_type", "dnn"}, {"ENGINE_TYPE", "dnn"},
+        {nested("x", 128) + "kept.txt", "kept"}, {nested("y", 20000) + "far.txt", "<unopened>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(readAll(z.root.GetFile(c.path)), c.content) << c.path;
+        EXPECT_EQ(readAll(z.root.GetFile(c.path.c_str())), c.content) << c.path.substr(0, 40);
     EXPECT_NE(z.root.GetDir("a", false), nullptr);
     EXPECT_NE(z.root.GetDir("a/b", false), nullptr);
     EXPECT_NE(z.root.GetDir("EmptyDir", false), nullptr);
+    EXPECT_EQ(z.root.GetDir("y", false), nullptr);
+    EXPECT_EQ(z.root.GetDir("z", false), nullptr);
     File* f = z.root.GetFile("a/b/c.txt");
     EXPECT_STREQ(f->fullname(), "test.zip/a/b/c.txt");
     EXPECT_STREQ(f->name(), "c.txt");
