@@ -1,6 +1,7 @@
 #include "api/pipeline.h"
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -184,7 +185,10 @@ bool streamMode(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::s
                 if (modelRate > 0 && modelRate != kOutputRate)
                     expectedAtOutput = static_cast<float>(static_cast<double>(part.fullSampleCount) * kOutputRate /
                                                           modelRate);
-                const int expected = static_cast<int>(expectedAtOutput * (1.0f / speedAfter));
+                // A tiny speed scales the count past int's range: it is held
+                // at INT_MAX (converting it unchecked is undefined).
+                const float scaled = expectedAtOutput * (1.0f / speedAfter);
+                const int expected = scaled < 2147483648.0f ? static_cast<int>(scaled) : INT_MAX;
                 timings = timingsFor(sentence, expected, k - static_cast<int>(samples.size()), sampleOffset + before);
             }
         }

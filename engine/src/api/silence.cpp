@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "Log.h"
@@ -144,21 +145,26 @@ std::vector<cTalvexTimingEntry> createTimingsList(const SentenceMappingInfo* sen
                                                   int trimmedAtStart, int sampleOffset) {
     std::vector<cTalvexTimingEntry> list;
     if (!sentence || sentence->normalizedText.empty()) return list;
-    const int total = sampleCount - trimmedAtStart;
+    // Sample figures are summed in 64 bits and held within int32: a count
+    // scaled by a tiny speed can be close to INT_MAX, and int sums would wrap.
+    const auto toInt32 = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const int64_t total = static_cast<int64_t>(sampleCount) - trimmedAtStart;
     const float perByte = static_cast<float>(total) / static_cast<float>(sentence->normalizedText.size());
     const int32_t base = static_cast<int32_t>(static_cast<uint32_t>(sentence->start));
-    int pos = 0;
+    int64_t pos = 0;
     for (const StringUtils::SplitEntry& word : StringUtils::splitWithMeta(sentence->sourceText, " ")) {
         if (word.text.empty()) continue;
         const int first = static_cast<int>(word.start);
         const int last = static_cast<int>(word.end);
-        const int span = static_cast<int>(std::lround(perByte * static_cast<float>(last - first + 2)));
+        const int64_t span = std::llround(perByte * static_cast<float>(last - first + 2));
         cTalvexTimingEntry e;
         e.textStart = first + base;
         e.textEnd = last + base;
-        e.sampleStart = sampleOffset + pos;
+        e.sampleStart = toInt32(sampleOffset + pos);
         pos = std::min(total, pos + span);
-        e.sampleEnd = sampleOffset + pos - 1;
+        e.sampleEnd = toInt32(sampleOffset + pos - 1);
         list.push_back(e);
     }
     return list;

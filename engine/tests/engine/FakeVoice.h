@@ -28,6 +28,7 @@ struct FakeVoiceConfig {
     bool reportFullCount = true;
     bool emptyFirstPart = false;      // the stream's first part carries no audio
     bool emptyFinalPart = false;      // the stream ends with a finished part without audio
+    bool streamChangesSpeed = true;   // false: the stream plays at 1.0, the pipeline changes the tempo
 };
 
 struct FakeVoiceStats {
@@ -44,7 +45,7 @@ public:
     void unload() override {}
     bool isStreamSupported() override { return config.streaming; }
     int32_t getPhonemizerType() override { return 0; }
-    bool canStreamChangeSpeed() override { return true; }
+    bool canStreamChangeSpeed() override { return config.streamChangesSpeed; }
 
     talvexengine::ModelAudio synthesizeToBuffer(cTalvexEngineImpl*, const std::string& phonemes,
                                                 const cTalvexSynthesizeOptions*) override {
@@ -74,7 +75,7 @@ public:
         if (options->isStopRequested && options->isStopRequested(options->userData))
             return talvexengine::emptyStreamHandle();
         auto* s = new Stream;
-        s->audio = tone(phonemes, options->speed);
+        s->audio = tone(phonemes, config.streamChangesSpeed ? options->speed : 1.0f);
         return talvexengine::StreamHandle(s, &FakeVoice::freeStream);
     }
 

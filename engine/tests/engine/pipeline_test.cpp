@@ -318,6 +318,35 @@ TEST_F(Pipeline, TempoAndResamplingRunOnlyWhenNeeded) {
     options.speed = 1.0f;
 }
 
+TEST_F(Pipeline, ExtremeSpeedsKeepWordTimingsInsideTheAudio) {
+    // The first stream part's timings scale the full sample count by
+    // 1 / speed; a tiny speed must not overflow the count (it once wrapped to
+    // negative sample numbers). Speeds the tempo step refuses end the call
+    // without audio.
+    const float speeds[] = {1e-20f, 1e-6f, 0.5f, 3.0f, 1e20f};
+    for (float speed : speeds) {
+        FakeVoiceStats stats;
+        FakeVoiceConfig config;
+        config.streaming = true;
+        config.streamChangesSpeed = false;
+        auto model = enginetest::makeFakeModel(config, &stats);
+        options.speed = speed;
+        testing::internal::CaptureStderr();
+        Collector got;
+        try {
+            got = speak(model.get(), "Some words to say.");
+        } catch (const std::exception&) {
+        }
+        testing::internal::GetCapturedStderr();
+        for (const auto& r : got.records)
+            for (const auto& t : r.timings) {
+                EXPECT_GE(t.sampleStart, 0) << speed;
+                EXPECT_GE(t.sampleEnd, t.sampleStart - 1) << speed;
+            }
+    }
+    options.speed = 1.0f;
+}
+
 TEST_F(Pipeline, EmptyFirstStreamPartDoesNotCountAsFirst) {
     FakeVoiceStats stats;
     FakeVoiceConfig config;

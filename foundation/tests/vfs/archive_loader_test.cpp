@@ -380,8 +380,13 @@ TEST_F(ArchiveLoader, DamagedEntriesFailToReadWithAnError) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // Sanitizer runtimes reserve terabytes of address space at start, so
+        // their builds read without the limit (their allocator still refuses
+        // a 4 GiB reservation).
         struct rlimit limit = {3ull << 30, 3ull << 30};
         ::setrlimit(RLIMIT_AS, &limit);
+#endif
         const std::string message = messageOf([&] { ldr::ttvfsReadFile(*root, "big.bin"); });
         ::_exit(message == "unable to read file (ttvfs)" ? 0 : 1);
     }

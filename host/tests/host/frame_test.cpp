@@ -57,7 +57,7 @@ TEST_F(Frames, LargeRecordCrossesInPiecesAndArrivesWhole) {
   for (size_t i = 0; i < response.audio.size(); ++i) response.audio[i] = static_cast<char>(i % 251);
   response.timings.push_back({0, 4, 10, 2000});
   response.last = 1;
-  writer_ = std::thread([&] { sendObject(*server_, response); });
+  writer_ = std::thread([this, response] { sendObject(*server_, response); });
   RPCSpeakResponse back = recvObject<RPCSpeakResponse>(client_, 5000);
   EXPECT_EQ(back.audio, response.audio);
   ASSERT_EQ(back.timings.size(), 1u);
@@ -68,7 +68,9 @@ TEST_F(Frames, LargeRecordCrossesInPiecesAndArrivesWhole) {
 TEST_F(Frames, PayloadTricklingInSmallPiecesIsAssembledUnchanged) {
   std::string payload(40000, '\0');
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>((i * 13) % 256);
-  writer_ = std::thread([&] {
+  // The writer owns its copy: the reader may finish (and this body return,
+  // ending `payload`) before the writer has left its loop.
+  writer_ = std::thread([this, payload] {
     writeRaw(lengthBytes(static_cast<uint32_t>(payload.size())));
     for (size_t at = 0; at < payload.size();) {
       size_t n = std::min<size_t>(977, payload.size() - at);  // several pieces per 16384
