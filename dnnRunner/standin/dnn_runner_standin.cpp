@@ -21,7 +21,7 @@
 #include "CDecimal.h"
 #include "cDnnRunner.h"
 #include "StringUtils.h"
-#include "talvex_ttvfs_loader.h"
+#include "talvex_vfs_loader.h"
 
 struct cDnnRunnerEngine {};
 
@@ -95,8 +95,8 @@ int cDnnRunner_CreateModelFromPath(Model** out, const char* path, const char* vo
   *out = new Model();
   if (!path || !voiceName) throw std::logic_error("null path or voice name");
   std::string name;
-  auto root = talvex_ttvfs_loader::ttvfsLoadTalvexModel(path, voiceName, name);
-  auto conf = parseKeyValues(talvex_ttvfs_loader::ttvfsReadFile(*root, "dnn_standin.conf"));
+  auto root = talvex_vfs_loader::vfsLoadTalvexModel(path, voiceName, name);
+  auto conf = parseKeyValues(talvex_vfs_loader::vfsReadFile(*root, "dnn_standin.conf"));
   if (conf.count("load_delay_ms"))
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(conf["load_delay_ms"])));
   if (conf.count("fail_load")) throw std::runtime_error(conf["fail_load"]);

@@ -2,7 +2,7 @@
 // image, beside a plain memcpy of the same size. Usage:
 //   bench_xor_decipher [--with-file]
 // --with-file also writes the enciphered image to a temporary file and reads
-// it back through TTVFSEncryptedFile (page-cache speed) beside a plain DiskFile.
+// it back through VFSEncryptedFile (page-cache speed) beside a plain DiskFile.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "talvex_ttvfs_loader.h"
+#include "talvex_vfs_loader.h"
 
 namespace {
 
@@ -52,21 +52,21 @@ int main(int argc, char** argv) {
     double tMemcpy = bestSeconds([&] { std::memcpy(dst.data(), src.data(), kImageBytes); });
     report("memcpy 256 MiB", tMemcpy, 0);
 
-    double tWhole = bestSeconds([&] { talvex_ttvfs_loader::xorWithKeyAtOffset(src.data(), kImageBytes, key32, 0); });
+    double tWhole = bestSeconds([&] { talvex_vfs_loader::xorWithKeyAtOffset(src.data(), kImageBytes, key32, 0); });
     report("XOR in place, one call, 32-byte key", tWhole, tMemcpy);
 
     // As the archive reader does: 16 MiB pieces at a phase off the key grid.
     double tChunks = bestSeconds([&] {
         const size_t piece = 16u << 20;
         for (size_t at = 0; at < kImageBytes; at += piece)
-            talvex_ttvfs_loader::xorWithKeyAtOffset(src.data() + at, piece, key11, at + 13);
+            talvex_vfs_loader::xorWithKeyAtOffset(src.data() + at, piece, key11, at + 13);
     });
     report("XOR in place, 16 MiB pieces, 11-byte key", tChunks, tMemcpy);
 
     double tSmall = bestSeconds([&] {
         const size_t piece = 64u << 10;
         for (size_t at = 0; at < kImageBytes; at += piece)
-            talvex_ttvfs_loader::xorWithKeyAtOffset(src.data() + at, piece, key32, at + 5);
+            talvex_vfs_loader::xorWithKeyAtOffset(src.data() + at, piece, key32, at + 5);
     });
     report("XOR in place, 64 KiB pieces, 32-byte key", tSmall, tMemcpy);
 
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         ::close(fd);
-        auto readAll = [&](ttvfs::File* f) {
+        auto readAll = [&](vfs::File* f) {
             f->open("rb");
             size_t got = 0;
             while (got < kImageBytes) {
@@ -89,12 +89,12 @@ int main(int argc, char** argv) {
             }
             f->close();
         };
-        ttvfs::CountedPtr<ttvfs::File> plain(new ttvfs::DiskFile(path.c_str()));
-        ttvfs::CountedPtr<ttvfs::File> ciphered(new talvex_ttvfs_loader::TTVFSEncryptedFile(path.c_str(), key32));
+        vfs::CountedPtr<vfs::File> plain(new vfs::DiskFile(path.c_str()));
+        vfs::CountedPtr<vfs::File> ciphered(new talvex_vfs_loader::VFSEncryptedFile(path.c_str(), key32));
         double tPlain = bestSeconds([&] { readAll(plain); });
         report("DiskFile read (page cache)", tPlain, tMemcpy);
         double tCiphered = bestSeconds([&] { readAll(ciphered); });
-        report("TTVFSEncryptedFile read (page cache)", tCiphered, tMemcpy);
+        report("VFSEncryptedFile read (page cache)", tCiphered, tMemcpy);
         ::unlink(path.c_str());
     }
     return 0;

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FileUtils.h"
-#include "talvex_ttvfs_loader.h"
+#include "talvex_vfs_loader.h"
 #include "utils.h"
 
 namespace voices {
@@ -75,7 +75,7 @@ std::vector<InstalledVoice> getInstalledVoices() {
   const std::string jsonPath = productDir + "/voice.json";
   const std::string voicesDir = productDir + "/Voices";
   const std::string text = exists(datPath)
-                               ? talvex_ttvfs_loader::decryptWithModelKey(FileUtils::readBinaryFile(datPath))
+                               ? talvex_vfs_loader::decryptWithModelKey(FileUtils::readBinaryFile(datPath))
                                : FileUtils::readBinaryFile(jsonPath);
   return parseInstalledVoices(text, voicesDir);
 }

@@ -22,7 +22,7 @@
 
 #include "cLumivox.h"
 #include "StringUtils.h"
-#include "talvex_ttvfs_loader.h"
+#include "talvex_vfs_loader.h"
 
 struct cLumivoxEngine {};
 
@@ -125,19 +125,19 @@ bool cLumivox_CreateModelFromPath(cLumivoxModel** out, const char* path, const c
     if (!path) throw std::runtime_error("null path");
     auto model = std::make_unique<cLumivoxModel>();
     std::string name;
-    auto root = talvex_ttvfs_loader::ttvfsLoadTalvexModel(path, voiceName ? voiceName : "", name);
-    auto module = parseKeyValues(talvex_ttvfs_loader::ttvfsReadFile(*root, "module.pt"));
+    auto root = talvex_vfs_loader::vfsLoadTalvexModel(path, voiceName ? voiceName : "", name);
+    auto module = parseKeyValues(talvex_vfs_loader::vfsReadFile(*root, "module.pt"));
     if (module.count("load_delay_ms"))
       std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(module["load_delay_ms"])));
     if (module.count("fail_load")) throw std::runtime_error(module["fail_load"]);
     model->voiceName = name;
     model->lang = "en_us";
-    if (root->GetFile("lang")) model->lang = StringUtils::trim(talvex_ttvfs_loader::ttvfsReadFile(*root, "lang"));
+    if (root->GetFile("lang")) model->lang = StringUtils::trim(talvex_vfs_loader::vfsReadFile(*root, "lang"));
     std::string version = "3";
     if (root->GetFile("version"))
-      version = StringUtils::trim(talvex_ttvfs_loader::ttvfsReadFile(*root, "version"));
+      version = StringUtils::trim(talvex_vfs_loader::vfsReadFile(*root, "version"));
     if (root->GetFile("features"))
-      for (const auto& f : StringUtils::split(StringUtils::trim(talvex_ttvfs_loader::ttvfsReadFile(*root, "features")), ","))
+      for (const auto& f : StringUtils::split(StringUtils::trim(talvex_vfs_loader::vfsReadFile(*root, "features")), ","))
         model->features.insert(StringUtils::trim(f));
     if (module.count("samples_per_phoneme"))
       model->samplesPerPhoneme = std::clamp(std::stoi(module["samples_per_phoneme"]), 1, 100000);

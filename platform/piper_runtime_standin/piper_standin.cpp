@@ -27,7 +27,7 @@
 
 #include "cPiper.h"
 #include "StringUtils.h"
-#include "talvex_ttvfs_loader.h"
+#include "talvex_vfs_loader.h"
 
 struct cPiperEngine {};
 
@@ -114,9 +114,9 @@ bool cPiper_CreateModelFromPath(cPiperModel** out, const char* path, const char*
     if (!out || !path) return false;
     auto model = std::make_unique<cPiperModel>();
     std::string name;
-    auto root = talvex_ttvfs_loader::ttvfsLoadTalvexModel(path, voiceName ? voiceName : "", name);
+    auto root = talvex_vfs_loader::vfsLoadTalvexModel(path, voiceName ? voiceName : "", name);
     if (!root->GetFile("model.onnx")) throw std::runtime_error("model.onnx missing");
-    auto config = nlohmann::json::parse(talvex_ttvfs_loader::ttvfsReadFile(*root, "model.onnx.json"));
+    auto config = nlohmann::json::parse(talvex_vfs_loader::vfsReadFile(*root, "model.onnx.json"));
     auto standin = config.value("standin", nlohmann::json::object());
     const int delayMs = standin.value("load_delay_ms", 0);
     if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(delayMs, 10000)));

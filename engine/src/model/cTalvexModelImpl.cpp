@@ -13,7 +13,7 @@
 #include "cPiper.h"
 #include "model/ClipCodec.h"
 #include "model/ModelBackends.h"
-#include "talvex_ttvfs_loader.h"
+#include "talvex_vfs_loader.h"
 
 namespace talvexengine {
 
@@ -63,7 +63,7 @@ namespace {
 
 const char* const kTag = "talvex/model";
 
-bool hasEntry(ttvfs::Root& root, const std::string& name) { return root.GetFile(name.c_str()) != nullptr; }
+bool hasEntry(vfs::Root& root, const std::string& name) { return root.GetFile(name.c_str()) != nullptr; }
 
 }  // namespace
 
@@ -79,11 +79,11 @@ bool cTalvexModelImpl::loadModel(const std::string& modelPath, const cTalvexMode
   const std::string expected = options && options->voiceName ? options->voiceName : "";
   path = modelPath;
   talvex::logLine(kTag, "Loading model from path: %s", path.c_str());
-  archive = talvex_ttvfs_loader::ttvfsLoadTalvexModel(path, expected, voiceName);
-  ttvfs::Root& root = *archive;
+  archive = talvex_vfs_loader::vfsLoadTalvexModel(path, expected, voiceName);
+  vfs::Root& root = *archive;
 
   engineType = hasEntry(root, "engine_type")
-                   ? StringUtils::trim(talvex_ttvfs_loader::ttvfsReadFile(root, "engine_type"))
+                   ? StringUtils::trim(talvex_vfs_loader::vfsReadFile(root, "engine_type"))
                    : "dnn";
   talvex::logLine(kTag, "Voice name: %s", voiceName.c_str());
   talvex::logLine(kTag, "Engine type: %s", talvexengine::sanitize(engineType).c_str());
@@ -93,7 +93,7 @@ bool cTalvexModelImpl::loadModel(const std::string& modelPath, const cTalvexMode
   }
 
   if (hasEntry(root, "lang")) {
-    const std::string raw = StringUtils::trim(talvex_ttvfs_loader::ttvfsReadFile(root, "lang"));
+    const std::string raw = StringUtils::trim(talvex_vfs_loader::vfsReadFile(root, "lang"));
     voiceLanguage = talvexengine::normalizeVoiceLanguage(raw);
     talvex::logLine(kTag, "Model lang: %s (%s)", voiceLanguage.c_str(), raw.c_str());
   } else {
@@ -103,12 +103,12 @@ bool cTalvexModelImpl::loadModel(const std::string& modelPath, const cTalvexMode
 
   if (hasEntry(root, "features")) {
     const auto pieces =
-        StringUtils::split(StringUtils::trim(talvex_ttvfs_loader::ttvfsReadFile(root, "features")), ",");
+        StringUtils::split(StringUtils::trim(talvex_vfs_loader::vfsReadFile(root, "features")), ",");
     features = std::set<std::string>(pieces.begin(), pieces.end());
   }
 
   if (hasEntry(root, "prepopulated/lookup.txt")) {
-    const std::string content = talvex_ttvfs_loader::ttvfsReadFile(root, "prepopulated/lookup.txt");
+    const std::string content = talvex_vfs_loader::vfsReadFile(root, "prepopulated/lookup.txt");
     for (const auto& rawLine : StringUtils::split(content, "\n")) {
       const std::string line = StringUtils::trim(rawLine);
       const auto tab = line.find('\t');
@@ -229,10 +229,10 @@ bool cTalvexModelImpl::getPrepopulatedData(const std::string& phonemes, const cT
   bool decoded = false;
   for (const char* extension : {"aac", "flac", "wav"}) {
     const std::string entry = "prepopulated/" + name + "." + extension;
-    ttvfs::File* file = archive->GetFile(entry.c_str());
+    vfs::File* file = archive->GetFile(entry.c_str());
     if (!file) continue;
     talvex::logLine(kTag, "Prepopulated file: %s", entry.c_str());
-    const std::string content = talvex_ttvfs_loader::ttvfsReadFile(file);
+    const std::string content = talvex_vfs_loader::vfsReadFile(file);
     if (content.empty()) continue;
     const std::string ext = extension;
     if (ext == "aac") {

@@ -28,7 +28,7 @@
 #include "model/IModelImpl.h"
 #include "talvex_engine.h"
 
-namespace ttvfs {
+namespace vfs {
 class Root;
 }
 
@@ -80,7 +80,7 @@ public:
   std::string voiceLanguage;  // normalised language code
   std::set<std::string> features;
   std::unique_ptr<talvexengine::IModelImpl> impl;  // empty until the load succeeds
-  std::shared_ptr<ttvfs::Root> archive;            // kept open for the model's life
+  std::shared_ptr<vfs::Root> archive;            // kept open for the model's life
   talvexengine::BackgroundLoader loader;
   std::map<std::string, std::string> lookup;       // processed sentence -> phoneme string
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "StringUtils.h"
-#include "talvex_ttvfs_loader.h"
+#include "talvex_vfs_loader.h"
 
 namespace modeltest {
 
@@ -87,7 +87,7 @@ inline std::string writeArchive(const std::filesystem::path& folder, const std::
   }
   entries["voice_name"] = voiceName + "\r\n";
   std::string bytes = zipBytes(entries);
-  if (form == ArchiveForm::Dat) bytes = talvex_ttvfs_loader::decryptWithModelKey(bytes);  // XOR both ways
+  if (form == ArchiveForm::Dat) bytes = talvex_vfs_loader::decryptWithModelKey(bytes);  // XOR both ways
   auto file = folder / (stem + (form == ArchiveForm::Zip ? ".zip" : ".dat"));
   writeFile(file, bytes);
   return file.string();

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "talvex_ttvfs_loader.h"
+#include "talvex_vfs_loader.h"
 #include "vfs_test_util.h"
 
-namespace ldr = talvex_ttvfs_loader;
+namespace ldr = talvex_vfs_loader;
 using vfstest::ZipEntry;
 
 namespace {
@@ -56,7 +56,7 @@ std::string patterned(size_t n, unsigned seed = 7) {
 
 // A file whose size promises more than its reads deliver (a file shortened
 // while being read).
-class ShortFile : public ttvfs::File {
+class ShortFile : public vfs::File {
 public:
     ShortFile() : File("short.bin") {}
     const char* getType() const override { return "ShortFile"; }
@@ -141,8 +141,8 @@ TEST_F(ArchiveLoader, EncipheredFileDeliversPlainBytesAtAnyOffset) {
     std::string plain = patterned(20000);
     std::string path = tmp / "blob.dat";
     vfstest::writeFile(path, vfstest::xorReference(plain, kTestResourcesKey));
-    ttvfs::CountedPtr<ldr::TTVFSEncryptedFile> f(new ldr::TTVFSEncryptedFile(path.c_str(), kTestResourcesKey));
-    EXPECT_STREQ(f->getType(), "TTVFSEncryptedFile");
+    vfs::CountedPtr<ldr::VFSEncryptedFile> f(new ldr::VFSEncryptedFile(path.c_str(), kTestResourcesKey));
+    EXPECT_STREQ(f->getType(), "VFSEncryptedFile");
     ASSERT_TRUE(f->open("rb"));
     struct Case {
         int64_t offset;
@@ -159,7 +159,7 @@ TEST_F(ArchiveLoader, EncipheredFileDeliversPlainBytesAtAnyOffset) {
     // Write modes are refused, so the archive is never truncated.
     EXPECT_FALSE(f->open("wb"));
     EXPECT_EQ(vfstest::readFile(path).size(), plain.size());
-    ttvfs::CountedPtr<ldr::TTVFSEncryptedFile> keyless(new ldr::TTVFSEncryptedFile(path.c_str(), ""));
+    vfs::CountedPtr<ldr::VFSEncryptedFile> keyless(new ldr::VFSEncryptedFile(path.c_str(), ""));
     EXPECT_FALSE(keyless->open("rb"));
 }
 
@@ -175,14 +175,14 @@ TEST_F(ArchiveLoader, VoiceDatArchiveReadsEntriesAtOffsetsOffTheKeyGrid) {
     vfstest::writeFile(path, vfstest::xorReference(zip, kTestModelKey));
 
     std::string name;
-    auto root = ldr::ttvfsLoadTalvexModel(path, "voice1", name);
+    auto root = ldr::vfsLoadTalvexModel(path, "voice1", name);
     EXPECT_EQ(name, "voice1");
-    EXPECT_EQ(ldr::ttvfsReadFile(*root, "model/acoustic.BIN"), body);
-    EXPECT_EQ(ldr::ttvfsReadFile(*root, "ENGINE_TYPE"), "dnn");
-    EXPECT_EQ(ldr::ttvfsReadFile(*root, "Engine_Type"), "dnn"); // unpacked afresh each time
+    EXPECT_EQ(ldr::vfsReadFile(*root, "model/acoustic.BIN"), body);
+    EXPECT_EQ(ldr::vfsReadFile(*root, "ENGINE_TYPE"), "dnn");
+    EXPECT_EQ(ldr::vfsReadFile(*root, "Engine_Type"), "dnn"); // unpacked afresh each time
 
     std::string fromEmpty;
-    ldr::ttvfsLoadTalvexModel(path, "", fromEmpty);
+    ldr::vfsLoadTalvexModel(path, "", fromEmpty);
     EXPECT_EQ(fromEmpty, "voice1");
 }
 
@@ -207,16 +207,16 @@ TEST_F(ArchiveLoader, ArchiveFormsOpenByTheirExtension) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + (c.model ? " as model" : " as resources"));
         std::string name;
-        auto root = c.model ? ldr::ttvfsLoadTalvexModel(c.path, "", name)
-                            : ldr::ttvfsLoadTalvexResources(c.path);
+        auto root = c.model ? ldr::vfsLoadTalvexModel(c.path, "", name)
+                            : ldr::vfsLoadTalvexResources(c.path);
         ASSERT_TRUE(root);
-        EXPECT_EQ(ldr::ttvfsReadFile(*root, "DATA/x.txt"), c.expectX);
+        EXPECT_EQ(ldr::vfsReadFile(*root, "DATA/x.txt"), c.expectX);
     }
     std::string name;
-    ldr::ttvfsLoadTalvexModel(tmp / "folder.zip", "expected", name);
+    ldr::vfsLoadTalvexModel(tmp / "folder.zip", "expected", name);
     EXPECT_EQ(name, "expected"); // a folder voice keeps the expected name
-    auto zipRoot = ldr::ttvfsOpenZip(tmp / "plain.zip");
-    EXPECT_EQ(ldr::ttvfsReadFile(*zipRoot, "data/X.TXT"), "x");
+    auto zipRoot = ldr::vfsOpenZip(tmp / "plain.zip");
+    EXPECT_EQ(ldr::vfsReadFile(*zipRoot, "data/X.TXT"), "x");
 }
 
 TEST_F(ArchiveLoader, VoiceNameIsTrimmedAndComparedExactly) {
@@ -239,7 +239,7 @@ TEST_F(ArchiveLoader, VoiceNameIsTrimmedAndComparedExactly) {
         std::string name;
         std::string got;
         try {
-            ldr::ttvfsLoadTalvexModel(path, c.expected, name);
+            ldr::vfsLoadTalvexModel(path, c.expected, name);
             got = name;
         } catch (const std::runtime_error& e) {
             got = e.what();
@@ -274,46 +274,46 @@ TEST_F(ArchiveLoader, EveryFailureHasItsMessage) {
         std::function<void()> call;
         std::string message;
     } cases[] = {
-        {"missing resources", [&] { ldr::ttvfsLoadTalvexResources(missing); }, "file doesn't exist: |" + missing + "|"},
-        {"missing model", [&] { ldr::ttvfsLoadTalvexModel(missing, "", name); }, "file doesn't exist: |" + missing + "|"},
-        {"resources fifo", [&] { ldr::ttvfsLoadTalvexResources(fifo); }, "resources path should be a regular file or directory"},
-        {"model fifo", [&] { ldr::ttvfsLoadTalvexModel(fifo, "", name); }, "model path should be a regular file or directory"},
-        {"upper-case .DAT", [&] { ldr::ttvfsLoadTalvexModel(tmp / "upper.DAT", "", name); }, "file should be a .zip or .dat archive"},
-        {"upper-case .DAT resources", [&] { ldr::ttvfsLoadTalvexResources(tmp / "upper.DAT"); }, "file should be a .zip or .dat archive"},
-        {"mixed-case .Zip", [&] { ldr::ttvfsLoadTalvexModel(tmp / "mixed.Zip", "", name); }, "file should be a .zip or .dat archive"},
-        {".txt", [&] { ldr::ttvfsLoadTalvexResources(tmp / "voice.txt"); }, "file should be a .zip or .dat archive"},
-        {"no extension", [&] { ldr::ttvfsLoadTalvexModel(tmp / "noext", "", name); }, "file should be a .zip or .dat archive"},
-        {"resources not a zip", [&] { ldr::ttvfsLoadTalvexResources(tmp / "junk.zip"); }, "unable to add archive: |" + (tmp / "junk.zip") + "|"},
-        {"resources empty", [&] { ldr::ttvfsLoadTalvexResources(tmp / "empty.zip"); }, "unable to add archive: |" + (tmp / "empty.zip") + "|"},
-        {"open zip not a zip", [&] { ldr::ttvfsOpenZip(tmp / "junk.zip"); }, "unable to add archive: |" + (tmp / "junk.zip") + "|"},
-        {"open zip missing", [&] { ldr::ttvfsOpenZip(missing); }, "unable to add archive: |" + missing + "|"},
-        {"model not a zip", [&] { ldr::ttvfsLoadTalvexModel(tmp / "junk.zip", "", name); },
+        {"missing resources", [&] { ldr::vfsLoadTalvexResources(missing); }, "file doesn't exist: |" + missing + "|"},
+        {"missing model", [&] { ldr::vfsLoadTalvexModel(missing, "", name); }, "file doesn't exist: |" + missing + "|"},
+        {"resources fifo", [&] { ldr::vfsLoadTalvexResources(fifo); }, "resources path should be a regular file or directory"},
+        {"model fifo", [&] { ldr::vfsLoadTalvexModel(fifo, "", name); }, "model path should be a regular file or directory"},
+        {"upper-case .DAT", [&] { ldr::vfsLoadTalvexModel(tmp / "upper.DAT", "", name); }, "file should be a .zip or .dat archive"},
+        {"upper-case .DAT resources", [&] { ldr::vfsLoadTalvexResources(tmp / "upper.DAT"); }, "file should be a .zip or .dat archive"},
+        {"mixed-case .Zip", [&] { ldr::vfsLoadTalvexModel(tmp / "mixed.Zip", "", name); }, "file should be a .zip or .dat archive"},
+        {".txt", [&] { ldr::vfsLoadTalvexResources(tmp / "voice.txt"); }, "file should be a .zip or .dat archive"},
+        {"no extension", [&] { ldr::vfsLoadTalvexModel(tmp / "noext", "", name); }, "file should be a .zip or .dat archive"},
+        {"resources not a zip", [&] { ldr::vfsLoadTalvexResources(tmp / "junk.zip"); }, "unable to add archive: |" + (tmp / "junk.zip") + "|"},
+        {"resources empty", [&] { ldr::vfsLoadTalvexResources(tmp / "empty.zip"); }, "unable to add archive: |" + (tmp / "empty.zip") + "|"},
+        {"open zip not a zip", [&] { ldr::vfsOpenZip(tmp / "junk.zip"); }, "unable to add archive: |" + (tmp / "junk.zip") + "|"},
+        {"open zip missing", [&] { ldr::vfsOpenZip(missing); }, "unable to add archive: |" + missing + "|"},
+        {"model not a zip", [&] { ldr::vfsLoadTalvexModel(tmp / "junk.zip", "", name); },
          "unable to add archive: |" + (tmp / "junk.zip") + "|, size: " + sizeOf(tmp / "junk.zip")},
-        {"model empty", [&] { ldr::ttvfsLoadTalvexModel(tmp / "empty.zip", "", name); },
+        {"model empty", [&] { ldr::vfsLoadTalvexModel(tmp / "empty.zip", "", name); },
          "unable to add archive: |" + (tmp / "empty.zip") + "|, size: 0"},
-        {"model truncated", [&] { ldr::ttvfsLoadTalvexModel(tmp / "truncated.zip", "", name); },
+        {"model truncated", [&] { ldr::vfsLoadTalvexModel(tmp / "truncated.zip", "", name); },
          "unable to add archive: |" + (tmp / "truncated.zip") + "|, size: " + sizeOf(tmp / "truncated.zip")},
-        {"model under another key", [&] { ldr::ttvfsLoadTalvexModel(tmp / "wrongkey.dat", "", name); },
+        {"model under another key", [&] { ldr::vfsLoadTalvexModel(tmp / "wrongkey.dat", "", name); },
          "unable to add archive: |" + (tmp / "wrongkey.dat") + "|, size: " + sizeOf(tmp / "wrongkey.dat")},
-        {"model without voice_name", [&] { ldr::ttvfsLoadTalvexModel(tmp / "noname.zip", "", name); }, "file doesn't exist: |voice_name|"},
-        {"voice name differs", [&] { ldr::ttvfsLoadTalvexModel(tmp / "good.zip", "voice2", name); }, "invalid archive voice name"},
-        {"read null file", [&] { ldr::ttvfsReadFile(nullptr); }, "file is empty (ttvfs)"},
+        {"model without voice_name", [&] { ldr::vfsLoadTalvexModel(tmp / "noname.zip", "", name); }, "file doesn't exist: |voice_name|"},
+        {"voice name differs", [&] { ldr::vfsLoadTalvexModel(tmp / "good.zip", "voice2", name); }, "invalid archive voice name"},
+        {"read null file", [&] { ldr::vfsReadFile(nullptr); }, "file is empty (vfs)"},
         {"read unopenable file",
          [&] {
-             ttvfs::CountedPtr<ttvfs::File> f(new ttvfs::DiskFile(missing.c_str()));
-             ldr::ttvfsReadFile(f);
+             vfs::CountedPtr<vfs::File> f(new vfs::DiskFile(missing.c_str()));
+             ldr::vfsReadFile(f);
          },
-         "unable to open file (ttvfs)"},
+         "unable to open file (vfs)"},
         {"folder entry that is a FIFO",
          [&] {
-             auto root = ldr::ttvfsLoadTalvexModel(tmp / "fifovoice", "", name);
-             ldr::ttvfsReadFile(*root, "lang");
+             auto root = ldr::vfsLoadTalvexModel(tmp / "fifovoice", "", name);
+             ldr::vfsReadFile(*root, "lang");
          },
-         "unable to open file (ttvfs)"},
+         "unable to open file (vfs)"},
         {"stream over a FIFO",
          [&] {
-             auto root = ldr::ttvfsLoadTalvexResources(tmp / "fifovoice");
-             ldr::TTVFSFileIStream in(root->GetFile("LANG"));
+             auto root = ldr::vfsLoadTalvexResources(tmp / "fifovoice");
+             ldr::VFSFileIStream in(root->GetFile("LANG"));
              if (in.get() != std::char_traits<char>::eof())
                  throw std::runtime_error("read from a FIFO");
              throw std::runtime_error("ends at once");
@@ -321,26 +321,26 @@ TEST_F(ArchiveLoader, EveryFailureHasItsMessage) {
          "ends at once"},
         {"read missing path",
          [&] {
-             auto root = ldr::ttvfsOpenZip(tmp / "good.zip");
-             ldr::ttvfsReadFile(*root, "nope.txt");
+             auto root = ldr::vfsOpenZip(tmp / "good.zip");
+             ldr::vfsReadFile(*root, "nope.txt");
          },
          "file doesn't exist: |nope.txt|"},
         {"read shortened file",
          [&] {
-             ttvfs::CountedPtr<ttvfs::File> f(new ShortFile());
-             ldr::ttvfsReadFile(f);
+             vfs::CountedPtr<vfs::File> f(new ShortFile());
+             ldr::vfsReadFile(f);
          },
-         "unable to read file (ttvfs)"},
-        {"stream over missing file", [&] { ldr::TTVFSFileStreamBuf buf(nullptr); }, "file does not exist"},
+         "unable to read file (vfs)"},
+        {"stream over missing file", [&] { ldr::VFSFileStreamBuf buf(nullptr); }, "file does not exist"},
         {"stream over missing path",
          [&] {
-             auto root = ldr::ttvfsOpenZip(tmp / "good.zip");
-             ldr::TTVFSFileIStream in(root->GetFile("nope"));
+             auto root = ldr::vfsOpenZip(tmp / "good.zip");
+             ldr::VFSFileIStream in(root->GetFile("nope"));
          },
          "file does not exist"},
         {"write to enciphered file",
          [&] {
-             ttvfs::CountedPtr<ldr::TTVFSEncryptedFile> f(new ldr::TTVFSEncryptedFile((tmp / "good.zip").c_str(), "k"));
+             vfs::CountedPtr<ldr::VFSEncryptedFile> f(new ldr::VFSEncryptedFile((tmp / "good.zip").c_str(), "k"));
              f->write("x", 1);
          },
          "not supported"},
@@ -354,14 +354,14 @@ TEST_F(ArchiveLoader, DamagedEntriesFailToReadWithAnError) {
     vfstest::declareSize(zip, "big.bin", 0x7ffffff0u);
     vfstest::writeFile(tmp / "declared.zip", zip);
     std::string name;
-    auto root = ldr::ttvfsLoadTalvexModel(tmp / "declared.zip", "v", name);
-    EXPECT_EQ(messageOf([&] { ldr::ttvfsReadFile(*root, "big.bin"); }), "unable to read file (ttvfs)");
+    auto root = ldr::vfsLoadTalvexModel(tmp / "declared.zip", "v", name);
+    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "big.bin"); }), "unable to read file (vfs)");
 
     std::string crc = vfstest::makeZip({{"voice_name", "v"}, {"big.bin", patterned(4000), false}});
     crc[vfstest::localRecordOf(crc, "big.bin") + 30 + 7 + 500] ^= 1;
     vfstest::writeFile(tmp / "crc.zip", crc);
-    root = ldr::ttvfsLoadTalvexModel(tmp / "crc.zip", "v", name);
-    EXPECT_EQ(messageOf([&] { ldr::ttvfsReadFile(*root, "big.bin"); }), "unable to read file (ttvfs)");
+    root = ldr::vfsLoadTalvexModel(tmp / "crc.zip", "v", name);
+    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "big.bin"); }), "unable to read file (vfs)");
 
     // A 4.5 MiB deflated entry that declares 4 GiB (within the ratio deflate
     // can reach) fails by its data, not by reserving the declared size first:
@@ -376,7 +376,7 @@ TEST_F(ArchiveLoader, DamagedEntriesFailToReadWithAnError) {
     std::string bomb = vfstest::makeZip({{"voice_name", "v"}, {"big.bin", noise, true}});
     vfstest::declareSize(bomb, "big.bin", 0xfffffff0u);
     vfstest::writeFile(tmp / "bomb.zip", bomb);
-    root = ldr::ttvfsLoadTalvexModel(tmp / "bomb.zip", "v", name);
+    root = ldr::vfsLoadTalvexModel(tmp / "bomb.zip", "v", name);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -387,8 +387,8 @@ TEST_F(ArchiveLoader, DamagedEntriesFailToReadWithAnError) {
         struct rlimit limit = {3ull << 30, 3ull << 30};
         ::setrlimit(RLIMIT_AS, &limit);
 #endif
-        const std::string message = messageOf([&] { ldr::ttvfsReadFile(*root, "big.bin"); });
-        ::_exit(message == "unable to read file (ttvfs)" ? 0 : 1);
+        const std::string message = messageOf([&] { ldr::vfsReadFile(*root, "big.bin"); });
+        ::_exit(message == "unable to read file (vfs)" ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -401,38 +401,38 @@ TEST_F(ArchiveLoader, FolderArchivesKeepNamesInside) {
     vfstest::writeFile(tmp / "outside.txt", "secret");
     for (bool model : {true, false}) {
         std::string name;
-        auto root = model ? ldr::ttvfsLoadTalvexModel(tmp / "voice", "", name) : ldr::ttvfsLoadTalvexResources(tmp / "voice");
-        EXPECT_EQ(ldr::ttvfsReadFile(*root, "sub/in.txt"), "inside");
-        EXPECT_EQ(ldr::ttvfsReadFile(*root, "SUB/IN.TXT"), "inside");
+        auto root = model ? ldr::vfsLoadTalvexModel(tmp / "voice", "", name) : ldr::vfsLoadTalvexResources(tmp / "voice");
+        EXPECT_EQ(ldr::vfsReadFile(*root, "sub/in.txt"), "inside");
+        EXPECT_EQ(ldr::vfsReadFile(*root, "SUB/IN.TXT"), "inside");
         for (std::string bad : {std::string("../outside.txt"), std::string("sub/../../outside.txt"), tmp / "outside.txt",
                                 std::string("/etc/passwd"), std::string("..\\outside.txt")}) {
             EXPECT_EQ(root->GetFile(bad.c_str()), nullptr) << bad;
-            EXPECT_EQ(messageOf([&] { ldr::ttvfsReadFile(*root, bad); }), "file doesn't exist: |" + bad + "|");
+            EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, bad); }), "file doesn't exist: |" + bad + "|");
         }
     }
 }
 
 TEST_F(ArchiveLoader, WholeFileReads) {
     vfstest::writeFile(tmp / "empty.txt", "");
-    ttvfs::CountedPtr<ttvfs::File> empty(new ttvfs::DiskFile((tmp / "empty.txt").c_str()));
-    EXPECT_EQ(ldr::ttvfsReadFile(empty), "");
+    vfs::CountedPtr<vfs::File> empty(new vfs::DiskFile((tmp / "empty.txt").c_str()));
+    EXPECT_EQ(ldr::vfsReadFile(empty), "");
     std::string data = patterned(300000);
     std::string zip = vfstest::makeZip({{"d.bin", data}, {"e", ""}});
-    auto root = ldr::ttvfsOpenMemory(zip);
-    EXPECT_EQ(ldr::ttvfsReadFile(*root, "D.BIN"), data);
-    EXPECT_EQ(ldr::ttvfsReadFile(*root, "e"), "");
-    auto junk = ldr::ttvfsOpenMemory(std::string("no zip here"));
+    auto root = ldr::vfsOpenMemory(zip);
+    EXPECT_EQ(ldr::vfsReadFile(*root, "D.BIN"), data);
+    EXPECT_EQ(ldr::vfsReadFile(*root, "e"), "");
+    auto junk = ldr::vfsOpenMemory(std::string("no zip here"));
     ASSERT_TRUE(junk);
     EXPECT_EQ(junk->GetFile("d.bin"), nullptr);
 }
 
 TEST_F(ArchiveLoader, StreamDeliversByte255AndCrossesRefills) {
     std::string text = std::string("a\xff") + "b\nline two\n";
-    std::string big = patterned(ldr::TTVFSFileStreamBuf::kBufferBytes + 12345);
+    std::string big = patterned(ldr::VFSFileStreamBuf::kBufferBytes + 12345);
     std::string zip = vfstest::makeZip({{"t.txt", text}, {"big.bin", big, false}});
-    auto root = ldr::ttvfsOpenMemory(zip);
+    auto root = ldr::vfsOpenMemory(zip);
     {
-        ldr::TTVFSFileIStream in(root->GetFile("t.txt"));
+        ldr::VFSFileIStream in(root->GetFile("t.txt"));
         EXPECT_EQ(in.get(), 'a');
         EXPECT_EQ(in.peek(), 0xff);
         EXPECT_EQ(in.get(), 0xff);
@@ -444,7 +444,7 @@ TEST_F(ArchiveLoader, StreamDeliversByte255AndCrossesRefills) {
         EXPECT_FALSE((bool)std::getline(in, line));
     }
     {
-        ldr::TTVFSFileIStream in(root->GetFile("big.bin"));
+        ldr::VFSFileIStream in(root->GetFile("big.bin"));
         std::string got(big.size() + 10, '\0');
         in.read(got.data(), (std::streamsize)got.size());
         EXPECT_EQ((size_t)in.gcount(), big.size());
@@ -452,7 +452,7 @@ TEST_F(ArchiveLoader, StreamDeliversByte255AndCrossesRefills) {
         EXPECT_TRUE(got == big);
     }
     {
-        ldr::TTVFSFileStreamBuf buf(*root, "t.txt");
+        ldr::VFSFileStreamBuf buf(*root, "t.txt");
         EXPECT_TRUE(buf.reload());
         EXPECT_FALSE(buf.reload()); // everything delivered
     }

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "ttvfs/ttvfs.h"
+#include "vfs/vfs.h"
 #include "vfs_test_util.h"
 
-using namespace ttvfs;
+using namespace vfs;
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ttvfs/ttvfs.h"
+#include "vfs/vfs.h"
 #include "vfs_test_util.h"
 
-using namespace ttvfs;
+using namespace vfs;
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "ttvfs/ttvfs.h"
+#include "vfs/vfs.h"
 #include "vfs_test_util.h"
 
-using namespace ttvfs;
+using namespace vfs;
 using vfstest::ZipEntry;
 
 namespace {

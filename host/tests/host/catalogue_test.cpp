@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/voices.h"
-#include "talvex_ttvfs_loader.h"
+#include "talvex_vfs_loader.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST_F(Catalogue, EncipheredCatalogueIsPreferred) {
   write("voice.json", kTwoVoices);
   const std::string onlyOne =
       R"([{"Id": "x.y", "VoiceType": 3, "ExternalId": "Sys", "LanguageCode": "ar", "DownloadedPath": null}])";
-  write("voice.dat", talvex_ttvfs_loader::decryptWithModelKey(onlyOne));  // XOR is its own inverse
+  write("voice.dat", talvex_vfs_loader::decryptWithModelKey(onlyOne));  // XOR is its own inverse
   const auto voices = voices::getInstalledVoices();
   ASSERT_EQ(voices.size(), 1u);
   EXPECT_EQ(voices[0].VoiceType, "ExternalSAPI");

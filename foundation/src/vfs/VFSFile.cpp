@@ -1,5 +1,5 @@
 // Files of the virtual file system: naming, disk files and memory files.
-#include "ttvfs/VFSFile.h"
+#include "vfs/VFSFile.h"
 
 #include <sys/stat.h>
 
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "ttvfs/VFSTools.h"
+#include "vfs/VFSTools.h"
 
-namespace ttvfs {
+namespace vfs {
 
 void VFSBase::_setName(const char* name) {
     _fullname = name ? name : "";
@@ -182,4 +182,4 @@ uint64_t MemFile::write(const void* src, uint64_t bytes) {
 
 int64_t MemFile::size() { return _size; }
 
-} // namespace ttvfs
+} // namespace vfs

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstddef>
 
-#include "ttvfs/VFSBase.h"
+#include "vfs/VFSBase.h"
 
-namespace ttvfs {
+namespace vfs {
 
 class File : public VFSBase {
 public:
@@ -101,4 +101,4 @@ protected:
     DeleteMode _delmode;
 };
 
-} // namespace ttvfs
+} // namespace vfs

@@ -2,7 +2,7 @@
 // Counts are plain integers: one tree is used by one thread at a time.
 #pragma once
 
-namespace ttvfs {
+namespace vfs {
 
 template <typename T>
 class RefcountedT {
@@ -65,4 +65,4 @@ private:
     T* _p;
 };
 
-} // namespace ttvfs
+} // namespace vfs

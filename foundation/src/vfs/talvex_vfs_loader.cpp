@@ -1,6 +1,6 @@
 // The archive loader: folders, plain zips and XOR-enciphered ".dat" zips
-// opened into ttvfs roots, whole-file reads, and a stream buffer over a file.
-#include "talvex_ttvfs_loader.h"
+// opened into vfs roots, whole-file reads, and a stream buffer over a file.
+#include "talvex_vfs_loader.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +13,7 @@
 #include "Log.h"
 #include "StringUtils.h"
 
-namespace talvex_ttvfs_loader {
+namespace talvex_vfs_loader {
 
 namespace {
 
@@ -140,26 +140,26 @@ std::string extensionOf(const std::string& path) {
     return dot == std::string::npos ? std::string() : path.substr(dot);
 }
 
-std::shared_ptr<ttvfs::Root> newRoot() {
-    return std::make_shared<ttvfs::Root>();
+std::shared_ptr<vfs::Root> newRoot() {
+    return std::make_shared<vfs::Root>();
 }
 
 // The archive file of a path by its extension: ".zip" read as it is, ".dat"
 // deciphered with key; any other extension throws. The caller hands the file
 // to a root (AddArchive), which then owns it.
-ttvfs::File* archiveFileOf(const std::string& path, const std::string& key) {
+vfs::File* archiveFileOf(const std::string& path, const std::string& key) {
     std::string ext = extensionOf(path);
     if (ext == ".zip")
-        return new ttvfs::DiskFile(path.c_str());
+        return new vfs::DiskFile(path.c_str());
     if (ext == ".dat")
-        return new TTVFSEncryptedFile(path.c_str(), key);
+        return new VFSEncryptedFile(path.c_str(), key);
     throw std::runtime_error("file should be a .zip or .dat archive");
 }
 
 // A folder archive: its contents at the top of the root. Names that climb
 // out of it ("..", absolute paths) are refused.
-void mountFolder(ttvfs::Root& root, const std::string& path) {
-    ttvfs::DiskLoader* loader = new ttvfs::DiskLoader();
+void mountFolder(vfs::Root& root, const std::string& path) {
+    vfs::DiskLoader* loader = new vfs::DiskLoader();
     loader->confineTo(path);
     root.AddLoader(loader, nullptr);
     root.Mount(path.c_str(), "");
@@ -187,7 +187,7 @@ Keys keysFromEnvironment() {
         if (*model)
             k.modelKey = model;
         else
-            talvex::logLine("ttvfs", "TALVEX_MODEL_KEY is empty, default key kept");
+            talvex::logLine("vfs", "TALVEX_MODEL_KEY is empty, default key kept");
     }
     if (const char* res = std::getenv("TALVEX_RESOURCES_KEY")) {
         std::string bytes;
@@ -202,7 +202,7 @@ Keys keysFromEnvironment() {
         if (ok)
             k.resourcesKey = bytes;
         else
-            talvex::logLine("ttvfs", "TALVEX_RESOURCES_KEY is not a string of hex digit pairs, default key kept");
+            talvex::logLine("vfs", "TALVEX_RESOURCES_KEY is not a string of hex digit pairs, default key kept");
     }
     return k;
 }
@@ -232,11 +232,11 @@ void xorWithKeyAtOffset(void* data, size_t n, const std::string& key, uint64_t o
     keyStreamFor(key).apply(d, n, offsetBytes);
 }
 
-// ---------------- TTVFSEncryptedFile ----------------
+// ---------------- VFSEncryptedFile ----------------
 
-TTVFSEncryptedFile::TTVFSEncryptedFile(const char* path, std::string key) : DiskFile(path), _key(std::move(key)) {}
+VFSEncryptedFile::VFSEncryptedFile(const char* path, std::string key) : DiskFile(path), _key(std::move(key)) {}
 
-bool TTVFSEncryptedFile::open(const char* mode) {
+bool VFSEncryptedFile::open(const char* mode) {
     // Read-only: a write mode would truncate the archive on disk.
     if (_key.empty())
         return false;
@@ -245,7 +245,7 @@ bool TTVFSEncryptedFile::open(const char* mode) {
     return DiskFile::open(mode);
 }
 
-uint64_t TTVFSEncryptedFile::read(void* dst, uint64_t bytes) {
+uint64_t VFSEncryptedFile::read(void* dst, uint64_t bytes) {
     int64_t p = getpos();
     uint64_t k = DiskFile::read(dst, bytes);
     if (k && p >= 0)
@@ -253,15 +253,15 @@ uint64_t TTVFSEncryptedFile::read(void* dst, uint64_t bytes) {
     return k;
 }
 
-uint64_t TTVFSEncryptedFile::write(const void*, uint64_t) {
+uint64_t VFSEncryptedFile::write(const void*, uint64_t) {
     throw std::runtime_error("not supported");
 }
 
-// ---------------- TTVFSFileStreamBuf ----------------
+// ---------------- VFSFileStreamBuf ----------------
 
-TTVFSFileStreamBuf::TTVFSFileStreamBuf() {}
+VFSFileStreamBuf::VFSFileStreamBuf() {}
 
-TTVFSFileStreamBuf::TTVFSFileStreamBuf(ttvfs::File* file) {
+VFSFileStreamBuf::VFSFileStreamBuf(vfs::File* file) {
     if (!file)
         throw std::runtime_error("file does not exist");
     _buffer.resize(kBufferBytes);
@@ -269,15 +269,15 @@ TTVFSFileStreamBuf::TTVFSFileStreamBuf(ttvfs::File* file) {
     _file->open("rb");
 }
 
-TTVFSFileStreamBuf::TTVFSFileStreamBuf(ttvfs::Root& root, const std::string& path)
-    : TTVFSFileStreamBuf(root.GetFile(path.c_str())) {}
+VFSFileStreamBuf::VFSFileStreamBuf(vfs::Root& root, const std::string& path)
+    : VFSFileStreamBuf(root.GetFile(path.c_str())) {}
 
-TTVFSFileStreamBuf::~TTVFSFileStreamBuf() {
+VFSFileStreamBuf::~VFSFileStreamBuf() {
     if (_file)
         _file->close();
 }
 
-bool TTVFSFileStreamBuf::initFromFile(ttvfs::File* file) {
+bool VFSFileStreamBuf::initFromFile(vfs::File* file) {
     if (!file)
         throw std::runtime_error("file does not exist");
     _buffer.resize(kBufferBytes);
@@ -287,7 +287,7 @@ bool TTVFSFileStreamBuf::initFromFile(ttvfs::File* file) {
     return _file->open("rb");
 }
 
-size_t TTVFSFileStreamBuf::_refill() {
+size_t VFSFileStreamBuf::_refill() {
     if (!_file || _buffer.empty()) {
         setg(nullptr, nullptr, nullptr);
         return 0;
@@ -299,24 +299,24 @@ size_t TTVFSFileStreamBuf::_refill() {
     return k;
 }
 
-bool TTVFSFileStreamBuf::reload() {
+bool VFSFileStreamBuf::reload() {
     return _refill() > 0;
 }
 
-TTVFSFileStreamBuf::int_type TTVFSFileStreamBuf::underflow() {
+VFSFileStreamBuf::int_type VFSFileStreamBuf::underflow() {
     if (gptr() == egptr() && _refill() == 0)
         return traits_type::eof();
     return traits_type::to_int_type(*gptr());
 }
 
-TTVFSFileStreamBuf::int_type TTVFSFileStreamBuf::uflow() {
+VFSFileStreamBuf::int_type VFSFileStreamBuf::uflow() {
     int_type c = underflow();
     if (!traits_type::eq_int_type(c, traits_type::eof()))
         gbump(1);
     return c;
 }
 
-std::streamsize TTVFSFileStreamBuf::xsgetn(char* dst, std::streamsize count) {
+std::streamsize VFSFileStreamBuf::xsgetn(char* dst, std::streamsize count) {
     std::streamsize copied = 0;
     while (copied < count) {
         if (gptr() == egptr() && _refill() == 0)
@@ -329,7 +329,7 @@ std::streamsize TTVFSFileStreamBuf::xsgetn(char* dst, std::streamsize count) {
     return copied;
 }
 
-TTVFSFileIStream::TTVFSFileIStream(ttvfs::File* file) : detail::StreamBufHolder(file), std::istream(&buf) {}
+VFSFileIStream::VFSFileIStream(vfs::File* file) : detail::StreamBufHolder(file), std::istream(&buf) {}
 
 // ---------------- helpers ----------------
 
@@ -368,31 +368,31 @@ int64_t file_size(const std::string& path) {
 
 // ---------------- opening archives ----------------
 
-std::shared_ptr<ttvfs::Root> ttvfsOpenMemory(const void* data, size_t size) {
+std::shared_ptr<vfs::Root> vfsOpenMemory(const void* data, size_t size) {
     auto root = newRoot();
-    root->AddArchiveLoader(new ttvfs::VFSZipArchiveLoader());
-    ttvfs::File* file = new ttvfs::MemFile("data.zip", const_cast<void*>(data), size, nullptr,
-                                           ttvfs::MemFile::DeleteOnClose);
+    root->AddArchiveLoader(new vfs::VFSZipArchiveLoader());
+    vfs::File* file = new vfs::MemFile("data.zip", const_cast<void*>(data), size, nullptr,
+                                           vfs::MemFile::DeleteOnClose);
     root->AddArchive(file, "", nullptr); // not a zip: an empty root
     return root;
 }
 
-std::shared_ptr<ttvfs::Root> ttvfsOpenMemory(const std::string& data) {
-    return ttvfsOpenMemory(data.data(), data.size());
+std::shared_ptr<vfs::Root> vfsOpenMemory(const std::string& data) {
+    return vfsOpenMemory(data.data(), data.size());
 }
 
-std::string ttvfsReadFile(ttvfs::File* file) {
+std::string vfsReadFile(vfs::File* file) {
     if (!file)
-        throw std::runtime_error("file is empty (ttvfs)");
+        throw std::runtime_error("file is empty (vfs)");
     if (!file->open("rb"))
-        throw std::runtime_error("unable to open file (ttvfs)");
+        throw std::runtime_error("unable to open file (vfs)");
     // A size that cannot be told (-1), and a read that ends before the size,
     // fail with a runtime_error like every other failure of the loader, so
     // a caller that catches those never meets a length_error or a short text.
     int64_t s = file->size();
     if (s < 0) {
         file->close();
-        throw std::runtime_error("unable to read file (ttvfs)");
+        throw std::runtime_error("unable to read file (vfs)");
     }
     // The size is only a claim until bytes arrive: a damaged zip entry may
     // declare a thousand times its data. The first read (which unpacks and
@@ -408,12 +408,12 @@ std::string ttvfsReadFile(ttvfs::File* file) {
             out.resize(got + (size_t)want);
         } catch (const std::exception&) { // bad_alloc / length_error: a size no read could fill
             file->close();
-            throw std::runtime_error("unable to read file (ttvfs)");
+            throw std::runtime_error("unable to read file (vfs)");
         }
         uint64_t k = file->read(&out[got], want);
         if (k == 0 || k > want) {
             file->close();
-            throw std::runtime_error("unable to read file (ttvfs)");
+            throw std::runtime_error("unable to read file (vfs)");
         }
         got += (size_t)k;
     }
@@ -422,22 +422,22 @@ std::string ttvfsReadFile(ttvfs::File* file) {
     return out;
 }
 
-std::string ttvfsReadFile(ttvfs::Root& root, const std::string& path) {
-    ttvfs::File* f = root.GetFile(path.c_str());
+std::string vfsReadFile(vfs::Root& root, const std::string& path) {
+    vfs::File* f = root.GetFile(path.c_str());
     if (!f)
         throw std::runtime_error("file doesn't exist: |" + path + "|");
-    return ttvfsReadFile(f);
+    return vfsReadFile(f);
 }
 
-std::shared_ptr<ttvfs::Root> ttvfsOpenZip(const std::string& path) {
+std::shared_ptr<vfs::Root> vfsOpenZip(const std::string& path) {
     auto root = newRoot();
-    root->AddArchiveLoader(new ttvfs::VFSZipArchiveLoader());
-    if (!root->AddArchive(new ttvfs::DiskFile(path.c_str()), "", nullptr))
+    root->AddArchiveLoader(new vfs::VFSZipArchiveLoader());
+    if (!root->AddArchive(new vfs::DiskFile(path.c_str()), "", nullptr))
         throw std::runtime_error("unable to add archive: |" + path + "|");
     return root;
 }
 
-std::shared_ptr<ttvfs::Root> ttvfsLoadTalvexResources(const std::string& path) {
+std::shared_ptr<vfs::Root> vfsLoadTalvexResources(const std::string& path) {
     struct stat st;
     if (!statPath(path, st))
         throw std::runtime_error("file doesn't exist: |" + path + "|");
@@ -448,14 +448,14 @@ std::shared_ptr<ttvfs::Root> ttvfsLoadTalvexResources(const std::string& path) {
     }
     if (!S_ISREG(st.st_mode))
         throw std::runtime_error("resources path should be a regular file or directory");
-    ttvfs::File* file = archiveFileOf(path, resourcesKey);
-    root->AddArchiveLoader(new ttvfs::VFSZipArchiveLoader());
+    vfs::File* file = archiveFileOf(path, resourcesKey);
+    root->AddArchiveLoader(new vfs::VFSZipArchiveLoader());
     if (!root->AddArchive(file, "", nullptr))
         throw std::runtime_error("unable to add archive: |" + path + "|");
     return root;
 }
 
-std::shared_ptr<ttvfs::Root> ttvfsLoadTalvexModel(const std::string& path, const std::string& expectedVoiceName,
+std::shared_ptr<vfs::Root> vfsLoadTalvexModel(const std::string& path, const std::string& expectedVoiceName,
                                                   std::string& voiceName) {
     voiceName = expectedVoiceName;
     struct stat st;
@@ -463,11 +463,11 @@ std::shared_ptr<ttvfs::Root> ttvfsLoadTalvexModel(const std::string& path, const
         throw std::runtime_error("file doesn't exist: |" + path + "|");
     auto root = newRoot();
     if (S_ISREG(st.st_mode)) {
-        ttvfs::File* file = archiveFileOf(path, modelKey);
-        root->AddArchiveLoader(new ttvfs::VFSZipArchiveLoader());
+        vfs::File* file = archiveFileOf(path, modelKey);
+        root->AddArchiveLoader(new vfs::VFSZipArchiveLoader());
         if (!root->AddArchive(file, "", nullptr))
             throw std::runtime_error("unable to add archive: |" + path + "|, size: " + std::to_string(file_size(path)));
-        std::string name = ttvfsReadFile(*root, "voice_name");
+        std::string name = vfsReadFile(*root, "voice_name");
         trimInplace(name);
         if (voiceName.empty())
             voiceName = name;
@@ -482,4 +482,4 @@ std::shared_ptr<ttvfs::Root> ttvfsLoadTalvexModel(const std::string& path, const
     throw std::runtime_error("model path should be a regular file or directory");
 }
 
-} // namespace talvex_ttvfs_loader
+} // namespace talvex_vfs_loader

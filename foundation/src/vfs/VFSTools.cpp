@@ -1,6 +1,6 @@
 // Path and disk tools of the virtual file system (POSIX stand-ins for the
 // Win32 and runtime-library calls: stat, access, mkdir, opendir).
-#include "ttvfs/VFSTools.h"
+#include "vfs/VFSTools.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace ttvfs {
+namespace vfs {
 
 void FixSlashes(std::string& p) {
     std::string out;
@@ -234,4 +234,4 @@ bool _checkCompatInternal(_AbiCheck* c) {
     return c && c->structSize == 16 && c->vfsposSize == 8 && c->largefile == 1 && c->nocase == 1;
 }
 
-} // namespace ttvfs
+} // namespace vfs

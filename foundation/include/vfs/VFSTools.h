@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-namespace ttvfs {
+namespace vfs {
 
 struct _AbiCheck {
     uint32_t structSize;
@@ -40,4 +40,4 @@ bool GetDirList(const char* dir, std::deque<std::string>& dirs, int depth = 0);
 size_t strnNLcpy(char* dst, const char* src, unsigned int n = (unsigned int)-1);
 bool _checkCompatInternal(_AbiCheck* c);
 
-} // namespace ttvfs
+} // namespace vfs

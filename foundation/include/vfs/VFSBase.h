@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "ttvfs/VFSRefcounted.h"
+#include "vfs/VFSRefcounted.h"
 
-namespace ttvfs {
+namespace vfs {
 
 class VFSBase : public RefcountedT<int> {
 public:
@@ -30,4 +30,4 @@ protected:
     std::string _fullname;
 };
 
-} // namespace ttvfs
+} // namespace vfs

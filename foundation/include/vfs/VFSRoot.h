@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ttvfs/VFSDir.h"
-#include "ttvfs/VFSLoader.h"
+#include "vfs/VFSDir.h"
+#include "vfs/VFSLoader.h"
 
-namespace ttvfs {
+namespace vfs {
 
 class Root {
 public:
@@ -65,4 +65,4 @@ private:
     std::vector<_LoaderInfo> loaderInfo;
 };
 
-} // namespace ttvfs
+} // namespace vfs

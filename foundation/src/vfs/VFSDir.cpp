@@ -1,14 +1,14 @@
 // Directories of the virtual file system.
-#include "ttvfs/VFSDir.h"
+#include "vfs/VFSDir.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "ttvfs/VFSLoader.h"
-#include "ttvfs/VFSTools.h"
+#include "vfs/VFSLoader.h"
+#include "vfs/VFSTools.h"
 
-namespace ttvfs {
+namespace vfs {
 
 namespace {
 
@@ -483,4 +483,4 @@ bool DirView::_addToView(char*, DirView& view) {
     return !_view.empty();
 }
 
-} // namespace ttvfs
+} // namespace vfs

@@ -1,8 +1,8 @@
 // Zip archives through libzip. The archive's bytes are read once through its
-// ttvfs::File into an image in memory (so an enciphered file is deciphered on
+// vfs::File into an image in memory (so an enciphered file is deciphered on
 // the way) and libzip reads that image; every size an entry declares is
 // checked against the image before anything is allocated for it.
-#include "ttvfs/VFSZipArchiveLoader.h"
+#include "vfs/VFSZipArchiveLoader.h"
 
 #include <zip.h>
 
@@ -10,9 +10,9 @@
 #include <new>
 
 #include "Log.h"
-#include "ttvfs/VFSTools.h"
+#include "vfs/VFSTools.h"
 
-namespace ttvfs {
+namespace vfs {
 
 namespace {
 
@@ -213,7 +213,7 @@ void ZipDir::load() {
             if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
                 continue;
             if (nestedTooDeep(st.name)) {
-                talvex::logLine("ttvfs", "zip entry %u nested more than %zu folders deep left out", index,
+                talvex::logLine("vfs", "zip entry %u nested more than %zu folders deep left out", index,
                                 kMaxEntryDepth);
                 continue;
             }
@@ -358,4 +358,4 @@ Dir* VFSZipArchiveLoader::Load(File* archive, VFSLoader**, void*) {
     return dir;
 }
 
-} // namespace ttvfs
+} // namespace vfs

@@ -1,13 +1,13 @@
 // The archive loader: the one way resource and voice archives are opened.
 // An archive is a folder, a plain ".zip", or a ".dat" (a zip stored under a
 // repeating-key XOR: stored byte at offset p = plain byte XOR key[p mod len]).
-// Every form opens into a ttvfs::Root whose top level is the archive's top.
+// Every form opens into a vfs::Root whose top level is the archive's top.
 //
 // Basic usage:
-//   talvex_ttvfs_loader::setKeys(myKeys);                 // optional, at start-up
+//   talvex_vfs_loader::setKeys(myKeys);                 // optional, at start-up
 //   std::string name;
-//   auto root = talvex_ttvfs_loader::ttvfsLoadTalvexModel("v.dat", "", name);
-//   std::string text = talvex_ttvfs_loader::ttvfsReadFile(*root, "engine_type");
+//   auto root = talvex_vfs_loader::vfsLoadTalvexModel("v.dat", "", name);
+//   std::string text = talvex_vfs_loader::vfsReadFile(*root, "engine_type");
 // Failures throw std::runtime_error with a short fixed message. File and
 // directory pointers from a root are valid only while that root lives.
 #pragma once
@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "ttvfs/ttvfs.h"
+#include "vfs/vfs.h"
 
-namespace talvex_ttvfs_loader {
+namespace talvex_vfs_loader {
 
 // The XOR keys, in one place. Defaults are ours; the environment variables
 // TALVEX_MODEL_KEY (the text itself) and TALVEX_RESOURCES_KEY (64 hex digits,
@@ -55,11 +55,11 @@ extern const unsigned char resourcesKeyBytes[32];
 void xorWithKeyAtOffset(void* data, size_t n, const std::string& key, uint64_t offsetBytes);
 
 // A disk file stored under the repeating-key XOR; reads deliver plain bytes.
-class TTVFSEncryptedFile : public ttvfs::DiskFile {
+class VFSEncryptedFile : public vfs::DiskFile {
 public:
     // An empty key makes open() fail.
-    TTVFSEncryptedFile(const char* path, std::string key);
-    const char* getType() const override { return "TTVFSEncryptedFile"; }
+    VFSEncryptedFile(const char* path, std::string key);
+    const char* getType() const override { return "VFSEncryptedFile"; }
     bool open(const char* mode = nullptr) override;
     uint64_t read(void* dst, uint64_t bytes) override;
     // Throws std::runtime_error "not supported".
@@ -69,22 +69,22 @@ private:
     std::string _key;
 };
 
-// Read-only stream buffer over a ttvfs::File (5 MiB refills). The file is not
+// Read-only stream buffer over a vfs::File (5 MiB refills). The file is not
 // owned: it is closed at destruction but not released. Must not outlive the
 // root the file came from.
-class TTVFSFileStreamBuf : public std::streambuf {
+class VFSFileStreamBuf : public std::streambuf {
 public:
     static constexpr size_t kBufferBytes = 5242880;
 
     // Throws std::runtime_error "file does not exist" for a null file.
-    explicit TTVFSFileStreamBuf(ttvfs::File* file);
-    TTVFSFileStreamBuf(ttvfs::Root& root, const std::string& path);
-    TTVFSFileStreamBuf();
-    ~TTVFSFileStreamBuf() override;
-    TTVFSFileStreamBuf(const TTVFSFileStreamBuf&) = delete;
-    TTVFSFileStreamBuf& operator=(const TTVFSFileStreamBuf&) = delete;
+    explicit VFSFileStreamBuf(vfs::File* file);
+    VFSFileStreamBuf(vfs::Root& root, const std::string& path);
+    VFSFileStreamBuf();
+    ~VFSFileStreamBuf() override;
+    VFSFileStreamBuf(const VFSFileStreamBuf&) = delete;
+    VFSFileStreamBuf& operator=(const VFSFileStreamBuf&) = delete;
 
-    bool initFromFile(ttvfs::File* file);
+    bool initFromFile(vfs::File* file);
     // One refill; true when it delivered bytes.
     bool reload();
 
@@ -97,20 +97,20 @@ private:
     size_t _refill();
 
     int64_t _offset = 0;
-    ttvfs::File* _file = nullptr;
+    vfs::File* _file = nullptr;
     std::vector<char> _buffer;
 };
 
 namespace detail {
 struct StreamBufHolder {
-    explicit StreamBufHolder(ttvfs::File* f) : buf(f) {}
-    TTVFSFileStreamBuf buf;
+    explicit StreamBufHolder(vfs::File* f) : buf(f) {}
+    VFSFileStreamBuf buf;
 };
 } // namespace detail
 
-class TTVFSFileIStream : private detail::StreamBufHolder, public std::istream {
+class VFSFileIStream : private detail::StreamBufHolder, public std::istream {
 public:
-    explicit TTVFSFileIStream(ttvfs::File* file);
+    explicit VFSFileIStream(vfs::File* file);
 };
 
 class VFSTextStdStreamIn : public std::istringstream {
@@ -129,18 +129,18 @@ int64_t file_size(const std::string& path);
 
 // A root over an in-memory zip archive (not copied; must outlive the root).
 // Data that is not a zip gives an empty root.
-std::shared_ptr<ttvfs::Root> ttvfsOpenMemory(const void* data, size_t size);
-std::shared_ptr<ttvfs::Root> ttvfsOpenMemory(const std::string& data);
+std::shared_ptr<vfs::Root> vfsOpenMemory(const void* data, size_t size);
+std::shared_ptr<vfs::Root> vfsOpenMemory(const std::string& data);
 
 // The whole file; closes it afterwards (a zip entry is unpacked again next time).
-std::string ttvfsReadFile(ttvfs::File* file);
-std::string ttvfsReadFile(ttvfs::Root& root, const std::string& path);
+std::string vfsReadFile(vfs::File* file);
+std::string vfsReadFile(vfs::Root& root, const std::string& path);
 
-std::shared_ptr<ttvfs::Root> ttvfsOpenZip(const std::string& path);
-std::shared_ptr<ttvfs::Root> ttvfsLoadTalvexResources(const std::string& path);
+std::shared_ptr<vfs::Root> vfsOpenZip(const std::string& path);
+std::shared_ptr<vfs::Root> vfsLoadTalvexResources(const std::string& path);
 // voiceName: the archive's "voice_name" (trimmed), which must equal
 // expectedVoiceName unless that is empty; a folder keeps expectedVoiceName.
-std::shared_ptr<ttvfs::Root> ttvfsLoadTalvexModel(const std::string& path, const std::string& expectedVoiceName,
+std::shared_ptr<vfs::Root> vfsLoadTalvexModel(const std::string& path, const std::string& expectedVoiceName,
                                                   std::string& voiceName);
 
-} // namespace talvex_ttvfs_loader
+} // namespace talvex_vfs_loader

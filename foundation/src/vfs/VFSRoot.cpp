@@ -1,11 +1,11 @@
 // The root of the virtual file system and the disk loader.
-#include "ttvfs/VFSRoot.h"
+#include "vfs/VFSRoot.h"
 
 #include <cstring>
 
-#include "ttvfs/VFSTools.h"
+#include "vfs/VFSTools.h"
 
-namespace ttvfs {
+namespace vfs {
 
 // ---------------- DiskLoader ----------------
 
@@ -295,4 +295,4 @@ InternalDir* Root::GetDirRoot() {
     return merged;
 }
 
-} // namespace ttvfs
+} // namespace vfs

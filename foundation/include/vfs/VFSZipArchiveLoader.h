@@ -1,5 +1,5 @@
 // Zip archives in the virtual file system, read with libzip from an image of
-// the archive held in memory (read through the archive's ttvfs::File, so an
+// the archive held in memory (read through the archive's vfs::File, so an
 // enciphered file is deciphered on the way). Entries are unpacked whole, on
 // their first read.
 #pragma once
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "ttvfs/VFSDir.h"
-#include "ttvfs/VFSFile.h"
-#include "ttvfs/VFSLoader.h"
+#include "vfs/VFSDir.h"
+#include "vfs/VFSFile.h"
+#include "vfs/VFSLoader.h"
 
 struct zip; // libzip's reader (zip_t)
 
-namespace ttvfs {
+namespace vfs {
 
 // Reads up to n bytes of file at offset into dst; 0 when the offset cannot be reached.
 size_t zip_read_func(void* file, uint64_t offset, void* dst, size_t n);
@@ -101,4 +101,4 @@ public:
     Dir* Load(File* archive, VFSLoader** loaderOut, void* opaque = nullptr) override;
 };
 
-} // namespace ttvfs
+} // namespace vfs

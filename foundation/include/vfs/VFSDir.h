@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "ttvfs/VFSBase.h"
-#include "ttvfs/VFSFile.h"
+#include "vfs/VFSBase.h"
+#include "vfs/VFSFile.h"
 
-namespace ttvfs {
+namespace vfs {
 
 class DirBase;
 class DirView;
@@ -175,4 +175,4 @@ protected:
     std::vector<CountedPtr<DirBase>> _view;
 };
 
-} // namespace ttvfs
+} // namespace vfs

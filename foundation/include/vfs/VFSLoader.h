@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "ttvfs/VFSDir.h"
-#include "ttvfs/VFSFile.h"
+#include "vfs/VFSDir.h"
+#include "vfs/VFSFile.h"
 
-namespace ttvfs {
+namespace vfs {
 
 class VFSLoader : public RefcountedT<int> {
 public:
@@ -54,4 +54,4 @@ public:
     virtual Dir* Load(File* archive, VFSLoader** loaderOut, void* opaque = nullptr) = 0;
 };
 
-} // namespace ttvfs
+} // namespace vfs
