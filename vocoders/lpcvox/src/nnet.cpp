@@ -279,8 +279,9 @@ void lpc__reset_random_seed(uint32_t seed) { lpc__trivialRandomSeed = seed; }
 int lpc__sample_from_pdf(const float* pdf, int n, float boost, float floor) {
   float t[LPC_MAX_PDF_CLASSES];
   const float scale = 1.0f + boost;
-  for (int i = 0; i < n; i++) t[i] = pdf[i] * scale;
-  lpc__active_kernels()->vec_exp(t, t, n);
+  float scaled[LPC_MAX_PDF_CLASSES] = {};
+  for (int i = 0; i < n; i++) scaled[i] = pdf[i] * scale;
+  lpc__active_kernels()->vec_exp(t, scaled, n);
   float partial[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   for (int i = 0; i < n; i++) partial[i % 8] += t[i];
   float sum = 0;

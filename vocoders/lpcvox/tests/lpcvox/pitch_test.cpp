@@ -121,20 +121,18 @@ TEST(PitchDoubling, PrefersTheTruePeriodOverItsDoubleAndBoundsTheResult) {
   }
 }
 
-TEST(PitchDownsample, WhitensALowPassSignal) {
-  // A slowly varying signal has most energy at lag 1; whitening lowers that.
+TEST(PitchDownsample, RemovesMostOfAPredictableSignal) {
+  // A smooth periodic signal is well predicted by the fourth-order filter:
+  // the filtered signal keeps a small part of its energy.
   std::vector<float> x = periodic(800, 160.0);
-  auto lag1 = [](const std::vector<float>& v) {
-    double a = 0, b = 0;
-    for (size_t i = 1; i < v.size(); i++) {
-      a += v[i] * v[i - 1];
-      b += v[i] * v[i];
-    }
-    return a / b;
+  auto energy = [](const std::vector<float>& v) {
+    double e = 0;
+    for (float s : v) e += s * s;
+    return e;
   };
-  const double before = lag1(x);
+  const double before = energy(x);
   lpc__pitch_downsample(x.data(), 800);
-  EXPECT_LT(lag1(x), before);
+  EXPECT_LT(energy(x), 0.25 * before);
   for (float v : x) ASSERT_TRUE(std::isfinite(v));
 }
 

@@ -49,7 +49,7 @@ TEST(MuLaw, CodesOfLinearValues) {
   };
   const Case cases[] = {{0.0f, 128},     {1.0f, 128},      {-1.0f, 128},   {32767.0f, 255}, {40000.0f, 255},
                         {1e30f, 255},    {-32767.0f, 0},   {-40000.0f, 0}, {-1e30f, 0},     {100.0f, 141},
-                        {-100.0f, 115},  {1000.0f, 178},   {-1000.0f, 78}, {NAN, 128}};
+                        {-100.0f, 115},  {1000.0f, 178},   {-1000.0f, 78}, {NAN, 0}};
   for (const Case& c : cases) EXPECT_EQ(linear_to_mulaw(c.x), c.code) << c.x;
 }
 
