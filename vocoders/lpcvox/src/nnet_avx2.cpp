@@ -4,6 +4,8 @@
 // reports both AVX2 and FMA.
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "nnet.h"
 
 #define LPC_AVX2 __attribute__((target("avx2,fma")))
@@ -51,28 +53,82 @@ LPC_AVX2 void avx2Exp(float* y, const float* x, int n) {
 }
 
 // Sixteen outputs stay in two registers while the columns go by, so each
-// weight is loaded once.
+// weight is loaded once. Up to four such groups of sixteen rows run side by
+// side to keep the multiply-add units busy; every output still sums its
+// columns in increasing order, so the result does not depend on the grouping.
+template <int G>
+LPC_AVX2 inline void sgemvRowGroups(float* out, const float* weights, int cols, int colStride, const float* x) {
+  __m256 acc[2 * G];
+#pragma GCC unroll 8
+  for (int g = 0; g < 2 * G; g++) acc[g] = _mm256_loadu_ps(out + 8 * g);
+  const float* w = weights;
+  for (int j = 0; j < cols; j++, w += colStride) {
+    const __m256 xj = _mm256_broadcast_ss(x + j);
+#pragma GCC unroll 8
+    for (int g = 0; g < 2 * G; g++) acc[g] = _mm256_fmadd_ps(_mm256_loadu_ps(w + 8 * g), xj, acc[g]);
+  }
+#pragma GCC unroll 8
+  for (int g = 0; g < 2 * G; g++) _mm256_storeu_ps(out + 8 * g, acc[g]);
+}
+
 LPC_AVX2 void avx2SgemvAccum(float* out, const float* weights, int rows, int cols, int colStride, const float* x) {
   if (rows % 16 != 0) {
     lpc__scalar_kernels()->sgemv_accum(out, weights, rows, cols, colStride, x);
     return;
   }
-  for (int i = 0; i < rows; i += 16) {
-    __m256 acc0 = _mm256_loadu_ps(out + i);
-    __m256 acc1 = _mm256_loadu_ps(out + i + 8);
-    const float* w = weights + i;
-    for (int j = 0; j < cols; j++, w += colStride) {
-      const __m256 xj = _mm256_broadcast_ss(x + j);
-      acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(w), xj, acc0);
-      acc1 = _mm256_fmadd_ps(_mm256_loadu_ps(w + 8), xj, acc1);
-    }
-    _mm256_storeu_ps(out + i, acc0);
-    _mm256_storeu_ps(out + i + 8, acc1);
+  int i = 0;
+  for (; i + 64 <= rows; i += 64) sgemvRowGroups<4>(out + i, weights + i, cols, colStride, x);
+  switch ((rows - i) / 16) {
+    case 3: sgemvRowGroups<3>(out + i, weights + i, cols, colStride, x); break;
+    case 2: sgemvRowGroups<2>(out + i, weights + i, cols, colStride, x); break;
+    case 1: sgemvRowGroups<1>(out + i, weights + i, cols, colStride, x); break;
+    default: break;
   }
 }
 
+// Block-sparse product, four groups of sixteen rows side by side while all
+// four have columns left, then each group's remaining columns alone. Each
+// output still takes its columns in the listed order.
 LPC_AVX2 void avx2SparseAccum16(float* out, const float* weights, int rows, const int* idx, const float* x) {
-  for (int group = 0; group < rows / 16; group++) {
+  const int groups = rows / 16;
+  int group = 0;
+  for (; group + 4 <= groups; group += 4) {
+    const int* cols[4];
+    const float* w[4];
+    int count[4];
+    for (int g = 0; g < 4; g++) {
+      count[g] = *idx;
+      cols[g] = idx + 1;
+      w[g] = weights;
+      idx += 1 + count[g];
+      weights += 16 * count[g];
+    }
+    __m256 acc[8];
+#pragma GCC unroll 8
+    for (int g = 0; g < 8; g++) acc[g] = _mm256_loadu_ps(out + 16 * group + 8 * g);
+    const int common = std::min(std::min(count[0], count[1]), std::min(count[2], count[3]));
+    for (int k = 0; k < common; k++) {
+#pragma GCC unroll 4
+      for (int g = 0; g < 4; g++) {
+        const __m256 xj = _mm256_broadcast_ss(x + cols[g][k]);
+        acc[2 * g] = _mm256_fmadd_ps(_mm256_loadu_ps(w[g] + 16 * k), xj, acc[2 * g]);
+        acc[2 * g + 1] = _mm256_fmadd_ps(_mm256_loadu_ps(w[g] + 16 * k + 8), xj, acc[2 * g + 1]);
+      }
+    }
+#pragma GCC unroll 4
+    for (int g = 0; g < 4; g++) {
+      __m256 a0 = acc[2 * g];
+      __m256 a1 = acc[2 * g + 1];
+      for (int k = common; k < count[g]; k++) {
+        const __m256 xj = _mm256_broadcast_ss(x + cols[g][k]);
+        a0 = _mm256_fmadd_ps(_mm256_loadu_ps(w[g] + 16 * k), xj, a0);
+        a1 = _mm256_fmadd_ps(_mm256_loadu_ps(w[g] + 16 * k + 8), xj, a1);
+      }
+      _mm256_storeu_ps(out + 16 * (group + g), a0);
+      _mm256_storeu_ps(out + 16 * (group + g) + 8, a1);
+    }
+  }
+  for (; group < groups; group++) {
     float* y = out + 16 * group;
     __m256 acc0 = _mm256_loadu_ps(y);
     __m256 acc1 = _mm256_loadu_ps(y + 8);
