@@ -11,21 +11,21 @@ const float lpc__band_compensation[LPC_NB_BANDS] = {0.8f, 1, 1, 1, 1, 1, 1, 1, 0
 
 namespace {
 
-lpc__common_tables common;
+lpc__common_tables lpc__common;
 std::once_flag commonOnce;
 
 void buildTables() {
   const double pi = 3.14159265358979323846;
-  common.fft = lpc__mrfft_alloc_twiddles(LPC_WINDOW_SIZE, nullptr, nullptr, nullptr, 0);
+  lpc__common.fft = lpc__mrfft_alloc_twiddles(LPC_WINDOW_SIZE, nullptr, nullptr, nullptr, 0);
   for (int i = 0; i < LPC_WINDOW_SIZE / 2; i++) {
     const double s = std::sin(pi * (i + 0.5) / LPC_WINDOW_SIZE);
-    common.half_window[i] = static_cast<float>(std::sin(0.5 * pi * s * s));
+    lpc__common.half_window[i] = static_cast<float>(std::sin(0.5 * pi * s * s));
   }
   for (int i = 0; i < LPC_NB_BANDS; i++)
     for (int j = 0; j < LPC_NB_BANDS; j++)
-      common.dct_table[i * LPC_NB_BANDS + j] =
+      lpc__common.dct_table[i * LPC_NB_BANDS + j] =
           j == 0 ? static_cast<float>(std::sqrt(0.5)) : static_cast<float>(std::cos((i + 0.5) * j * pi / LPC_NB_BANDS));
-  common.initialised = 1;
+  lpc__common.initialised = 1;
 }
 
 int bandWidthBins(int b) { return 4 * (lpc__band_edges[b + 1] - lpc__band_edges[b]); }
@@ -36,7 +36,7 @@ const lpc__common_tables* check_init() {
   // The tables are shared by every synthesis; once-only construction keeps
   // two first callers from building (and using) them at the same time.
   std::call_once(commonOnce, buildTables);
-  return &common;
+  return &lpc__common;
 }
 
 void lpc__bands_from_cepstrum(float* bands, const float* cepstrum) {
@@ -178,15 +178,15 @@ void lpc__lpc_fir(const float* x, const float* coefficients, float* y, int count
 }
 
 void lpc__lpc_iir(const float* x, const float* coefficients, float* y, int count, int order, float* memory) {
-  // past[j] holds the output j + 1 samples back.
-  float past[64];
-  for (int j = 0; j < order; j++) past[j] = memory[j];
+  // Output k samples before the first one (k = 1..order) is memory[k - 1].
   for (int i = 0; i < count; i++) {
     float sum = x[i];
-    for (int j = 0; j < order; j++) sum -= coefficients[j] * past[j];
-    for (int j = order - 1; j > 0; j--) past[j] = past[j - 1];
-    if (order > 0) past[0] = sum;
+    for (int j = 0; j < order; j++) {
+      const int back = i - 1 - j;
+      sum -= coefficients[j] * (back >= 0 ? y[back] : memory[-1 - back]);
+    }
     y[i] = sum;
   }
-  for (int j = 0; j < order; j++) memory[j] = past[j];
+  // Newest first; with fewer new samples than the order the older memory moves down.
+  for (int j = order - 1; j >= 0; j--) memory[j] = j < count ? y[count - 1 - j] : memory[j - count];
 }

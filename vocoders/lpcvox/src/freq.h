@@ -38,8 +38,8 @@ void lpc__idct(float* out, const float* in);
 void lpc__apply_window(float* x);
 // y[i] = x[i] + sum_j c[j] x[i-1-j]; x must hold `order` samples of history.
 void lpc__lpc_fir(const float* x, const float* coefficients, float* y, int count, int order);
-// y[i] = x[i] - sum_j c[j] y[i-1-j], history from and back into `memory`;
-// order at most 64.
+// y[i] = x[i] - sum_j c[j] y[i-1-j], history from and back into `memory`
+// (newest first). y must not overlap x.
 void lpc__lpc_iir(const float* x, const float* coefficients, float* y, int count, int order, float* memory);
 
 // Levinson-Durbin recursion; returns the final prediction error. Stops early

@@ -8,6 +8,26 @@
 
 namespace {
 
+TEST(SpectralTables, FirstUseFromManyThreadsBuildsOneSetOfTables) {
+  // Runs first in this program: the threads race for the first use, and each
+  // must see finished tables and the same plan.
+  std::vector<std::thread> threads;
+  std::vector<const mrfft_state*> plans(8);
+  std::vector<float> errors(8);
+  const float cepstrum[18] = {1.0f, -0.5f, 0.25f};
+  for (int k = 0; k < 8; k++)
+    threads.emplace_back([&, k] {
+      float lpc[16];
+      errors[k] = lpc__lpc_from_cepstrum(lpc, cepstrum);
+      plans[k] = check_init()->fft;
+    });
+  for (auto& th : threads) th.join();
+  for (int k = 1; k < 8; k++) {
+    EXPECT_EQ(plans[k], plans[0]);
+    EXPECT_EQ(errors[k], errors[0]);
+  }
+}
+
 TEST(SpectralTables, HalfWindowRisesFromNearZeroToNearOne) {
   const lpc__common_tables* t = check_init();
   ASSERT_NE(t->fft, nullptr);
@@ -26,25 +46,6 @@ TEST(SpectralTables, HalfWindowRisesFromNearZeroToNearOne) {
   // Power-complementary with its mirror: w[i]^2 + w[159 - i]^2 = 1.
   for (int i = 0; i < 160; i++)
     EXPECT_NEAR(t->half_window[i] * t->half_window[i] + t->half_window[159 - i] * t->half_window[159 - i], 1.0, 1e-5);
-}
-
-TEST(SpectralTables, FirstUseFromManyThreadsBuildsOneSetOfTables) {
-  // Every thread's first call must see finished tables and the same plan.
-  std::vector<std::thread> threads;
-  std::vector<const mrfft_state*> plans(8);
-  std::vector<float> errors(8);
-  const float cepstrum[18] = {1.0f, -0.5f, 0.25f};
-  for (int k = 0; k < 8; k++)
-    threads.emplace_back([&, k] {
-      float lpc[16];
-      errors[k] = lpc__lpc_from_cepstrum(lpc, cepstrum);
-      plans[k] = check_init()->fft;
-    });
-  for (auto& th : threads) th.join();
-  for (int k = 1; k < 8; k++) {
-    EXPECT_EQ(plans[k], plans[0]);
-    EXPECT_EQ(errors[k], errors[0]);
-  }
 }
 
 TEST(SpectralConversion, AllZeroCepstrumGivesTheCompensatedBaseBandEnergy) {
@@ -187,6 +188,12 @@ TEST(LpcFilters, AllPoleFilterUndoesTheFirFilterAcrossCalls) {
   for (int i = 0; i < 37; i++) EXPECT_NEAR(restored[i], x[8 + i], 1e-4) << i;
   EXPECT_FLOAT_EQ(memory[0], restored[36]);
   EXPECT_FLOAT_EQ(memory[7], restored[29]);
+  // Calls shorter than the order keep the older history in the memory.
+  float piecewise[37];
+  float memory2[8] = {};
+  for (int i = 0; i < 37; i += 3)
+    lpc__lpc_iir(residual.data() + i, c, piecewise + i, std::min(3, 37 - i), 8, memory2);
+  for (int i = 0; i < 37; i++) EXPECT_NEAR(piecewise[i], restored[i], 1e-5) << i;
 }
 
 }  // namespace
