@@ -150,6 +150,9 @@ const lpc__kernel_set kAvx2Kernels = {
 }  // namespace
 
 const lpc__kernel_set* lpc__avx2_kernels() {
-  static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  static const bool supported = [] {
+    __builtin_cpu_init();  // may run before the runtime's own initialiser
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  }();
   return supported ? &kAvx2Kernels : nullptr;
 }
