@@ -127,7 +127,9 @@ TEST_F(SyntheticWeights, SameSeedGivesTheSameAudioAndTheSeedRunsOnAcrossStates) 
   lpc__reset_random_seed(0);
   LpcvoxState* a = lpcvox_create();
   const std::vector<short> first = synthesize(a, 6);
-  const std::vector<short> secondRun = synthesize(lpcvox_create(), 6);  // seed has moved on
+  LpcvoxState* other = lpcvox_create();
+  const std::vector<short> secondRun = synthesize(other, 6);  // the seed has moved on
+  lpcvox_destroy(other);
   lpc__reset_random_seed(0);
   LpcvoxState* b = lpcvox_create();
   const std::vector<short> again = synthesize(b, 6);
