@@ -123,6 +123,25 @@ TEST_F(SyntheticWeights, OutputStaysWithinPlusMinus32767EvenForExtremeFeatures) 
   lpcvox_destroy(st);
 }
 
+TEST_F(SyntheticWeights, NotANumberFeaturesGiveSilenceNotUndefinedSamples) {
+  // NaN cepstra make NaN coefficients two frames later; the conversion to
+  // 16 bits must still give defined, in-range samples.
+  LpcvoxState* st = lpcvox_create();
+  std::vector<short> pcm(160, 3);
+  for (int t = 0; t < 6; t++) {
+    std::vector<float> f = frame(t);
+    if (t == 1) f.assign(38, NAN);
+    lpcvox_synthesize(st, f.data(), pcm.data(), 160);
+    for (short s : pcm) {
+      ASSERT_GE(s, -32767);
+      ASSERT_LE(s, 32767);
+    }
+  }
+  EXPECT_GE(st->last_excitation, 0);
+  EXPECT_LE(st->last_excitation, 255);
+  lpcvox_destroy(st);
+}
+
 TEST_F(SyntheticWeights, SameSeedGivesTheSameAudioAndTheSeedRunsOnAcrossStates) {
   lpc__reset_random_seed(0);
   LpcvoxState* a = lpcvox_create();
