@@ -21,13 +21,13 @@ constexpr uint32_t kTypeFloat = 0;
 constexpr uint32_t kTypeInt = 1;
 constexpr size_t kMaxFileBytes = 64u << 20;
 
-struct TableSpec {
+struct TableShape {
   const char* name;
   uint32_t type;
   uint32_t count;  // 0: checked against the sparse index instead
 };
 
-const TableSpec kTables[] = {
+const TableShape kTables[] = {
     {"embed_pitch_weights", kTypeFloat, 256 * 64},
     {"feature_conv1_bias", kTypeFloat, 128},
     {"feature_conv1_weights", kTypeFloat, 306 * 128},
@@ -111,14 +111,14 @@ std::unique_ptr<BoundModel> parse(const uint8_t* data, size_t size) {
     const uint32_t type = readU32(data + pos);
     const uint32_t count = readU32(data + pos + 4);
     pos += 8;
-    const TableSpec* spec = nullptr;
-    for (const TableSpec& s : kTables)
-      if (name == s.name) spec = &s;
-    if (!spec) invalid("unknown table " + name);
+    const TableShape* shape = nullptr;
+    for (const TableShape& s : kTables)
+      if (name == s.name) shape = &s;
+    if (!shape) invalid("unknown table " + name);
     if (seen[name]) invalid("table " + name + " appears twice");
     seen[name] = true;
-    if (type != spec->type) invalid("table " + name + " has the wrong element type");
-    if (spec->count != 0 && count != spec->count) invalid("table " + name + " has the wrong size");
+    if (type != shape->type) invalid("table " + name + " has the wrong element type");
+    if (shape->count != 0 && count != shape->count) invalid("table " + name + " has the wrong size");
     if ((size - pos) / 4 < count) invalid("table " + name + " is truncated");
     if (type == kTypeInt) {
       m->idx.resize(count);
@@ -131,7 +131,7 @@ std::unique_ptr<BoundModel> parse(const uint8_t* data, size_t size) {
     pos += 4 * static_cast<size_t>(count);
   }
   if (pos != size) invalid("trailing bytes after the last table");
-  for (const TableSpec& s : kTables)
+  for (const TableShape& s : kTables)
     if (!seen[s.name]) invalid(std::string("table ") + s.name + " is missing");
   const size_t blocks = checkSparseIndex(m->idx, 384);
   if (m->floats["sparse_gru_a_recurrent_weights"].size() != 16 * blocks)
