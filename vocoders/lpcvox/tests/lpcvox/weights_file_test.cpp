@@ -173,7 +173,8 @@ TEST_F(WeightsFile, DamagedImagesAreRefusedAndLeaveTheBoundWeights) {
 }
 
 TEST_F(WeightsFile, BindingByPathReportsFailuresAndNullUnbinds) {
-  char path[] = "/tmp/lpcvox_weights_XXXXXX";
+  std::string pattern = testing::TempDir() + "lpcvox_weights_XXXXXX";
+  char* path = pattern.data();
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
@@ -182,7 +183,7 @@ TEST_F(WeightsFile, BindingByPathReportsFailuresAndNullUnbinds) {
   EXPECT_EQ(lpcvox_has_weights(), 1);
   EXPECT_EQ(lpcvox_bind_weights("/nonexistent/lpcvox.weights"), -1);
   EXPECT_EQ(lpcvox_has_weights(), 1);  // the earlier weights stay
-  EXPECT_EQ(lpcvox_bind_weights("/tmp"), -1);
+  EXPECT_EQ(lpcvox_bind_weights(testing::TempDir().c_str()), -1);  // a folder
   EXPECT_EQ(lpcvox_bind_weights(nullptr), 0);
   EXPECT_EQ(lpcvox_has_weights(), 0);
   std::remove(path);
