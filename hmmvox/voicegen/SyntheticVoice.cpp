@@ -23,8 +23,8 @@ struct VoiceTraits {
 };
 
 VoiceTraits traitsOf(const std::string& name) {
-  if (name == "veska") return {215.0, 5.2, 3.6, 1.1, true};
-  if (name == "marel") return {128.0, 5.0, 3.4, 0.8, false};
+  if (name == "veska") return {215.0, 5.0, 3.6, 1.1, true};
+  if (name == "marel") return {128.0, 4.8, 3.4, 0.8, false};
   throw std::invalid_argument("unknown synthetic voice: " + name);
 }
 
@@ -150,11 +150,14 @@ std::string lpfFiles(std::string& tree) {
   return pdf;
 }
 
-// Global variances with wide spreads, so they steer the trajectories gently.
+// Global variances near what the densities give (a spread of gain, small
+// ones above), with wide spreads, so they steer the trajectories gently.
 std::string gvFiles(int dims, const std::string& prefix, std::string& tree) {
   tree = "{*}[2]\n\"" + prefix + "_1\"\n";
   std::string pdf = pdfHeader(false, 1, dims, {1});
-  appendDensity(pdf, std::vector<float>(dims, 0.5f), std::vector<float>(dims, 1000.0f));
+  std::vector<float> means(dims);
+  for (int d = 0; d < dims; ++d) means[d] = dims == 1 ? 0.005f : (d == 0 ? 8.0f : 0.02f / d);
+  appendDensity(pdf, means, std::vector<float>(dims, 1000.0f));
   return pdf;
 }
 
