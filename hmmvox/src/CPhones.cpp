@@ -78,23 +78,18 @@ int CPhones::find(const std::vector<uint64_t>& starts, const std::vector<uint64_
 }
 
 int CPhones::syllablesSpanned(uint64_t start, uint64_t end) const {
+  // First syllable from the front, then the last one from the back down to
+  // where the first was found (only the end itself when none was).
   int a = -1;
   uint64_t found = end;
-  bool any = false;
-  for (uint64_t p = start; p <= end; ++p) {
-    a = SyllableAt(p);
-    if (a >= 0) {
+  for (uint64_t p = start; p <= end; ++p)
+    if ((a = SyllableAt(p)) >= 0) {
       found = p;
-      any = true;
       break;
     }
-  }
   int b = -1;
-  for (uint64_t p = end + 1; p-- > found;) {
-    b = SyllableAt(p);
-    if (b >= 0) break;
-  }
-  if (!any) a = -1;
+  for (uint64_t p = end + 1; p-- > found;)
+    if ((b = SyllableAt(p)) >= 0) break;
   return b - a + 1;
 }
 

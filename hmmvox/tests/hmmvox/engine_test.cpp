@@ -92,6 +92,8 @@ TEST(HmmEngine, MissingOrBrokenModelFilesFailWithoutEndingTheProcess) {
   undefinedNode.replace(undefinedNode.find("  -1 \"C-Vowel\""), 4, "  -7");
   std::string badWeight = voiceFiles()["lf0.pdf"];
   badWeight.replace(12 + 5 * 4 + 8, 4, std::string("\x40\x00\x00\x00", 4));  // first voiced weight 2.0
+  std::string noDensities = voiceFiles()["dur.pdf"];
+  noDensities.replace(12, 4, std::string(4, '\0'));  // hts_engine would end the process on this
   std::string shortPdf = voiceFiles()["mgc.pdf"];
   shortPdf.resize(shortPdf.size() - 4);
   std::string evenTaps;
@@ -105,6 +107,7 @@ TEST(HmmEngine, MissingOrBrokenModelFilesFailWithoutEndingTheProcess) {
       {"node never defined", "tree-mgc.inf", undefinedNode},
       {"MSD weight outside 0..1", "lf0.pdf", badWeight},
       {"density file too short", "mgc.pdf", shortPdf},
+      {"tree with no densities", "dur.pdf", noDensities},
       {"unknown question", "tree-lf0.inf", "{*}[2]\n{\n 0 \"Nope\" \"a_1\" \"a_2\"\n}\n"},
       {"even low-pass filter", "lpf.pdf", evenTaps},
       {"window of no width", "mgc.win2", "0\n"},
@@ -267,10 +270,12 @@ TEST(HtsEngineExports, OneCallbackWithTheResampledLength) {
   EXPECT_EQ(htsengine_SynthesizeToCallback(nullptr, "a", &onAudio, &none), 0);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(none.calls, 0);
-  // Bytes outside the voices' inventory, the first of a line included.
+  // Bytes outside the voices' inventory begin label lines too; no line may be
+  // lost: seven sounds of 20 frames and two pauses of 36, 240 samples a frame.
   Capture odd;
-  EXPECT_EQ(htsengine_SynthesizeToCallback(veska, "\xc9\x99 1+-\t\x01q", &onAudio, &odd), 1);
+  EXPECT_EQ(htsengine_SynthesizeToCallback(veska, "\xc9\x99 1+-\x01q", &onAudio, &odd), 1);
   EXPECT_EQ(odd.calls, 1);
+  EXPECT_EQ(odd.samples.size(), static_cast<size_t>(static_cast<int>((7 * 20 + 2 * 36) * 240 * 0.459375 + 1000)));
   htsengine_FreeEngine(veska);
   htsengine_FreeEngine(marel);
 }
