@@ -37,9 +37,9 @@ std::string phonemeString() {
   std::string text;
   int phonemes = 0;
   for (int i = 0; phonemes < 200; ++i) {
-    std::string piece = i == 0 ? "" : (i % 2 ? "." : (i % 16 == 0 ? " , " : " "));
-    piece += syllables[i % 10];
-    for (char c : piece) {
+    std::string chunk = i == 0 ? "" : (i % 2 ? "." : (i % 16 == 0 ? " , " : " "));
+    chunk += syllables[i % 10];
+    for (char c : chunk) {
       if (phonemes == 200) break;
       text += c;
       if (!isSeparator(c)) ++phonemes;
