@@ -3,11 +3,15 @@
 // 2047, 150 pulses per second. Stages: post-filter, spectrogram (with the
 // aperiodicity rows), synthesis; on one thread and on all threads.
 // Usage: bench_paravoc_chain [seconds-of-audio] (default 1)
+// Each stage reports its best wall time of five runs and the process CPU time
+// of that run; on a busy machine the one-thread CPU time is the figure to
+// trust, since wall time then includes time spent waiting for a core.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <vector>
@@ -26,14 +30,32 @@ constexpr float kPostFilter = 1.4f;
 constexpr float kAlpha = 0.77f;
 constexpr int kRuns = 5;
 
-struct Times {
-  double postFilter = 1e30, spectrogram = 1e30, synthesis = 1e30;
+struct Stage {
+  double wall = 1e30;  // best wall-clock seconds
+  double cpu = 1e30;   // CPU seconds of the whole process in that run (all threads)
+  void keep(const Stage& s) {
+    if (s.wall < wall) *this = s;
+  }
 };
 
-double seconds(const std::function<void()>& f) {
+struct Times {
+  Stage postFilter, spectrogram, synthesis;
+};
+
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + 1e-9 * t.tv_nsec;
+}
+
+Stage measure(const std::function<void()>& f) {
+  const double c0 = cpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  Stage s;
+  s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  s.cpu = cpuSeconds() - c0;
+  return s;
 }
 
 Times runChain(int frames) {
@@ -57,11 +79,11 @@ Times runChain(int frames) {
     std::vector<double*> specRows(frames), apRows(frames);
     std::vector<double> y(length);
 
-    best.postFilter = std::min(best.postFilter, seconds([&] {
+    best.postFilter.keep(measure([&] {
       paravoc::PostFilter(mgc, mcep, kOrder, kPostFilter, kAlpha, kCepstralOrder,
                           static_cast<float>(kFft), {}, noStop);
     }));
-    best.spectrogram = std::min(best.spectrogram, seconds([&] {
+    best.spectrogram.keep(measure([&] {
       paravoc::MelCepstraToSpectrogram(mcep.data(), frames, kOrder, kAlpha, kFft,
                                        spectrogram.data());
       const double knots[3] = {0.0, 3000.0, 0.5 * kRate};
@@ -76,7 +98,7 @@ Times runChain(int frames) {
         apRows[t] = row;
       }
     }));
-    best.synthesis = std::min(best.synthesis, seconds([&] {
+    best.synthesis.keep(measure([&] {
       Synthesis(f0.data(), frames, specRows.data(), apRows.data(), kFft, 5.0, kRate, length,
                 y.data());
     }));
@@ -85,12 +107,17 @@ Times runChain(int frames) {
 }
 
 void report(const char* label, const Times& t, double audioSeconds) {
-  const double total = t.postFilter + t.spectrogram + t.synthesis;
-  std::printf("%-12s post-filter %7.1f ms  spectrogram %7.1f ms  synthesis %7.1f ms  "
-              "total %7.1f ms  RTF %.3f\n",
-              label, 1000 * t.postFilter / audioSeconds, 1000 * t.spectrogram / audioSeconds,
-              1000 * t.synthesis / audioSeconds, 1000 * total / audioSeconds,
-              total / audioSeconds);
+  const double wall = t.postFilter.wall + t.spectrogram.wall + t.synthesis.wall;
+  const double cpu = t.postFilter.cpu + t.spectrogram.cpu + t.synthesis.cpu;
+  std::printf("%-11s wall: post-filter %6.1f  spectrogram %6.1f  synthesis %6.1f  total %6.1f ms"
+              "  RTF %.3f\n",
+              label, 1000 * t.postFilter.wall / audioSeconds, 1000 * t.spectrogram.wall / audioSeconds,
+              1000 * t.synthesis.wall / audioSeconds, 1000 * wall / audioSeconds,
+              wall / audioSeconds);
+  std::printf("%-11s cpu:  post-filter %6.1f  spectrogram %6.1f  synthesis %6.1f  total %6.1f ms"
+              "  (all threads together)\n",
+              "", 1000 * t.postFilter.cpu / audioSeconds, 1000 * t.spectrogram.cpu / audioSeconds,
+              1000 * t.synthesis.cpu / audioSeconds, 1000 * cpu / audioSeconds);
 }
 
 }  // namespace

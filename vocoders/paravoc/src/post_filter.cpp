@@ -19,37 +19,47 @@
 
 namespace {
 
-constexpr int kLanes = 8;
-typedef double LaneVector __attribute__((vector_size(kLanes * sizeof(double))));
+constexpr int kLanes = 16;
 
 // freqt on up to kLanes frames at once: lane l warps inputs[l][0..m1] into
 // outputs[l][0..m2]. Each lane does exactly the arithmetic of freqt, so the
-// results are those of freqt frame by frame. scratch holds m2 + 1 vectors.
-void freqtLanes(const double* const* inputs, int lanes, int m1, double* const* outputs, int m2,
-                double a, LaneVector* current) {
+// results are those of freqt frame by frame (the build does not contract
+// multiply-adds, so the wider instruction set only adds lanes per
+// instruction). `current` holds (m2 + 1) * kLanes values, coefficient-major.
+__attribute__((target_clones("avx2", "default"))) void freqtLanes(
+    const double* const* inputs, int lanes, int m1, double* const* outputs, int m2, double a,
+    double* current) {
   const double b = 1.0 - a * a;
-  const LaneVector av = a - LaneVector{};
-  const LaneVector bv = b - LaneVector{};
-  for (int j = 0; j <= m2; ++j) current[j] = LaneVector{};
+  std::fill(current, current + static_cast<size_t>(m2 + 1) * kLanes, 0.0);
   for (int i = m1; i >= 0; --i) {
-    LaneVector c = {};
+    double c[kLanes] = {};
     for (int l = 0; l < lanes; ++l) c[l] = inputs[l][i];
-    // previous[j] is the value current[j] had before this step.
-    LaneVector previousBelow = current[0];
-    current[0] = c + av * previousBelow;
+    // below[l]: the value current[j - 1] had before this step.
+    double below[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+      below[l] = current[l];
+      current[l] = c[l] + a * below[l];
+    }
     if (m2 >= 1) {
-      const LaneVector previous1 = current[1];
-      current[1] = bv * previousBelow + av * previous1;
-      previousBelow = previous1;
+      double* row = current + kLanes;
+      for (int l = 0; l < kLanes; ++l) {
+        const double previous = row[l];
+        row[l] = b * below[l] + a * previous;
+        below[l] = previous;
+      }
     }
     for (int j = 2; j <= m2; ++j) {
-      const LaneVector previous = current[j];
-      current[j] = previousBelow + av * (previous - current[j - 1]);
-      previousBelow = previous;
+      double* row = current + static_cast<size_t>(j) * kLanes;
+      const double* lower = row - kLanes;
+      for (int l = 0; l < kLanes; ++l) {
+        const double previous = row[l];
+        row[l] = below[l] + a * (previous - lower[l]);
+        below[l] = previous;
+      }
     }
   }
   for (int l = 0; l < lanes; ++l)
-    for (int j = 0; j <= m2; ++j) outputs[l][j] = current[j][l];
+    for (int j = 0; j <= m2; ++j) outputs[l][j] = current[static_cast<size_t>(j) * kLanes + l];
 }
 
 // Runs body(i) for i in [0, count) on OpenMP threads; the first exception is
@@ -75,10 +85,10 @@ void warpFrames(const double* in, size_t inStride, int rows, int m1, double* out
                 size_t outStride, int m2, double a) {
   const int groups = (rows + kLanes - 1) / kLanes;
   const int threads = std::max(1, omp_get_max_threads());
-  std::vector<std::vector<LaneVector>> scratch(threads);
+  std::vector<std::vector<double>> scratch(threads);
   parallelFor(groups, [&](int g) {
-    std::vector<LaneVector>& current = scratch[omp_get_thread_num()];
-    if (current.size() < static_cast<size_t>(m2 + 1)) current.resize(m2 + 1);
+    std::vector<double>& current = scratch[omp_get_thread_num()];
+    current.resize(static_cast<size_t>(m2 + 1) * kLanes);
     const double* inputs[kLanes];
     double* outputs[kLanes];
     const int first = g * kLanes;
