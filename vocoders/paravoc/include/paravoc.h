@@ -85,6 +85,23 @@ int matlab_round(double v);
 // Approximately standard-normal value from the process-wide generator.
 double randn();
 
+// Signal routines of the same family that the synthesis does not call.
+// y[i] = x[i+1] - x[i] for i = 0..n-2.
+void diff(const double* x, int n, double* y);
+// Linear interpolation of y[0..n-1] on the grid x0 + k dx at xi[0..m-1]; every
+// point must fall inside the grid.
+void interp1Q(double x0, double dx, const double* y, int n, const double* xi, int m, double* yi);
+// Sample standard deviation of x[0..n-1] (n - 1 in the denominator).
+double matlab_std(const double* x, int n);
+// The power of two above n (n itself gives 2n).
+int GetSuitableFFTSize(int n);
+// Adds the mirror image of the spectrum below f0 (bins 0..fftSize*f0/fs).
+void DCCorrection(const double* input, double f0, int fs, int fftSize, double* output);
+// Rectangular smoothing of width Hz over bins 0..fftSize/2.
+void LinearSmoothing(const double* input, double width, int fs, int fftSize, double* output);
+// Four-term Nuttall window of n points.
+void NuttallWindow(int n, double* y);
+
 namespace paravoc {
 
 // Puts the noise generator back to its state at process start (for tests).

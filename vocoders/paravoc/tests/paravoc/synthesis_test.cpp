@@ -59,6 +59,46 @@ TEST(Helpers, IntervalSearchAndInterpolation) {
   }
 }
 
+TEST(Helpers, UncalledSignalRoutines) {
+  std::vector<double> y = {0, 1, 4, 9}, d(3);
+  diff(y.data(), 4, d.data());
+  EXPECT_EQ(d, (std::vector<double>{1, 3, 5}));
+
+  // Grid 0, 0.5, 1.0, 1.5; the last point uses slope 0 past the end.
+  const std::vector<double> at = {0.0, 0.25, 1.0, 1.4, 1.5};
+  std::vector<double> yi(at.size());
+  interp1Q(0.0, 0.5, y.data(), 4, at.data(), 5, yi.data());
+  const std::vector<double> expected = {0.0, 0.5, 4.0, 8.0, 9.0};
+  for (size_t i = 0; i < at.size(); ++i) EXPECT_NEAR(yi[i], expected[i], 1e-12) << at[i];
+
+  const std::vector<double> samples = {2, 4, 4, 4, 5, 5, 7, 9};
+  EXPECT_NEAR(matlab_std(samples.data(), 8), std::sqrt(32.0 / 7.0), 1e-12);
+
+  struct Size {
+    int n;
+    int fft;
+  };
+  for (const Size& c : {Size{3, 4}, Size{1000, 1024}, Size{1024, 2048}, Size{4097, 8192}})
+    EXPECT_EQ(GetSuitableFFTSize(c.n), c.fft) << c.n;
+
+  std::vector<double> window(5);
+  NuttallWindow(5, window.data());
+  EXPECT_NEAR(window[0], 0.0, 1e-12);
+  EXPECT_NEAR(window[4], 0.0, 1e-12);
+  EXPECT_NEAR(window[2], 1.0, 1e-12);
+  EXPECT_NEAR(window[1], window[3], 1e-15);
+
+  // A flat spectrum stays flat under smoothing and doubles under DC correction.
+  const int fftSize = 1024, fs = 16000;
+  std::vector<double> flat(fftSize / 2 + 1, 3.0), smoothed(fftSize / 2 + 1, -1.0);
+  LinearSmoothing(flat.data(), 300.0, fs, fftSize, smoothed.data());
+  for (int k = 0; k <= fftSize / 2; ++k) EXPECT_NEAR(smoothed[k], 3.0, 1e-9) << k;
+  std::vector<double> corrected(fftSize / 2 + 1, -1.0);
+  DCCorrection(flat.data(), 200.0, fs, fftSize, corrected.data());
+  const int count = static_cast<int>(std::floor(fftSize * 200.0 / fs)) + 1;
+  for (int k = 0; k <= fftSize / 2; ++k) EXPECT_NEAR(corrected[k], k < count ? 6.0 : -1.0, 1e-12) << k;
+}
+
 TEST(MinimumPhase, RecoversACausalResponseFromItsLogAmplitude) {
   const int n = 256;
   MinimumPhaseAnalysis mp{};
