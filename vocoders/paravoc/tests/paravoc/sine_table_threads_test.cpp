@@ -1,7 +1,9 @@
 // Two threads transforming different lengths at once, while one of them keeps
-// growing the shared sine table: every result stays right.
+// growing the shared sine table: every result stays right, and no transform
+// reads a table that was replaced under it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <complex>
@@ -12,46 +14,69 @@
 
 namespace {
 
-// Largest error of fftr on a fixed input of length m against the direct sum.
-double fftrError(int m) {
-  std::vector<double> x(m), y(m), in(m);
-  for (int n = 0; n < m; ++n) in[n] = x[n] = std::sin(0.37 * n) + 0.25 * std::cos(1.3 * n);
-  if (fftr(x.data(), y.data(), m) != 0) return 1e9;
-  double worst = 0;
-  std::vector<int> bins;
-  if (m <= 64)
-    for (int k = 0; k < m; ++k) bins.push_back(k);
-  else
-    bins = {0, 1, 2, 3, m / 4 - 1, m / 4, m / 2 - 1, m / 2, m / 2 + 3, m - 1};
-  for (int k : bins) {
-    std::complex<double> sum = 0;
-    for (int n = 0; n < m; ++n)
-      sum += in[n] * std::polar(1.0, -2.0 * M_PI * (static_cast<long long>(k) * n % m) / m);
-    worst = std::max({worst, std::fabs(x[k] - sum.real()), std::fabs(y[k] - sum.imag())});
-  }
-  return worst;
+std::vector<double> testSignal(int m) {
+  std::vector<double> x(m);
+  for (int n = 0; n < m; ++n) x[n] = std::sin(0.37 * n) + 0.25 * std::cos(1.3 * n);
+  return x;
+}
+
+std::complex<double> directBin(const std::vector<double>& x, int k) {
+  const int m = static_cast<int>(x.size());
+  std::complex<double> sum = 0;
+  for (int n = 0; n < m; ++n)
+    sum += x[n] * std::polar(1.0, -2.0 * M_PI * (static_cast<long long>(k) * n % m) / m);
+  return sum;
 }
 
 TEST(SineTable, ConcurrentTransformsOfDifferentLengthsStayCorrect) {
+  // Short transforms, checked against spectra computed before the threads start,
+  // so that the short-length thread spends its time inside the transforms.
+  struct Short {
+    std::vector<double> input, re, im;
+  };
+  std::vector<Short> shorts;
+  for (int m = 8; m <= 64; m *= 2) {
+    Short s{testSignal(m), {}, {}};
+    for (int k = 0; k < m; ++k) {
+      const std::complex<double> bin = directBin(s.input, k);
+      s.re.push_back(bin.real());
+      s.im.push_back(bin.imag());
+    }
+    shorts.push_back(s);
+  }
+
   std::atomic<bool> growing{true};
-  std::atomic<int> wrongSmall{0}, wrongLarge{0}, smallRuns{0};
-  std::thread small([&] {
-    while (growing.load() || smallRuns.load() < 200) {
-      for (int m = 8; m <= 64; m *= 2)
-        if (fftrError(m) > 1e-9) ++wrongSmall;
-      ++smallRuns;
+  std::atomic<int> wrongShort{0}, wrongLong{0};
+  std::atomic<long> shortRuns{0};
+  std::thread shortThread([&] {
+    std::vector<double> x(64), y(64);
+    while (growing.load() || shortRuns.load() < 1000) {
+      for (const Short& s : shorts) {
+        const int m = static_cast<int>(s.input.size());
+        std::copy(s.input.begin(), s.input.end(), x.begin());
+        if (fftr(x.data(), y.data(), m) != 0) ++wrongShort;
+        double worst = 0;
+        for (int k = 0; k < m; ++k)
+          worst = std::max({worst, std::fabs(x[k] - s.re[k]), std::fabs(y[k] - s.im[k])});
+        if (worst > 1e-9) ++wrongShort;
+      }
+      ++shortRuns;
     }
   });
-  std::thread large([&] {
-    for (int round = 0; round < 3; ++round)
-      for (int m = 8; m <= (1 << 16); m *= 2)
-        if (fftrError(m) > 1e-7) ++wrongLarge;
+  std::thread longThread([&] {
+    // Each new length replaces the table twice (for m/2 inside fft, then for m).
+    for (int m = 128; m <= (1 << 20); m *= 2) {
+      std::vector<double> in = testSignal(m), x = in, y(m);
+      if (fftr(x.data(), y.data(), m) != 0) ++wrongLong;
+      for (int k : {1, m / 2 - 1})
+        if (std::abs(std::complex<double>(x[k], y[k]) - directBin(in, k)) > 1e-7) ++wrongLong;
+    }
     growing = false;
   });
-  large.join();
-  small.join();
-  EXPECT_EQ(wrongSmall.load(), 0);
-  EXPECT_EQ(wrongLarge.load(), 0);
+  longThread.join();
+  shortThread.join();
+  EXPECT_EQ(wrongShort.load(), 0);
+  EXPECT_EQ(wrongLong.load(), 0);
 }
 
 }  // namespace
