@@ -360,7 +360,7 @@ void Synthesis(const double* f0, int f0Length, double** spectrogram, double** ap
 
   // Pulses go in blocks: noise drawn in pulse order, responses computed in
   // parallel, responses added in pulse order.
-  const int blockPulses = std::max(16, 4 * threads);
+  const int blockPulses = std::max(16, 8 * threads);
   std::vector<double> noise(static_cast<size_t>(blockPulses) * fftSize);
   std::vector<double> responses(static_cast<size_t>(blockPulses) * fftSize);
 
