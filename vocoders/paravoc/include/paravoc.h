@@ -3,13 +3,13 @@
 // and the mel-cepstral post-filter and spectrogram that feed it.
 //
 // Basic usage (one utterance, T frames of 5 ms, FFT length N, rate fs):
-//   Eigen::Matrix<double, ...> mcep;                   // T x M
+//   paravoc::DoubleRowMatrix mcep;                     // receives T x M
 //   paravoc::PostFilter(mgc, mcep, M, 1.4f, alpha, 2047, N, config, stop);
-//   std::vector<double> spec(T * (N / 2 + 1));
-//   paravoc::MelCepstraToSpectrogram(mcep.data(), T, M, alpha, N, spec.data());
-//   ... rows of spec and of the aperiodicity into row-pointer tables ...
+//   std::vector<double> power(T * (N / 2 + 1));
+//   paravoc::MelCepstraToSpectrogram(mcep.data(), T, M, alpha, N, power.data());
+//   ... rows of power and of the aperiodicity into row-pointer tables ...
 //   std::vector<double> y(L);
-//   Synthesis(f0, T, specRows, apRows, N, 5.0, fs, L, y.data());
+//   Synthesis(f0, T, powerRows, apRows, N, 5.0, fs, L, y.data());
 //
 // Threads: the frame passes and the pulses run on OpenMP threads (as many as
 // omp_set_num_threads / OMP_NUM_THREADS allow). Results do not depend on the

@@ -102,11 +102,11 @@ TEST(FftPlan, RoundTripsScaleByLengthForEveryPowerOfTwoUpTo4096) {
     for (int i = 0; i < n; ++i) worst = std::max(worst, std::fabs(back[i] - n * x[i]));
     EXPECT_LT(worst, 1e-12 * n) << "real, n = " << n;
 
-    std::vector<fft_complex> c(n), spec(n), cback(n);
+    std::vector<fft_complex> c(n), forwardSpectrum(n), cback(n);
     std::vector<double> im = randomReals(n, 7 * n);
     for (int i = 0; i < n; ++i) c[i] = {x[i], im[i]};
-    fft_plan cf = fft_plan_dft_1d(n, c.data(), spec.data(), 1, 3);
-    fft_plan cb = fft_plan_dft_1d(n, spec.data(), cback.data(), -1, 3);
+    fft_plan cf = fft_plan_dft_1d(n, c.data(), forwardSpectrum.data(), 1, 3);
+    fft_plan cb = fft_plan_dft_1d(n, forwardSpectrum.data(), cback.data(), -1, 3);
     fft_execute(cf);
     fft_execute(cb);
     fft_destroy_plan(cf);
