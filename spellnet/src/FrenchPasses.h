@@ -41,4 +41,61 @@ std::string readUnitMatch(const std::map<std::string, std::string>& units, const
 std::string spaceAfterMark(const Match& match, const std::string& input);
 std::string spaceBeforeMark(const Match& match, const std::string& input);
 
+// Telephone numbers and numeric dates (the callbacks below read them).
+std::string readPhoneNumbers(const std::string& text);
+std::string readDates(const std::string& text);
+
+// Dates, clock times, telephone numbers and fractions.
+// year -1: a date without a year. Empty when the date is not in the calendar.
+std::string readDate(int day, int month, int year);
+std::string readFraction(int numerator, int denominator, bool spokenAsRatio);
+std::string denominatorWord(int denominator, int numerator);
+std::string readTimes(const std::string& text);
+std::string readIsoDate(const Match& match, const std::string& input);
+std::string readSlashDate(const Match& match, const std::string& input);
+std::string readArticleDate(const Match& match, const std::string& input);
+std::string readTimeMatch(const Match& match, const std::string& input);
+std::string readPhoneMatch(const Match& match, const std::string& input);
+std::string readFractionMatch(bool spokenAsRatio, const Match& match, const std::string& input);
+
+// Ranges written with a hyphen brought to the en-dash form, en-dash ranges
+// read as "X à Y", and fractions.
+std::string readHyphenRanges(const std::string& text);
+std::string readDashRanges(const std::string& text);
+std::string readFractions(const std::string& text, bool spokenAsRatio);
+
+// Symbols, domain endings and amounts with a currency sign or code.
+std::string readAmountsAndSymbols(const std::string& text);
+// Thousands separators (spaces, "," or "." before three digits) removed.
+std::string stripDigitGrouping(const std::string& amount);
+std::string readCodedDollarAmount(const Match& match, const std::string& input);
+std::string readAmountDollarCode(const Match& match, const std::string& input);
+std::string readAmountWithCode(const Match& match, const std::string& input);
+std::string readAmountSymbolAfter(const Match& match, const std::string& input);
+std::string readAmountSymbolBefore(const Match& match, const std::string& input);
+std::string shieldIsoDate(const Match& match, const std::string& input);
+std::string dashCodedCurrencyRange(const Match& match, const std::string& input);
+std::string dashSuffixSymbolRange(const Match& match, const std::string& input);
+std::string dashSymbolRange(const Match& match, const std::string& input);
+std::string readCodedCurrencyRange(const Match& match, const std::string& input);
+std::string readSuffixSymbolRange(const Match& match, const std::string& input);
+std::string readSymbolRange(const Match& match, const std::string& input);
+
+// Digit-group spaces removed, numbers still in digits read, punctuation spaced.
+std::string joinDigitGroups(const std::string& text);
+std::string readOrdinals(const std::string& text);
+std::string spacePunctuation(const std::string& text);
+
+// Roman numerals, and the callbacks that read numbers left in digits.
+std::string readRomanNumerals(const std::string& text);
+std::string readRomanOrdinal(const Match& match, const std::string& input);
+std::string readRomanCardinal(const Match& match, const std::string& input);
+std::string readOrdinalSuffix(const Match& match, const std::string& input);
+std::string readDecimalMatch(const Match& match, const std::string& input);
+std::string readNumberToken(const Match& match, const std::string& input);
+
+// A run of decimal digits (optionally led by "-") read as a cardinal; a run
+// beyond the signed 64-bit range is read digit by digit.
+std::string readDigitRun(const std::string& digits);
+
 }  // namespace spellnet
