@@ -17,7 +17,8 @@ namespace {
 constexpr Eigen::Index kParallelMinElements = 1 << 15;
 
 inline float Logistic(float x) { return 1.0f / (std::exp(-x) + 1.0f); }
-inline float Rectify(float x) { return x > 0.0f ? x : 0.0f; }
+// NaN is not <= 0 and passes through; -0 becomes +0.
+inline float Rectify(float x) { return x <= 0.0f ? 0.0f : x; }
 
 // Coefficients of the rational tanh approximation (odd numerator of degree
 // 13, even denominator of degree 6), valid on [-9, 9].
