@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,31 @@ class CParameterGeneration;  // stream splitting and parameter generation of a p
 }  // namespace Dnn::Frontend
 
 namespace Dnn::Configuration {
+
+// Builders of the parts a record owns whose classes live in other units of
+// the runner (label front end, parameter generation). The voice loading code
+// installs them once, before any record is configured; Configure refuses a
+// record that needs a builder that is not installed.
+struct ConfigurationBuilders {
+  // The HTS label normaliser over the question file, and its feature
+  // dimension through `dimension`.
+  std::function<std::shared_ptr<Frontend::CLinguisticBase>(
+      vfs::Root& root, const std::string& questionFile, bool addFrameFeatures, const std::string& subphoneFeats,
+      bool binaryQuestionsOnly, int32_t& dimension)>
+      labelNormaliser;
+  // Parameter generation over the streams, with or without silence enforcement.
+  std::function<std::shared_ptr<Frontend::CParameterGeneration>(const std::vector<std::string>& streams,
+                                                                bool enforceSilence)>
+      parameterGeneration;
+  // Loads the variance file of each stream into a parameter generation.
+  std::function<void(Frontend::CParameterGeneration& generation, vfs::Root& root,
+                     const std::map<std::string, std::string>& varianceFiles,
+                     const std::map<std::string, int32_t>& outputDims)>
+      loadCovariance;
+};
+// Installs the builders (not thread-safe: call before voices load).
+void SetConfigurationBuilders(ConfigurationBuilders builders);
+const ConfigurationBuilders& GetConfigurationBuilders();
 
 class CConfiguration {
 public:
@@ -66,7 +92,8 @@ public:
   };
 
   // Empty record: texts, lists and maps empty, numbers zero, flags false,
-  // fw_alpha null, no label normaliser.
+  // fw_alpha null, no label normaliser; parameter_generation is built for
+  // "mgc", "lf0", "bap" without silence enforcement when its builder is installed.
   CConfiguration();
   ~CConfiguration();
   CConfiguration(const CConfiguration&) = delete;
