@@ -235,12 +235,17 @@ void CDeepRecurrentNetwork::LoadFromFile(const std::string& path) {
 }
 
 Matrix CDeepRecurrentNetwork::ParameterPrediction(const Matrix& input, const std::function<bool()>& stop) const {
-  Matrix work = input;
-  for (const auto& layer : hiddenLayers) {
-    work = layer->Eval(work, stop);
+  // Two buffers take turns as layer input and output, so a long stack costs
+  // two allocations of fresh memory instead of two per layer.
+  Matrix buffers[2];
+  const Matrix* current = &input;
+  for (size_t i = 0; i < hiddenLayers.size(); ++i) {
+    Matrix& next = buffers[i % 2];
+    hiddenLayers[i]->EvalInto(*current, next, stop);
     if (stop()) return input;
+    current = &next;
   }
-  return outputLayer->Eval(work, stop);
+  return outputLayer->Eval(*current, stop);
 }
 
 }  // namespace Dnn::Models

@@ -2,12 +2,12 @@
 
 #include <Eigen/Core>
 
+#define GEMM_EIGEN Eigen
+#include "GemmBody.inc"
+#undef GEMM_EIGEN
+
 namespace Dnn::Kernels {
 namespace {
-
-using MatrixMap = Eigen::Map<const Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>;
-using OutMap = Eigen::Map<Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>;
-using BiasMap = Eigen::Map<const Eigen::Matrix<float, 1, Eigen::Dynamic, Eigen::RowMajor>>;
 
 using GemmFunction = void (*)(const float*, long, long, const float*, long, const float*, float*);
 
@@ -27,14 +27,7 @@ bool GemmUsesAvx2() {
 
 void GemmBiasBaseline(const float* a, long m, long k, const float* b, long n, const float* bias,
                       float* c) {
-  OutMap out(c, m, n);
-  if (m == 0 || n == 0) return;
-  if (k == 0) {
-    out.setZero();
-  } else {
-    out.noalias() = MatrixMap(a, m, k) * MatrixMap(b, k, n);
-  }
-  if (bias) out.rowwise() += BiasMap(bias, n);
+  GemmBiasBody(a, m, k, b, n, bias, c);
 }
 
 void GemmBias(const float* a, long m, long k, const float* b, long n, const float* bias, float* c) {

@@ -37,19 +37,28 @@ void CLayer::CheckInputColumns(const Matrix& x) const {
   }
 }
 
-Matrix CLayer::Affine(const Matrix& x) const {
-  Matrix z(x.rows(), nOut);
-  Kernels::GemmBias(x.data(), x.rows(), nIn, W.data(), nOut, b.data(), z.data());
-  return z;
+void CLayer::EvalInto(const Matrix& x, Matrix& out, const std::function<bool()>& stop) const {
+  out = Eval(x, stop);
+}
+
+void CLayer::AffineInto(const Matrix& x, Matrix& out) const {
+  out.resize(x.rows(), nOut);
+  Kernels::GemmBias(x.data(), x.rows(), nIn, W.data(), nOut, b.data(), out.data());
 }
 
 CLinearLayer::CLinearLayer(int nIn_, int nOut_) : CLayer(nIn_, nOut_, true, 0.0f) {}
 
 CLinearLayer::~CLinearLayer() = default;
 
-Matrix CLinearLayer::Eval(const Matrix& x, const std::function<bool()>&) const {
+Matrix CLinearLayer::Eval(const Matrix& x, const std::function<bool()>& stop) const {
+  Matrix out;
+  EvalInto(x, out, stop);
+  return out;
+}
+
+void CLinearLayer::EvalInto(const Matrix& x, Matrix& out, const std::function<bool()>&) const {
   CheckInputColumns(x);
-  return Affine(x);
+  AffineInto(x, out);
 }
 
 CGeneralLayer::CGeneralLayer(int nIn_, int nOut_, const std::string& activation_, float)
@@ -65,6 +74,12 @@ CGeneralLayer::CGeneralLayer(int nIn_, int nOut_, const std::string& activation_
 CGeneralLayer::~CGeneralLayer() = default;
 
 Matrix CGeneralLayer::Eval(const Matrix& x, const std::function<bool()>& stop) const {
+  Matrix out;
+  EvalInto(x, out, stop);
+  return out;
+}
+
+void CGeneralLayer::EvalInto(const Matrix& x, Matrix& out, const std::function<bool()>& stop) const {
   enum class Kind { Tanh, Relu, Sigmoid } kind;
   if (activation == "tanh") kind = Kind::Tanh;
   else if (activation == "relu") kind = Kind::Relu;
@@ -72,13 +87,14 @@ Matrix CGeneralLayer::Eval(const Matrix& x, const std::function<bool()>& stop) c
   else throw std::runtime_error("invalid activation parameter");
 
   CheckInputColumns(x);
-  const Matrix z = Affine(x);
+  // z = x W + b, then the activation over z in place: the same values as the
+  // kernels' copying forms.
+  AffineInto(x, out);
   switch (kind) {
-    case Kind::Tanh: return PMath::cwise::tanh(z, stop);
-    case Kind::Relu: return PMath::cwise::relu(z, stop);
-    case Kind::Sigmoid: break;
+    case Kind::Tanh: PMath::cwise::tanhInPlace(out, stop); break;
+    case Kind::Relu: PMath::cwise::reluInPlace(out, stop); break;
+    case Kind::Sigmoid: PMath::cwise::sigmoidInPlace(out, stop); break;
   }
-  return PMath::cwise::sigmoid(z, stop);
 }
 
 }  // namespace Dnn::Layers

@@ -35,6 +35,9 @@ public:
   // Maps the utterance x (one row per frame, nIn columns) to the layer's
   // output. Throws std::runtime_error when x does not have nIn columns.
   virtual Matrix Eval(const Matrix& x, const std::function<bool()>& stop) const = 0;
+  // Eval into a caller's matrix, whose storage is reused when its size fits.
+  // out must not be x. Gives the same values as Eval.
+  virtual void EvalInto(const Matrix& x, Matrix& out, const std::function<bool()>& stop) const;
 
   float dropoutRate;
   int32_t nIn;
@@ -47,8 +50,8 @@ public:
 
 protected:
   void CheckInputColumns(const Matrix& x) const;
-  // x * W with b added to every row.
-  Matrix Affine(const Matrix& x) const;
+  // out = x * W with b added to every row.
+  void AffineInto(const Matrix& x, Matrix& out) const;
 };
 
 class CLinearLayer : public CLayer {
@@ -57,6 +60,7 @@ public:
   ~CLinearLayer() override;
   // x * W + b; the stop check is not used.
   Matrix Eval(const Matrix& x, const std::function<bool()>& stop) const override;
+  void EvalInto(const Matrix& x, Matrix& out, const std::function<bool()>& stop) const override;
 };
 
 class CGeneralLayer : public CLayer {
@@ -68,6 +72,7 @@ public:
   ~CGeneralLayer() override;
   // activation(x * W + b), with the matrix kernels of PMath::cwise.
   Matrix Eval(const Matrix& x, const std::function<bool()>& stop) const override;
+  void EvalInto(const Matrix& x, Matrix& out, const std::function<bool()>& stop) const override;
 };
 
 }  // namespace Dnn::Layers

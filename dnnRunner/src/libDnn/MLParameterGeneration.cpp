@@ -16,9 +16,11 @@ namespace {
 // variance so large that they carry almost no weight.
 constexpr float kEdgeVariance = 1e11f;
 
-// Below this many frames x dimensions the dimensions are solved on the
-// caller's thread: waking the worker pool would cost more than the work.
-constexpr Eigen::Index kParallelMinCells = 16384;
+// Below this many frames x dimensions (about four seconds of a full acoustic
+// stream set) the dimensions are solved on the caller's thread: the band
+// solver needs about 1 ms per second of audio, less than waking the pool
+// costs on a busy machine.
+constexpr Eigen::Index kParallelMinCells = 65536;
 
 std::vector<Window> FixedWindows() {
   std::vector<Window> windows(3);

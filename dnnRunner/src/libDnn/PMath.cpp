@@ -88,15 +88,13 @@ RowVector ApplyToElements(const RowVector& x, F f) {
   return out;
 }
 
-// Row loop of the matrix kernels that honour the stop check. An exception of
-// the stop check (including an empty one) must not leave the parallel
-// region: the first one is kept and raised on the caller's thread.
+// Row loop of the matrix kernels that honour the stop check; out may be in.
+// An exception of the stop check (including an empty one) must not leave the
+// parallel region: the first one is kept and raised on the caller's thread.
 template <class F>
-Matrix ApplyToRows(const Matrix& x, const std::function<bool()>& stop, F f) {
+void ApplyToRows(const float* in, float* out, Eigen::Index rows, Eigen::Index cols,
+                 const std::function<bool()>& stop, F f) {
   if (!stop) throw std::bad_function_call();
-  Matrix out(x.rows(), x.cols());
-  const Eigen::Index rows = x.rows();
-  const Eigen::Index cols = x.cols();
   std::exception_ptr failure;
 #pragma omp parallel
   {
@@ -111,13 +109,27 @@ Matrix ApplyToRows(const Matrix& x, const std::function<bool()>& stop, F f) {
         if (!failure) failure = std::current_exception();
       }
 #pragma omp cancel for if (stopped)
-      const float* in = x.data() + r * cols;
-      float* o = out.data() + r * cols;
-      for (Eigen::Index c = 0; c < cols; ++c) o[c] = f(in[c]);
+      const float* i = in + r * cols;
+      float* o = out + r * cols;
+      for (Eigen::Index c = 0; c < cols; ++c) o[c] = f(i[c]);
     }
   }
   if (failure) std::rethrow_exception(failure);
+}
+
+template <class F>
+Matrix ApplyToRows(const Matrix& x, const std::function<bool()>& stop, F f) {
+  if (!stop) throw std::bad_function_call();
+  Matrix out(x.rows(), x.cols());
+  ApplyToRows(x.data(), out.data(), x.rows(), x.cols(), stop, f);
   return out;
+}
+
+// out may be in.
+void FastTanh(const float* in, float* out, Eigen::Index n) {
+  Eigen::Index i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(out + i, FastTanh4(_mm_loadu_ps(in + i)));
+  for (; i < n; ++i) out[i] = FastTanh(in[i]);
 }
 
 }  // namespace
@@ -161,13 +173,18 @@ Matrix sigmoid<Matrix>(const Matrix& x, const std::function<bool()>& stop) {
 template <>
 Matrix tanh<Matrix>(const Matrix& x, const std::function<bool()>&) {
   Matrix out(x.rows(), x.cols());
-  const Eigen::Index n = x.size();
-  const float* in = x.data();
-  float* o = out.data();
-  Eigen::Index i = 0;
-  for (; i + 4 <= n; i += 4) _mm_storeu_ps(o + i, FastTanh4(_mm_loadu_ps(in + i)));
-  for (; i < n; ++i) o[i] = FastTanh(in[i]);
+  FastTanh(x.data(), out.data(), x.size());
   return out;
+}
+
+void tanhInPlace(Matrix& x, const std::function<bool()>&) { FastTanh(x.data(), x.data(), x.size()); }
+
+void reluInPlace(Matrix& x, const std::function<bool()>& stop) {
+  ApplyToRows(x.data(), x.data(), x.rows(), x.cols(), stop, Rectify);
+}
+
+void sigmoidInPlace(Matrix& x, const std::function<bool()>& stop) {
+  ApplyToRows(x.data(), x.data(), x.rows(), x.cols(), stop, Logistic);
 }
 
 }  // namespace PMath::cwise

@@ -53,5 +53,11 @@ Matrix sigmoid<Matrix>(const Matrix& x, const std::function<bool()>& stop);
 template <>
 Matrix tanh<Matrix>(const Matrix& x, const std::function<bool()>& stop);
 
+// The matrix kernels above, overwriting their argument: the same values,
+// without a new allocation (the network reuses its layer buffers with these).
+void tanhInPlace(Matrix& x, const std::function<bool()>& stop);
+void reluInPlace(Matrix& x, const std::function<bool()>& stop);
+void sigmoidInPlace(Matrix& x, const std::function<bool()>& stop);
+
 }  // namespace cwise
 }  // namespace PMath

@@ -4,6 +4,7 @@
 // product of the same shapes (built for this machine's AVX2+FMA and as the
 // baseline build), and the network's real-time factor, on one thread and on
 // all of them.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "DeepRnn.h"
 #include "Gemm.h"
+#include "PMath.h"
 
 void ReferenceGemmAvx2(const float* a, long m, long k, const float* b, long n, float* c);
 
@@ -25,18 +27,24 @@ using Matrix = Dnn::Layers::Matrix;
 constexpr int kFrames = 200;  // one second of audio
 constexpr double kAudioSeconds = 1.0;
 
+// The machine is shared: the best of many runs is the figure least disturbed
+// by other processes.
 template <class F>
 double SecondsPerRun(F run, double minimumSeconds = 1.5) {
   run();  // warm-up
   int runs = 0;
+  double best = 1e30;
   const auto start = std::chrono::steady_clock::now();
   double elapsed = 0;
   do {
+    const auto before = std::chrono::steady_clock::now();
     run();
+    const auto after = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double>(after - before).count());
     ++runs;
-    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  } while (elapsed < minimumSeconds || runs < 3);
-  return elapsed / runs;
+    elapsed = std::chrono::duration<double>(after - start).count();
+  } while (elapsed < minimumSeconds || runs < 5);
+  return best;
 }
 
 void Randomise(float* data, Eigen::Index size, std::mt19937& random, float scale) {
@@ -95,9 +103,19 @@ int main() {
     }
   };
 
+  // The activation alone: the matrix tanh of six 200 x 1024 layer outputs.
+  {
+    Matrix z(kFrames, 1024);
+    Randomise(z.data(), z.size(), random, 3.0f);
+    const double tanhSeconds = SecondsPerRun([&] {
+      for (int i = 0; i < 6; ++i) Matrix y = PMath::cwise::tanh(z, neverStop);
+    }, 0.5);
+    std::printf("matrix tanh of 6 x %d x 1024 values: %.2f ms\n\n", kFrames, tanhSeconds * 1e3);
+  }
+
   const int all = omp_get_num_procs();
   std::printf("%-44s %8s %10s %9s %8s\n", "", "threads", "ms/run", "GFLOP/s", "RTF");
-  for (int threads : {1, all}) {
+  for (int threads : {1, 2, 4, all}) {
     omp_set_num_threads(threads);
     Eigen::setNbThreads(threads);
     const double plainAvx2 = Dnn::Kernels::CpuHasAvx2Fma() ? SecondsPerRun([&] { plainChain(true); }) : 0;

@@ -117,6 +117,17 @@ TEST(ElementKernels, StopNeverShortensTheResultAndIsAskedOncePerRow) {
   EXPECT_EQ(cwise::tanh(Matrix(0, 3), counting).cols(), 3);
   EXPECT_EQ(cwise::tanh(RowVector(), counting).size(), 0);
 
+  // The in-place forms give the same values.
+  Matrix inPlace = x;
+  cwise::reluInPlace(inPlace, counting);
+  EXPECT_EQ(inPlace, cwise::relu(x, counting));
+  inPlace = x;
+  cwise::sigmoidInPlace(inPlace, counting);
+  EXPECT_EQ(inPlace, cwise::sigmoid(x, counting));
+  inPlace = 12.0f * x;
+  cwise::tanhInPlace(inPlace, counting);
+  EXPECT_EQ(inPlace, cwise::tanh(Matrix(12.0f * x), counting));
+
   // An exception of the stop check reaches the caller instead of ending the process.
   const std::function<bool()> throwing = [] () -> bool { throw std::runtime_error("stop failed"); };
   EXPECT_THROW(cwise::relu(x, throwing), std::runtime_error);
