@@ -29,10 +29,12 @@ MatrixRXf CBinaryIOCollection::LoadBinaryFile(vfs::Root& root, const std::string
   size_t have = 0;
   while (have < bytes.size()) {
     uint64_t got = file->read(bytes.data() + have, bytes.size() - have);
-    if (got == 0) break;  // shorter than announced: use what arrived
+    if (got == 0) break;
     have += static_cast<size_t>(got);
   }
   file->close();
+  // A file that delivers less than its announced size is damaged.
+  if (have < bytes.size()) throw std::runtime_error("unable to read file: |" + name + "|");
 
   // Only whole rows are accepted: a length that leaves part of a value or
   // part of a row over means the file is damaged.

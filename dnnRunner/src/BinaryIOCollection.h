@@ -17,9 +17,9 @@ namespace Dnn::IOFuncs {
 class CBinaryIOCollection {
 public:
   // Reads the named archive file into a matrix of `dimension` columns.
-  // Throws std::runtime_error when the file is missing or does not open,
-  // when dimension < 1, and when its length is not a whole number of rows
-  // ("specified dimension <d> not compatible with data").
+  // Throws std::runtime_error when the file is missing, does not open or
+  // delivers less than its size, when dimension < 1, and when its length is
+  // not a whole number of rows ("specified dimension <d> not compatible with data").
   static MatrixRXf LoadBinaryFile(vfs::Root& root, const std::string& name, int dimension);
   // The same, with the row (frame) count beside the matrix.
   static std::pair<MatrixRXf, int32_t> LoadBinaryFileFrame(vfs::Root& root, const std::string& name,

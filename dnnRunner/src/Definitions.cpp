@@ -43,7 +43,12 @@ std::shared_ptr<spdlog::logger> GetLogger(const std::string& name) {
   }
   auto logger = std::make_shared<spdlog::logger>(name, sinks.begin(), sinks.end());
   logger->set_level(spdlog::level::info);
-  spdlog::register_logger(logger);
+  try {
+    spdlog::register_logger(logger);
+  } catch (const spdlog::spdlog_ex&) {
+    // Registered by someone else (a host) in the meantime: use theirs.
+    if (auto existing = spdlog::get(name)) return existing;
+  }
   return logger;
 }
 

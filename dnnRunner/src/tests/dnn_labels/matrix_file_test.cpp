@@ -103,6 +103,22 @@ TEST_F(MatrixFiles, PartialRowsAndMissingFilesAreRefused) {
   for (const Case& c : cases) EXPECT_EQ(errorOf(*root, c.name, c.dim), c.error) << c.name << " dim " << c.dim;
 }
 
+// A file that announces more bytes than it delivers.
+class ShortFile : public vfs::MemFile {
+public:
+  ShortFile(const char* name, std::string* bytes) : vfs::MemFile(name, bytes->data(), bytes->size()) {}
+  int64_t size() override { return vfs::MemFile::size() + 12; }
+};
+
+TEST_F(MatrixFiles, FileShorterThanItsSizeIsRefused) {
+  std::string bytes(24, '\0');
+  vfs::Root root;
+  auto* dir = new vfs::MemDir("");
+  dir->add(new ShortFile("short.dat", &bytes));
+  root.AddVFSDir(dir, "");
+  EXPECT_EQ(errorOf(root, "short.dat", 3), "unable to read file: |short.dat|");
+}
+
 TEST_F(MatrixFiles, WrittenMatrixReadsBackIdentically) {
   Dnn::MatrixRXf m(7, 5);
   std::mt19937 rng(42);
