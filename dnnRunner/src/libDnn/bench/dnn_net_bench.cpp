@@ -137,5 +137,44 @@ int main() {
     const double reference = plainAvx2 > 0 ? plainAvx2 : plainBase;
     std::printf("network rate / plain product rate: %.1f%%\n\n", 100.0 * reference / network);
   }
+  // A hybrid network with recurrent layers: 600 -> 3 x 1024 TANH -> 2 x 256
+  // BLSTM -> 259, where the frame-by-frame recurrence adds to the products.
+  {
+    const std::vector<int> hybridSizes = {1024, 1024, 1024, 256, 256};
+    const std::vector<std::string> hybridTypes = {"TANH", "TANH", "TANH", "BLSTM", "BLSTM"};
+    Dnn::Models::CDeepRecurrentNetwork hybrid(nIn, hybridSizes, nOut, hybridTypes, "tanh", "LINEAR", 0.0f, "sgd",
+                                              false, "MMSE");
+    double hybridFlops = 0;
+    auto fill = [&](Eigen::Ref<Matrix, 0, Eigen::OuterStride<>> m, float scale) {
+      Randomise(m.data(), m.size(), random, scale);
+    };
+    for (auto& l : hybrid.hiddenLayers) {
+      if (l->W.size()) {
+        fill(l->W, 1.0f / std::sqrt(float(l->nIn)));
+        Randomise(l->b.data(), l->b.size(), random, 0.1f);
+        hybridFlops += 2.0 * kFrames * l->nIn * l->nOut;
+        continue;
+      }
+      for (auto* p : {&l->forward, &l->backward}) {
+        for (Matrix* m : {&p->W_xi, &p->W_xf, &p->W_xo, &p->W_xc}) fill(*m, 1.0f / std::sqrt(float(l->nIn)));
+        for (Matrix* m : {&p->W_hi, &p->W_hf, &p->W_ho, &p->W_hc}) fill(*m, 1.0f / std::sqrt(float(l->nOut)));
+        for (auto* v : {&p->b_i, &p->b_f, &p->b_o, &p->b_c, &p->w_ci, &p->w_cf, &p->w_co})
+          Randomise(v->data(), v->size(), random, 0.1f);
+      }
+      // Four gates in each of two directions: input and recurrent products.
+      hybridFlops += 2.0 * 4 * 2 * kFrames * (double(l->nIn) * l->nOut + double(l->nOut) * l->nOut);
+    }
+    fill(hybrid.outputLayer->W, 0.05f);
+    Randomise(hybrid.outputLayer->b.data(), hybrid.outputLayer->b.size(), random, 0.1f);
+    hybridFlops += 2.0 * kFrames * hybrid.outputLayer->nIn * nOut;
+    std::printf("hybrid network: %d -> 3 x 1024 TANH -> 2 x 256 BLSTM -> %d, %.3f GFLOP per run\n", nIn, nOut,
+                hybridFlops * 1e-9);
+    for (int threads : {1, 2, all}) {
+      omp_set_num_threads(threads);
+      const double seconds = SecondsPerRun([&] { Matrix y = hybrid.ParameterPrediction(input, neverStop); });
+      std::printf("%-44s %8d %10.2f %9.1f %8.4f\n", "hybrid network (ParameterPrediction)", threads, seconds * 1e3,
+                  hybridFlops / seconds * 1e-9, seconds / kAudioSeconds);
+    }
+  }
   return 0;
 }
