@@ -26,28 +26,27 @@ Matrix Project(const Matrix& x, const Matrix& w) {
   return out;
 }
 
-// h (1 x H) * w (H x H), on the caller's thread when called inside the
-// directions' parallel region.
-RowVector Recurrent(const float* h, const Matrix& w) {
-  RowVector out(w.cols());
-  Kernels::GemmBias(h, 1, w.rows(), w.data(), w.cols(), nullptr, out.data());
-  return out;
-}
-
-// The input-side products of one direction for all frames.
-struct Projections {
+// The input-side products of one direction for all frames, and its four
+// recurrent matrices side by side (H x 4H, gates i, f, c, o), so that each
+// frame needs one row-times-matrix product instead of four.
+struct DirectionInputs {
   Matrix Xi, Xf, Xc, Xo;
+  Matrix recurrent;
 };
 
-Projections ProjectAll(const Matrix& x, const Layers::LstmParameters& p) {
-  return {Project(x, p.W_xi), Project(x, p.W_xf), Project(x, p.W_xc), Project(x, p.W_xo)};
+DirectionInputs Prepare(const Matrix& x, const Layers::LstmParameters& p) {
+  DirectionInputs in{Project(x, p.W_xi), Project(x, p.W_xf), Project(x, p.W_xc), Project(x, p.W_xo), Matrix()};
+  const Eigen::Index H = p.W_hi.rows();
+  in.recurrent.resize(H, 4 * H);
+  in.recurrent << p.W_hi, p.W_hf, p.W_hc, p.W_ho;
+  return in;
 }
 
 // Runs one direction over all T frames and writes its h of step t into
 // column block [column, column + H) of out, at row t (forward) or T-1-t
 // (backward, so that every output row belongs to its own input row).
 // Returns false when stopped.
-bool RunDirection(const Layers::LstmParameters& p, const Projections& x, bool reverse, Matrix& out,
+bool RunDirection(const Layers::LstmParameters& p, const DirectionInputs& x, bool reverse, Matrix& out,
                   Eigen::Index column, const std::function<bool()>& stop,
                   const std::atomic<bool>& otherStopped) {
   using PMath::cwise::mul;
@@ -55,23 +54,23 @@ bool RunDirection(const Layers::LstmParameters& p, const Projections& x, bool re
   using PMath::cwise::tanh;
   const Eigen::Index T = x.Xi.rows();
   const Eigen::Index H = p.W_hi.rows();
-  const RowVector zero = RowVector::Zero(H);
   RowVector c = RowVector::Zero(H);
-  RowVector hPrevious = zero;
+  RowVector hPrevious = RowVector::Zero(H);
+  RowVector hW(4 * H);  // hPrevious times the four recurrent matrices
   auto poll = [&] { return otherStopped.load(std::memory_order_relaxed) || stop(); };
   for (Eigen::Index t = 0; t < T; ++t) {
     const Eigen::Index row = reverse ? T - 1 - t : t;
-    const float* hp = hPrevious.data();
-    const RowVector i = sigmoid<RowVector>(x.Xi.row(row) + Recurrent(hp, p.W_hi) + mul(p.w_ci, c) + p.b_i, stop);
+    Kernels::GemmBias(hPrevious.data(), 1, H, x.recurrent.data(), 4 * H, nullptr, hW.data());
+    const RowVector i = sigmoid<RowVector>(x.Xi.row(row) + hW.segment(0, H) + mul(p.w_ci, c) + p.b_i, stop);
     if (poll()) return false;
-    const RowVector f = sigmoid<RowVector>(x.Xf.row(row) + Recurrent(hp, p.W_hf) + mul(p.w_cf, c) + p.b_f, stop);
+    const RowVector f = sigmoid<RowVector>(x.Xf.row(row) + hW.segment(H, H) + mul(p.w_cf, c) + p.b_f, stop);
     if (poll()) return false;
     // The cell candidate's bias is added after its tanh: that is how the
     // voices' networks were trained.
-    const RowVector g = tanh<RowVector>(x.Xc.row(row) + Recurrent(hp, p.W_hc), stop) + p.b_c;
+    const RowVector g = tanh<RowVector>(x.Xc.row(row) + hW.segment(2 * H, H), stop) + p.b_c;
     c = mul(f, c) + mul(i, g);
     if (poll()) return false;
-    const RowVector o = sigmoid<RowVector>(x.Xo.row(row) + Recurrent(hp, p.W_ho) + mul(p.w_co, c) + p.b_o, stop);
+    const RowVector o = sigmoid<RowVector>(x.Xo.row(row) + hW.segment(3 * H, H) + mul(p.w_co, c) + p.b_o, stop);
     if (poll()) return false;
     hPrevious = mul(o, tanh<RowVector>(c, stop));
     out.block(row, column, 1, H) = hPrevious;
@@ -114,8 +113,8 @@ Matrix CBidirectionalLstm::Eval(const Matrix& x, const std::function<bool()>& st
   // The input side of every gate for the whole utterance, one large product
   // per gate and direction, on the full worker pool. The backward direction
   // walks the same rows from the end, which equals reversing the input.
-  const Projections forwardX = ProjectAll(input, forward);
-  const Projections backwardX = ProjectAll(input, backward);
+  const DirectionInputs forwardX = Prepare(input, forward);
+  const DirectionInputs backwardX = Prepare(input, backward);
 
   Matrix out(T, 2 * H);
   std::atomic<bool> stopped{false};

@@ -83,7 +83,11 @@ RowVector ApplyToElements(const RowVector& x, F f) {
   const float* in = x.data();
   float* o = out.data();
   const Eigen::Index n = x.size();
-#pragma omp parallel for schedule(static) if (n >= kParallelMinElements)
+  if (n < kParallelMinElements) {
+    for (Eigen::Index i = 0; i < n; ++i) o[i] = f(in[i]);
+    return out;
+  }
+#pragma omp parallel for schedule(static)
   for (Eigen::Index i = 0; i < n; ++i) o[i] = f(in[i]);
   return out;
 }
@@ -155,7 +159,11 @@ RowVector mul<RowVector>(const RowVector& a, const RowVector& b) {
   const float* pb = b.data();
   float* o = out.data();
   const Eigen::Index n = a.size();
-#pragma omp parallel for schedule(static) if (n >= kParallelMinElements)
+  if (n < kParallelMinElements) {
+    for (Eigen::Index i = 0; i < n; ++i) o[i] = pa[i] * pb[i];
+    return out;
+  }
+#pragma omp parallel for schedule(static)
   for (Eigen::Index i = 0; i < n; ++i) o[i] = pa[i] * pb[i];
   return out;
 }
