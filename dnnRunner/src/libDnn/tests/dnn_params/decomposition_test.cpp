@@ -115,29 +115,26 @@ TEST(AcousticDecomposition, StreamsVoicingAndNames) {
   const auto record = AcousticConfiguration();
   const CConfiguration& cfg = *record;
   const int T = 8;
+  // Frame 2: vuv 0.49 -> unvoiced. Frame 3: vuv 0.5, log-F0 3.0 -> kept.
+  // Frame 4: vuv 0.5, log-F0 2.9 (below log 20) -> unvoiced.
   MatrixRXf output = AcousticOutput(T);
-  // Frame 2: vuv 0.49 -> unvoiced. Frame 3: vuv 0.5, lf0 3.0 -> kept. Frame 4: vuv 0.5, lf0 2.9 -> unvoiced.
   output(2, 6) = 0.49f;
   output(3, 6) = 0.5f;
   output(4, 6) = 0.5f;
+  output(3, 7) = 3.0f;
+  output(4, 7) = 2.9f;
   std::vector<MatrixFile> in = {File("gen/utt1.cmp", output)};
   std::vector<std::vector<std::string>> labels(1);
   AcousticStreams out;
 
   for (bool mlpg : {true, false}) {
-    auto probe = AcousticConfiguration();
-    CConfiguration& c = *probe;
-    c.do_MLPG = mlpg;
-    MatrixRXf lf0Probe = output;
-    lf0Probe(3, 7) = 3.0f;
-    lf0Probe(4, 7) = 2.9f;
-    if (mlpg) {
-      // MLPG of a nearly constant track would smooth the probes; give them firm variances instead.
-      lf0Probe = output;
-    }
-    std::vector<MatrixFile> probeIn = {File("gen/utt1.cmp", lf0Probe)};
+    auto configured = AcousticConfiguration();
+    configured->do_MLPG = mlpg;
+    CParameterGeneration gen = AcousticGeneration(false);
+    // Firm static log-F0 statistics keep MLPG close to the frame values.
+    gen.m_variances["lf0"] << 1e-6f, 1.0f, 1.0f;
     out.clear();
-    AcousticGeneration(false).AcousticDecomposition(labels, probeIn, out, c);
+    gen.AcousticDecomposition(labels, in, out, *configured);
     ASSERT_EQ(out.count("utt1"), 1u);
     auto& streams = out["utt1"];
     EXPECT_EQ(streams["wav"].name, "gen/utt1.wav");
@@ -151,18 +148,17 @@ TEST(AcousticDecomposition, StreamsVoicingAndNames) {
     ASSERT_EQ(mgc.rows(), T);
     ASSERT_EQ(mgc.cols(), mlpg ? 2 : 6);
     ASSERT_EQ(lf0.cols(), mlpg ? 1 : 3);
-    EXPECT_NEAR(mgc(5, 0), 1.0f, 1e-4f);
-    EXPECT_NEAR(mgc(5, 1), 2.0f, 1e-4f);
-    EXPECT_NEAR(bap(5, 0), -3.0f, 1e-4f);
-    EXPECT_EQ(lf0(2, 0), kUnvoiced);
+    EXPECT_NEAR(mgc(6, 0), 1.0f, 1e-4f);
+    EXPECT_NEAR(mgc(6, 1), 2.0f, 1e-4f);
+    EXPECT_NEAR(bap(6, 0), -3.0f, 1e-4f);
+    EXPECT_EQ(lf0(2, 0), kUnvoiced) << mlpg;
+    EXPECT_NEAR(lf0(3, 0), 3.0f, 1e-3f) << mlpg;
+    EXPECT_EQ(lf0(4, 0), kUnvoiced) << mlpg;
+    EXPECT_NEAR(lf0(6, 0), 5.0f, 1e-3f) << mlpg;
     if (!mlpg) {
-      EXPECT_EQ(lf0(3, 0), 3.0f);
-      EXPECT_EQ(lf0(4, 0), kUnvoiced);
-      // Only column 0 receives the unvoiced value.
+      // Without MLPG all three columns stay; only column 0 receives the unvoiced value.
       EXPECT_EQ(lf0(2, 1), 0.0f);
       EXPECT_EQ(lf0(2, 2), 0.0f);
-    } else {
-      EXPECT_NEAR(lf0(3, 0), 5.0f, 1e-3f);
     }
   }
 
