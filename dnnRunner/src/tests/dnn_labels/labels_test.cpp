@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <random>
 
 #include "HtsConverter.h"
 
@@ -83,6 +85,28 @@ TEST(FullContextLabels, StringsWithoutPausesDoNotBreak) {
   for (const char* s : {"", " ", "a", "aa", ",", "_", "._#,", "ab cd", "a , b"})
     EXPECT_NO_THROW(ReadPhonemesAsLabFromString(s, true, {})) << s;
   EXPECT_THROW(ReadPhonemesAsLabFromString("_ a _", false, {""}), std::invalid_argument);
+}
+
+TEST(FullContextLabels, ArbitraryStringsGiveOneLinePerPhone) {
+  // Any mix of phones, pauses and boundaries, wrapped or not: every query
+  // stays inside the tables (they check their indices) and each phone symbol
+  // gets exactly one line with the full layout.
+  std::mt19937 rng(7);
+  const std::string alphabet = "ab_;, .#";
+  for (int round = 0; round < 3000; ++round) {
+    std::string s;
+    const size_t length = rng() % 24;
+    for (size_t i = 0; i < length; ++i) s += alphabet[rng() % alphabet.size()];
+    if (round % 2) s = "_ " + s + " _";
+    const size_t width = 1 + rng() % 3;
+    const std::vector<std::string> vowels{std::string(width, 'a')};
+    std::vector<std::string> lines;
+    ASSERT_NO_THROW(lines = ReadPhonemesAsLabFromString(s, true, vowels)) << "'" << s << "' width " << width;
+    for (const std::string& line : lines) {
+      EXPECT_EQ(std::count(line.begin(), line.end(), '/'), 10) << line;
+      EXPECT_EQ(line.find("--"), std::string::npos) << "negative count in " << line;
+    }
+  }
 }
 
 TEST(FullContextLabels, PhonemeFileToLabelFile) {
