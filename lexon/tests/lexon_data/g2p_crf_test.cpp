@@ -2,6 +2,8 @@
 // and whole conversions through models trained here with CRFsuite.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <stdexcept>
 
 #include "G2P_CRF.h"
@@ -131,15 +133,70 @@ protected:
     words.push_back({u"a\U0001D49Ca", {"a", "m", "_", "a"}});
     auto path = dir_->path() / "lexon_resources" / "en_us" / "en_us.crf";
     std::filesystem::create_directories(path.parent_path());
-    lexon_fixtures::trainModel(words, path.string());
+    model_ = new std::string(lexon_fixtures::trainModel(words, path.string()));
   }
   static void TearDownTestSuite() {
     delete dir_;
     dir_ = nullptr;
+    delete model_;
+    model_ = nullptr;
   }
   static ScratchDir* dir_;
+  static std::string* model_;
 };
 ScratchDir* G2PCrfModel::dir_ = nullptr;
+std::string* G2PCrfModel::model_ = nullptr;
+
+uint32_t readU32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(b[at + size_t(i)]);
+  return v;
+}
+void writeU32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (8 * i));
+}
+
+TEST_F(G2PCrfModel, DamagedModelsAreNotOpened) {
+  const std::string& good = *model_;
+  const size_t features = readU32(good, 28), labelRefs = readU32(good, 40), attrRefs = readU32(good, 44);
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }},
+      {"cut by one byte", [](std::string& b) { b.pop_back(); }},
+      {"wrong magic", [](std::string& b) { b[0] = 'X'; }},
+      {"label database past the end", [](std::string& b) { writeU32(b, 32, 0xFFFFFF00u); }},
+      {"attribute database past the end", [](std::string& b) { writeU32(b, 36, uint32_t(b.size()) - 8); }},
+      {"feature table past the end", [](std::string& b) { writeU32(b, 28, uint32_t(b.size())); }},
+      {"feature count too large", [&](std::string& b) { writeU32(b, features + 8, 0x10000000u); }},
+      {"feature target out of range", [&](std::string& b) { writeU32(b, features + 12 + 8, 0xFFFFu); }},
+      {"label count too large", [](std::string& b) { writeU32(b, 20, 0x00FFFFFFu); }},
+      {"label reference past the end", [&](std::string& b) { writeU32(b, labelRefs + 12, 0xFFFFFFF0u); }},
+      {"attribute reference list too long",
+       [&](std::string& b) { writeU32(b, readU32(b, attrRefs + 12), 0x0FFFFFFFu); }},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = good;
+    c.damage(bytes);
+    auto g2p = G2P_CRF::create_from_memory(std::move(bytes));
+    EXPECT_EQ(errorOf([&] { g2p->process("chat"); }), "The tagger is not opened") << c.what;
+  }
+
+  // Single damaged bytes anywhere: each model either opens and converts or
+  // is refused; none may crash the process.
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<size_t> position(0, good.size() - 1);
+  std::uniform_int_distribution<int> value(0, 255);
+  for (int n = 0; n < 400; ++n) {
+    std::string bytes = good;
+    bytes[position(rng)] = char(value(rng));
+    bytes[position(rng)] = char(value(rng));
+    auto g2p = G2P_CRF::create_from_memory(std::move(bytes));
+    errorOf([&] { g2p->process("shine"); });
+  }
+}
 
 TEST_F(G2PCrfModel, ConvertsItsTrainingWordsBack) {
   auto root = lexon::openArchive(dir_->path().string());
