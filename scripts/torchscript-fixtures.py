@@ -142,7 +142,7 @@ class StreamState(object):
 class Voice(torch.nn.Module):
     """A stand-in acoustic model with vocoder: every word ("{" ... "}") gives
     frames_per_word mel frames whose value is the frame's number (1, 2, ...),
-    and every frame gives hop samples of that value. Streams deliver
+    and every frame gives hop samples of 1000 times that value. Streams deliver
     sub_frame_size frames per step (the option "stream_sub_frame_size" wins)
     and carry int(sub_frame_size x overlap) extra frames at the end of the mel
     for the last step's overlap. fail_step > 0 makes that streaming step
@@ -162,7 +162,7 @@ class Voice(torch.nn.Module):
         return torch.arange(1, frames + 1, dtype=torch.float32).reshape(1, 1, frames)
 
     def vocode(self, mel: Tensor) -> Tensor:
-        values = mel.reshape(-1).round().to(torch.int16)
+        values = (mel.reshape(-1) * 1000.0).round().to(torch.int16)
         return values.repeat_interleave(self.mb_hp_audio_hop_length)
 
     def forward(self, x: Tensor, x_lengths: Tensor, options: Dict[str, Any]) -> Tensor:

@@ -336,9 +336,9 @@ TEST_F(LumivoxApi, StopRequestsEndCallsQuietlyWhileTheModuleAsks) {
 TEST_F(LumivoxApi, StreamsDeliverTheWholeUtteranceInSteps) {
   const Entries streaming{{"features", "with_streaming_support,with_options_parameter"}};
   // 4 words of 2 frames, 60 samples per frame, 4 frames per step; frame k
-  // (from 1) sounds as the value k.
+  // (from 1) sounds as the value 1000 k.
   std::vector<int16_t> expected;
-  for (int frame = 1; frame <= 8; ++frame) expected.insert(expected.end(), 60, static_cast<int16_t>(frame));
+  for (int frame = 1; frame <= 8; ++frame) expected.insert(expected.end(), 60, static_cast<int16_t>(1000 * frame));
   for (ArchiveForm form : kForms) {
     for (float speed : {0.0f, 1.0f}) {
       SCOPED_TRACE(std::string(modeltest::formName(form)) + " speed " + std::to_string(speed));
