@@ -15,7 +15,7 @@ their source).
 import io
 import os
 import sys
-from typing import Any, Callable, Dict, List
+from typing import Any, Callable, Dict, List, Tuple
 
 import torch
 from torch import Tensor
@@ -203,6 +203,33 @@ class Voice(torch.nn.Module):
         return samples, state
 
 
+class SlowLoadVoice(Voice):
+    """The same voice, but loading it takes a while (some matrix products
+    when the module is unpickled), so a caller can see a load in progress."""
+
+    def __init__(self, hop: int, frames_per_word: int, sub_frame_size: int, load_products: int):
+        super().__init__(hop, frames_per_word, sub_frame_size, 0)
+        self.load_products = load_products
+
+    @torch.jit.export
+    def __getstate__(self) -> Tuple[Tensor, int, int, int, int, int, bool]:
+        return (self.weights, self.mb_hp_audio_hop_length, self.frames_per_word, self.default_sub_frame_size,
+                self.fail_step, self.load_products, self.training)
+
+    @torch.jit.export
+    def __setstate__(self, state: Tuple[Tensor, int, int, int, int, int, bool]) -> None:
+        self.weights = state[0]
+        self.mb_hp_audio_hop_length = state[1]
+        self.frames_per_word = state[2]
+        self.default_sub_frame_size = state[3]
+        self.fail_step = state[4]
+        self.load_products = state[5]
+        self.training = state[6]
+        work = torch.ones([256, 256])
+        for _ in range(self.load_products):
+            work = torch.tanh(torch.mm(work, work) / 256.0)
+
+
 class SpeedProbe(torch.nn.Module):
     """A streaming module whose state shows what the library did to the mel:
     each step delivers the whole melspec (its frames rounded to int16) with
@@ -273,6 +300,9 @@ fixture("lumivox_wide_result")(lambda: _script(WideResult()))
 fixture("lumivox_raises_stopped")(lambda: _script(RaisesStopped()))
 # 120 samples per word, streams in steps of two words
 fixture("lumivox_voice_120")(lambda: _script(Voice(hop=60, frames_per_word=2, sub_frame_size=4, fail_step=0)))
+# the same, with a load that takes a while
+fixture("lumivox_voice_120_slow_load")(lambda: _script(SlowLoadVoice(hop=60, frames_per_word=2, sub_frame_size=4,
+                                                                     load_products=8)))
 # 50 samples per word
 fixture("lumivox_voice_50")(lambda: _script(Voice(hop=25, frames_per_word=2, sub_frame_size=4, fail_step=0)))
 # 200 samples per word, one frame per step, the second step fails

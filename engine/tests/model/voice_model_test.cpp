@@ -70,7 +70,7 @@ std::vector<Family> families() {
         {"lang", "EN-au"},
         {"version", "3"},
         {"features", "with_streaming_support,with_options_parameter"},
-        {"module.pt", torchscriptfixtures::bytes("lumivox_voice_120")}},
+        {"module.pt", torchscriptfixtures::bytes("lumivox_voice_120_slow_load")}},
        "h e l o",
        "LVX_RUN",
        22050,
@@ -125,7 +125,7 @@ protected:
   // registers the stop operator they call (the engine API does this in its
   // initialisation).
   static void SetUpTestSuite() {
-    torchscriptfixtures::prepare({"lumivox_voice_120", "lumivox_voice_200_fail2", "lumivox_voice_50"});
+    torchscriptfixtures::prepare({"lumivox_voice_120_slow_load", "lumivox_voice_200_fail2", "lumivox_voice_50"});
     cLumivox_Initialize();
   }
   static void TearDownTestSuite() { cLumivox_Finalize(); }
