@@ -2,6 +2,7 @@
 // around TorchScript modules scripted for the test: loading, batch synthesis
 // through each form of "forward", streams with and without a speed change,
 // stop requests and the log lines.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <torch/version.h>
 
@@ -187,6 +188,27 @@ TEST_F(LumivoxApi, OptionsDefaultsAndFreeingAreSafe) {
   cLumivox_FreeGeneratedAudio(&audio);
   EXPECT_EQ(audio.samples, nullptr);
   cLumivox_FreeStream(nullptr);
+
+  // Missing arguments are failures, not crashes.
+  cLumivoxModel* model = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(cLumivox_CreateModelFromPath(&model, nullptr, nullptr));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[LVX_RUN] error loading the model: no model path\n");
+  model = load(voice("nulls", ArchiveForm::Folder, "lumivox_voice_120",
+                     {{"features", "with_streaming_support,with_options_parameter"}}));
+  ASSERT_NE(model, nullptr);
+  std::string log;
+  EXPECT_FALSE(synthesize(model, nullptr, options, audio, log));
+  EXPECT_EQ(log, "[LVX_RUN] internal error\n");
+  EXPECT_EQ(audio.samples, nullptr);
+  cLumivoxStream* stream = reinterpret_cast<cLumivoxStream*>(0x1);
+  EXPECT_FALSE(cLumivox_StreamInit(engine, model, nullptr, &options, &stream));
+  EXPECT_EQ(stream, nullptr);
+  EXPECT_FALSE(cLumivox_StreamInit(engine, model, "a", nullptr, &stream));
+  int32_t finished = 0;
+  EXPECT_FALSE(cLumivox_StreamNextBuffer(nullptr, &audio, &finished));
+  cLumivox_FreeModel(model);
+
   cLumivoxEngine* second = nullptr;
   EXPECT_EQ(cLumivox_CreateEngine(&second), second);
   EXPECT_NE(second, nullptr);
@@ -482,4 +504,22 @@ TEST_F(LumivoxApi, SecondInitializeKeepsTheStopOperatorWorking) {
   EXPECT_TRUE(synthesize(model, "a", defaults(), audio, log)) << log;
   cLumivox_FreeGeneratedAudio(&audio);
   cLumivox_FreeModel(model);
+}
+
+TEST_F(LumivoxApi, LibraryExportsExactlyItsCFunctions) {
+  const std::string path = std::string(std::getenv("TALVEX_BIN_DIR") ? std::getenv("TALVEX_BIN_DIR")
+                                                                      : TALVEX_BINARY_DIR "/bin") +
+                           "/libLumivox.so";
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr) << dlerror();
+  for (const char* name :
+       {"cLumivox_Initialize", "cLumivox_Finalize", "cLumivox_CreateEngine", "cLumivox_FreeEngine",
+        "cLumivox_CreateModelFromPath", "cLumivox_FreeModel", "cLumivox_GetVoiceName", "cLumivox_GetVoiceLang",
+        "cLumivox_IsStreamSupported", "cLumivox_CreateSynthesizeOptions", "cLumivox_SynthesizeToBuffer",
+        "cLumivox_FreeGeneratedAudio", "cLumivox_StreamInit", "cLumivox_StreamNextBuffer", "cLumivox_FreeStream"})
+    EXPECT_NE(dlsym(library, name), nullptr) << name;
+  // The library's own C++ names stay inside it.
+  EXPECT_EQ(dlsym(library, "_ZN11lumivox_tts10stopKernelEl"), nullptr);
+  EXPECT_EQ(dlsym(library, "_ZN11lumivox_tts14currentOptionsE"), nullptr);
+  dlclose(library);
 }
