@@ -12,7 +12,9 @@ set(TALVEX_TEST_ENVIRONMENT
   "XDG_RUNTIME_DIR=${TALVEX_TEST_HOME}/run"
   "TALVEX_ROAMING_DIR=${TALVEX_TEST_HOME}/roaming"
   "TALVEX_COMMON_DIR=${TALVEX_TEST_HOME}/common"
-  "TALVEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  "TALVEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+  # liblexon's stand-in engine serves the languages whose engine is not built.
+  "TALVEX_LEXON_STANDIN_ENGINE=all")
 
 set(TALVEX_DEFAULT_TEST_TIMEOUT 120)
 

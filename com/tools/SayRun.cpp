@@ -98,8 +98,18 @@ public:
     {
         if (bytes > 0 && result_.firstAudioMs < 0)
             result_.firstAudioMs = msSince(start_);
-        if (data != nullptr && bytes > 0)
-            result_.audio.append(static_cast<const char*>(data), bytes);
+        if (data != nullptr && bytes > 0) {
+            if (options_.audioSink) {
+                if (!options_.audioSink(static_cast<const char*>(data), bytes)) {
+                    if (written != nullptr)
+                        *written = 0;
+                    return E_FAIL;
+                }
+            } else {
+                result_.audio.append(static_cast<const char*>(data), bytes);
+            }
+            result_.audioBytes += bytes;
+        }
         if (written != nullptr)
             *written = bytes;
         return S_OK;
@@ -258,6 +268,10 @@ SpeakResult VoiceSession::speak(const std::u16string& text, const SpeakOptions& 
         return result;
     result.format = *format;
     CoTaskMemFree(format);
+    if (options.formatSink && !options.formatSink(result.format)) {
+        result.hr = E_FAIL;
+        return result;
+    }
 
     const std::vector<SPVTEXTFRAG> frags = makeFragments(text);
     // An empty text is still a speak call: one empty fragment.
@@ -284,7 +298,9 @@ void VoiceSession::close()
     module_ = nullptr;
 }
 
-bool writeWav(const std::string& path, const WAVEFORMATEX& format, const std::string& pcm)
+namespace {
+
+std::string wavHeader(const WAVEFORMATEX& format, uint32_t dataBytes)
 {
     auto le32 = [](std::string& s, uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -296,7 +312,7 @@ bool writeWav(const std::string& path, const WAVEFORMATEX& format, const std::st
     };
     std::string h;
     h += "RIFF";
-    le32(h, static_cast<uint32_t>(36 + pcm.size()));
+    le32(h, 36 + dataBytes);
     h += "WAVEfmt ";
     le32(h, 16);
     le16(h, format.wFormatTag);
@@ -306,13 +322,65 @@ bool writeWav(const std::string& path, const WAVEFORMATEX& format, const std::st
     le16(h, format.nBlockAlign);
     le16(h, format.wBitsPerSample);
     h += "data";
-    le32(h, static_cast<uint32_t>(pcm.size()));
-    FILE* f = std::fopen(path.c_str(), "wbe");
-    if (f == nullptr)
+    le32(h, dataBytes);
+    return h;
+}
+
+// The largest data size whose RIFF size (data + 36) still fits 32 bits.
+constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
+
+}  // namespace
+
+bool writeWav(const std::string& path, const WAVEFORMATEX& format, const std::string& pcm)
+{
+    WavFileWriter writer;
+    return writer.open(path, format) && writer.append(pcm.data(), pcm.size()) && writer.finish();
+}
+
+WavFileWriter::~WavFileWriter()
+{
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+bool WavFileWriter::open(const std::string& path, const WAVEFORMATEX& format)
+{
+    file_ = std::fopen(path.c_str(), "w+be");
+    if (file_ == nullptr)
         return false;
-    const bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size() &&
-                    std::fwrite(pcm.data(), 1, pcm.size(), f) == pcm.size();
-    return std::fclose(f) == 0 && ok;
+    const std::string h = wavHeader(format, 0);
+    failed_ = std::fwrite(h.data(), 1, h.size(), file_) != h.size();
+    dataBytes_ = 0;
+    return !failed_;
+}
+
+bool WavFileWriter::append(const char* data, size_t bytes)
+{
+    if (file_ == nullptr || failed_)
+        return false;
+    if (bytes > kMaxWavDataBytes - dataBytes_ || std::fwrite(data, 1, bytes, file_) != bytes) {
+        failed_ = true;
+        return false;
+    }
+    dataBytes_ += bytes;
+    return true;
+}
+
+bool WavFileWriter::finish()
+{
+    if (file_ == nullptr)
+        return false;
+    bool ok = !failed_;
+    if (ok) {
+        // The format block is already in the file; only the two sizes change.
+        WAVEFORMATEX unused{};
+        const std::string h = wavHeader(unused, static_cast<uint32_t>(dataBytes_));
+        ok = std::fseek(file_, 4, SEEK_SET) == 0 && std::fwrite(h.data() + 4, 1, 4, file_) == 4 &&
+             std::fseek(file_, 40, SEEK_SET) == 0 && std::fwrite(h.data() + 40, 1, 4, file_) == 4;
+    }
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    return ok;
 }
 
 std::string voiceObjectClassId(const std::string& modulePath, std::string* error)

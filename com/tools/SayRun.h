@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,12 @@ struct SpeakOptions {
     int32_t rate = 0;          // site rate, -10 .. 10
     uint16_t volume = 100;     // site volume, 0 .. 100
     int64_t abortAfterMs = -1;  // the application stops the speaking after this long (< 0: never)
+    // When set, audio goes here as it arrives instead of into SpeakResult::audio;
+    // false refuses it (the engine is told the write failed).
+    std::function<bool(const char* data, size_t bytes)> audioSink;
+    // When set, called with the engine's output format before speaking starts;
+    // false ends the call with E_FAIL before anything is spoken.
+    std::function<bool(const speechapi::WAVEFORMATEX& format)> formatSink;
 };
 
 struct WordEvent {
@@ -29,7 +37,8 @@ struct WordEvent {
 
 struct SpeakResult {
     speechapi::HRESULT hr = speechapi::S_OK;
-    std::string audio;  // PCM in `format`
+    std::string audio;  // PCM in `format` (empty when SpeakOptions::audioSink took it)
+    uint64_t audioBytes = 0;  // all audio written, wherever it went
     speechapi::WAVEFORMATEX format{};
     std::vector<WordEvent> words;
     double firstAudioMs = -1;  // from the Speak call to the first audio block (-1: none)
@@ -70,6 +79,28 @@ private:
 
 // 44-byte RIFF header and the data; false when the file cannot be written.
 bool writeWav(const std::string& path, const speechapi::WAVEFORMATEX& format, const std::string& pcm);
+
+// A WAV file written as the audio arrives: the header's sizes are filled in
+// by finish(). Memory stays small whatever the length of the speech.
+class WavFileWriter {
+public:
+    WavFileWriter() = default;
+    ~WavFileWriter();
+    WavFileWriter(const WavFileWriter&) = delete;
+    WavFileWriter& operator=(const WavFileWriter&) = delete;
+
+    // Creates (or truncates) the file and writes a header for `format`.
+    bool open(const std::string& path, const speechapi::WAVEFORMATEX& format);
+    bool append(const char* data, size_t bytes);
+    // Writes the final sizes and closes; false when any write failed or the
+    // data outgrew what a WAV header can state (4 GiB).
+    bool finish();
+
+private:
+    FILE* file_ = nullptr;
+    uint64_t dataBytes_ = 0;
+    bool failed_ = false;
+};
 
 // The class identifier of the voice object, as the bridge beside the module
 // reports it (braced text); empty with *error set on failure.

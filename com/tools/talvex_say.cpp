@@ -245,7 +245,22 @@ int main(int argc, char** argv)
                          verbose ? "" : " (--verbose shows the libraries' diagnostics)");
             return 1;
         }
+        // The WAV file grows as the audio arrives, so memory stays small
+        // whatever the length of the text.
+        talvexsay::WavFileWriter wav;
+        bool wavOpened = true;
+        if (!output.empty()) {
+            options.formatSink = [&](const speechapi::WAVEFORMATEX& format) {
+                wavOpened = wav.open(output, format);
+                return wavOpened;
+            };
+            options.audioSink = [&wav](const char* data, size_t bytes) { return wav.append(data, bytes); };
+        }
         const talvexsay::SpeakResult r = session.speak(text, options);
+        if (!wavOpened) {
+            std::fprintf(status, "talvex-say: cannot write %s\n", output.c_str());
+            return 1;
+        }
         if (speechapi::FAILED(r.hr)) {
             std::fprintf(status, "talvex-say: Speak failed (0x%08X)\n", static_cast<unsigned>(r.hr));
             return 1;
@@ -261,17 +276,18 @@ int main(int argc, char** argv)
         std::fprintf(status,
                      "talvex-say: %s: %zu bytes of audio (%.2f s), %zu word events, first audio after %.0f ms, "
                      "total %.0f ms%s\n",
-                     token->name.c_str(), r.audio.size(), bytesPerMs > 0 ? r.audio.size() / bytesPerMs / 1000.0 : 0.0,
+                     token->name.c_str(), static_cast<size_t>(r.audioBytes),
+                     bytesPerMs > 0 ? r.audioBytes / bytesPerMs / 1000.0 : 0.0,
                      r.words.size(), r.firstAudioMs, r.totalMs,
                      r.abortToEndMs >= 0 ? (", stopped " + std::to_string(static_cast<int>(r.abortToEndMs)) +
                                             " ms after the abort")
                                                .c_str()
                                          : "");
-        if (r.audio.empty() && !text.empty())
+        if (r.audioBytes == 0 && !text.empty())
             std::fprintf(status, "talvex-say: the voice gave no audio%s\n",
                          verbose ? "" : " (--verbose shows the libraries' diagnostics)");
         std::fflush(results);
-        if (!output.empty() && !talvexsay::writeWav(output, r.format, r.audio)) {
+        if (!output.empty() && !wav.finish()) {
             std::fprintf(status, "talvex-say: cannot write %s\n", output.c_str());
             return 1;
         }

@@ -4,8 +4,12 @@
 // reported as time to first audio and as the real-time factor of the
 // pipeline's work (wall time minus the voice's own time, over the audio's
 // duration). Target: under 0.02.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -77,6 +81,15 @@ struct Scenario {
 
 int main() {
     talvexengine::verbose = false;
+    // The engine's always-written lines (loads, raw phonemes) would be
+    // thousands; they go to /dev/null unless TALVEX_BENCH_LOG is set.
+    if (!std::getenv("TALVEX_BENCH_LOG")) {
+        const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (devNull >= 0) {
+            ::dup2(devNull, STDERR_FILENO);
+            ::close(devNull);
+        }
+    }
     talvexengine::phonemes::initialize("", false);
     const std::string text = makeText(2000);
     const std::filesystem::path cacheDir = std::filesystem::temp_directory_path() / "talvex-pipeline-bench-cache";

@@ -1,7 +1,9 @@
 /*
  * libhmmvox: the two built-in HMM voices ("veska" and "marel"). A phoneme
  * string of liblexon's alphabet in; 16-bit mono PCM at 22050 Hz out, handed to
- * a callback once per synthesis.
+ * a callback once per synthesis. The voices are synthesised with hts_engine at
+ * 48000 Hz and resampled; the built-in models here are synthetic (sound, not
+ * speech).
  *
  * Basic usage:
  *   htsengine_Initialize();                          // once, before any engine

@@ -191,6 +191,35 @@ int main(int argc, char** argv) {
   int status = 0;
   waitpid(child, &status, 0);
 
+  // Start-up: from spawning a new voxhost to its answer to a first request
+  // (a voice it does not have, so the answer costs nothing itself).
+  std::vector<double> startup;
+  for (int i = 0; i < std::max(runs, 10); ++i) {
+    const std::string startBase = base + "-start" + std::to_string(i);
+    auto startShm = winipc::NamedSharedMemory::create(startBase + "-shm", kSharedBlockBytes);
+    auto startPipe = winipc::NamedPipe::createServer(startBase + "-pipe", 131072, 5242880);
+    std::string startArg = startBase;
+    std::vector<char*> startArgs{program.data(), startArg.data(), logArg.data(), nullptr};
+    const auto start = Clock::now();
+    pid_t worker2 = -1;
+    if (posix_spawn(&worker2, program.c_str(), nullptr, nullptr, startArgs.data(), environ) != 0) return 1;
+    if (!startPipe->waitForClient(10000)) {
+      kill(worker2, SIGKILL);
+      return 1;
+    }
+    RPCSpeakRequest request;
+    request.clientProcessId = getpid();
+    request.requestId = 1;
+    request.voiceId = "no-such-voice";
+    request.text = u"a";
+    sendObject(*startPipe, request);
+    recvObject<RPCSpeakResponse>(startPipe, 30000);
+    startup.push_back(msSince(start));
+    startPipe.reset();
+    waitpid(worker2, &status, 0);
+  }
+  std::printf("voxhost from start to its first answer (median of %zu): %.2f ms\n", startup.size(), median(startup));
+
   const double audioMs = static_cast<double>(directSamples) * 1000.0 / 22050.0;
   const double directMs = median(direct), workerMs = median(worker);
   const double addedMs = workerMs - directMs;

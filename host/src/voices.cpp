@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "FileUtils.h"
+#include "Log.h"
+#include "StringUtils.h"
 #include "talvex_vfs_loader.h"
 #include "utils.h"
 
@@ -27,16 +29,17 @@ std::string voiceTypeName(const nlohmann::ordered_json& value) {
   throw std::runtime_error("invalid voice type");
 }
 
-// An Id that names a file in the Voices folder must be one plain file name.
-bool isPlainFileName(const std::string& id) {
-  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string::npos &&
-         id.find('\\') == std::string::npos && id.find('\0') == std::string::npos;
+// An Id whose default archive would lie outside the Voices folder: one that
+// holds a path separator (either system's) or a NUL. Every other Id, the empty
+// one included, names a file inside it ("" gives "Voices/.dat").
+bool leavesVoicesFolder(const std::string& id) {
+  return id.find('/') != std::string::npos || id.find('\\') != std::string::npos ||
+         id.find('\0') != std::string::npos;
 }
 
 // "Voices" joined with Id, the extension after Id's last dot replaced by
 // ".dat" (an Id without a dot gets ".dat" appended).
 std::string defaultArchivePath(const std::string& voicesDir, const std::string& id) {
-  if (!isPlainFileName(id)) throw std::runtime_error("invalid voice id");
   const size_t dot = id.rfind('.');
   const std::string stem = dot == std::string::npos ? id : id.substr(0, dot);
   return voicesDir + "/" + stem + ".dat";
@@ -61,9 +64,18 @@ std::vector<InstalledVoice> parseInstalledVoices(const std::string& json,
     voice.ExternalId = item.at("ExternalId").get<std::string>();
     voice.LanguageCode = item.at("LanguageCode").get<std::string>();
     const auto& downloaded = item.at("DownloadedPath");
-    voice.DownloadedPath = downloaded.is_null() ? defaultArchivePath(voicesDir, voice.Id)
-                                                : downloaded.get<std::string>();
     voice.VoiceType = voiceTypeName(item.at("VoiceType"));
+    if (downloaded.is_null()) {
+      // One such entry is left out; the other voices keep speaking.
+      if (leavesVoicesFolder(voice.Id)) {
+        talvex::logLine("voxhost", "Voice entry skipped: its Id leaves the Voices folder: %s",
+                        StringUtils::forConsole(voice.Id).c_str());
+        continue;
+      }
+      voice.DownloadedPath = defaultArchivePath(voicesDir, voice.Id);
+    } else {
+      voice.DownloadedPath = downloaded.get<std::string>();
+    }
     result.push_back(voice);
   }
   return result;

@@ -21,6 +21,15 @@
  *   LEXON_ERR_NOT_LOADED (1) no engine is loaded under the language name
  *   LEXON_ERR_FAILED (2)     the call failed while running (bad text, null text, ...)
  *
+ * Failures inside the library are logged on standard error
+ * ("[pid] [time] [lexon] message"). A language whose engine is not part of
+ * this build is registered but fails to enable ("language engine not built").
+ *
+ * Tests and the demo only: when TALVEX_LEXON_STANDIN_ENGINE is set at
+ * lexon_InitializeEx ("all", or a comma-separated list of names), a stand-in
+ * engine (known texts, otherwise letter-by-letter spelling) is registered
+ * under the selected languages whose engine is not built.
+ *
  * Threads: only the phoneticize, normalise and process functions take the
  * library's lock. Initialising, enabling, disabling, finalising and the
  * supported-language query take none: a caller that loads or unloads languages
@@ -75,7 +84,8 @@ typedef struct lexon_ProcessOutput {
 } lexon_ProcessOutput;
 
 /* Stores the data path, registers every language factory, optionally loads every
-   language. Reports no failure; a language that fails to load stays unloaded. */
+   language in byte order of the names, stopping at the first that fails to load
+   (logged; the languages loaded before it stay). Reports no failure. */
 LEXON_API void lexon_InitializeEx(const lexon_InitOptions* options);
 /* lexon_InitializeEx with loadAllLanguages = 1 and the given path. */
 LEXON_API void lexon_Initialize(const char* dataPath);
@@ -83,7 +93,8 @@ LEXON_API void lexon_Initialize(const char* dataPath);
 LEXON_API void lexon_InitializeOptions(lexon_InitOptions* options);
 
 /* Loads the engine of the language when it is registered and not loaded yet;
-   an unknown name does nothing; a failed load leaves the language unloaded. */
+   an unknown name does nothing; a failed load is logged and leaves the
+   language unloaded. */
 LEXON_API void lexon_EnableLanguage(const char* language);
 /* Unloads the engine of the language, if loaded. */
 LEXON_API void lexon_DisableLanguage(const char* language);
@@ -95,7 +106,8 @@ LEXON_API void lexon_Finalize(void);
    false for a null name. */
 LEXON_API bool lexon_IsLanguageSupported(const char* language);
 
-/* Phoneme string of the text, or null on failure (err 1 or 2). Free with lexon_Free. */
+/* Phoneme string of the text, or null on failure (err 1 or 2; a null or
+   ill-formed language name or text is error 2). Free with lexon_Free. */
 LEXON_API char* lexon_PhoneticizeUTF8(const char* text, const char* language, int* err);
 /* lexon_PhoneticizeUTF8 of the UTF-16 text; the result is UTF-8. Free with lexon_Free. */
 LEXON_API char* lexon_PhoneticizeUTF16(const LEXON_CHAR16* text, const char* language, int* err);

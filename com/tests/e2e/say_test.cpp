@@ -157,6 +157,7 @@ protected:
         const std::string cmd = "cd " + quote(folder) + " && env HOME=" + quote(folder) +
                                 " TALVEX_COMMON_DIR=" + quote(folder + "/common") +
                                 " TALVEX_ROAMING_DIR=" + quote(folder + "/roaming") +
+                                " TALVEX_VENDOR_BUNDLE_DIRS=" + quote(folder + "/common/Talvex/VendorBundle") +
                                 " XDG_CONFIG_HOME=" + quote(folder + "/config") + " timeout 120 " +
                                 quote(binDir() + "/talvex-say") + " --verbose " + args + " >" + quote(out) + " 2>" + quote(err);
         const int status = std::system(cmd.c_str());
@@ -210,6 +211,33 @@ TEST_F(SayTest, EnglishTextForTheHebrewVoiceIsSpokenByTheOutsideEnglishVoice)
     EXPECT_NE(log.find("Override with external SAPI voice: TalvexOutside_en-US"), std::string::npos) << log;
     // The voice object remembered the voice for the user.
     EXPECT_NE(readFile(folder + "/roaming/Talvex-runtime.ini").find("last-voice=talvex-he-demo"), std::string::npos);
+}
+
+TEST_F(SayTest, EveryDemoTextIsSpoken)
+{
+    settings("[general]\nlog_enabled=yes\n");
+    struct Case {
+        const char* label;
+        std::string text;
+        const char* logged;  // what the worker says of the language
+    };
+    const Case cases[] = {
+        // shalom olam. ma shlomcha?
+        {"Hebrew", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d. \xd7\x9e\xd7\x94 "
+                   "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9e\xd7\x9a?",
+         "Detected language (he) matches voice language (he)"},
+        {"no language detected", "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln. \xc3\x87" "a va?",
+         "Detected language () matches voice language (he)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const SayRun r = say(quote(c.text) + " -o every.wav");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        Wav w;
+        ASSERT_TRUE(readWav(folder + "/every.wav", w));
+        expectSpeech(w, c.label);
+        EXPECT_NE(workerLog().find(c.logged), std::string::npos);
+    }
 }
 
 TEST_F(SayTest, WordEventsOfAnOwnVoicePointAtTheWords)

@@ -9,11 +9,15 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 
 namespace talvexengine {
 
@@ -21,17 +25,63 @@ namespace {
 
 // ---- AAC -------------------------------------------------------------------
 
+// The codec libraries are loaded on the first clip that needs them, not when
+// the engine starts: most voices carry no AAC clip, and linking them would
+// make every worker load the whole codec stack. The libraries are the ones
+// whose headers we were built with (same major versions).
+#define TALVEX_AV_FUNCTIONS(X)                                                                      \
+  X(avcodec, avcodec_find_decoder) X(avcodec, avcodec_find_encoder) X(avcodec, avcodec_alloc_context3) \
+  X(avcodec, avcodec_free_context) X(avcodec, avcodec_open2) X(avcodec, avcodec_send_packet)         \
+  X(avcodec, avcodec_receive_frame) X(avcodec, avcodec_send_frame) X(avcodec, avcodec_receive_packet) \
+  X(avcodec, av_parser_init) X(avcodec, av_parser_parse2) X(avcodec, av_parser_close)                \
+  X(avcodec, av_packet_alloc) X(avcodec, av_packet_free) X(avcodec, av_packet_unref)                 \
+  X(avutil, av_frame_alloc) X(avutil, av_frame_free) X(avutil, av_frame_unref)                       \
+  X(avutil, av_frame_get_buffer) X(avutil, av_sample_fmt_is_planar) X(avutil, av_channel_layout_default)
+
+struct AvLibraries {
+#define TALVEX_AV_POINTER(lib, name) decltype(&::name) name = nullptr;
+  TALVEX_AV_FUNCTIONS(TALVEX_AV_POINTER)
+#undef TALVEX_AV_POINTER
+  bool loaded = false;
+};
+
+#define TALVEX_AV_STR2(x) #x
+#define TALVEX_AV_STR(x) TALVEX_AV_STR2(x)
+
+// The loaded libraries, or nullptr when they are not there (the callers then
+// fail as they would without a decoder). Loaded once; never unloaded.
+const AvLibraries* avLibraries() {
+  static AvLibraries libraries;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* avutil = ::dlopen("libavutil.so." TALVEX_AV_STR(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* avcodec = ::dlopen("libavcodec.so." TALVEX_AV_STR(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    if (!avutil || !avcodec) return;
+    bool complete = true;
+#define TALVEX_AV_BIND(lib, name)                                                       \
+  libraries.name = reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name));            \
+  complete = complete && libraries.name != nullptr;
+    TALVEX_AV_FUNCTIONS(TALVEX_AV_BIND)
+#undef TALVEX_AV_BIND
+    libraries.loaded = complete;
+  });
+  return libraries.loaded ? &libraries : nullptr;
+}
+
+// Only reached once avLibraries() answered.
+const AvLibraries& av() { return *avLibraries(); }
+
 struct CodecContextDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+  void operator()(AVCodecContext* c) const { av().avcodec_free_context(&c); }
 };
 struct ParserDeleter {
-  void operator()(AVCodecParserContext* p) const { av_parser_close(p); }
+  void operator()(AVCodecParserContext* p) const { av().av_parser_close(p); }
 };
 struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
+  void operator()(AVPacket* p) const { av().av_packet_free(&p); }
 };
 struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
+  void operator()(AVFrame* f) const { av().av_frame_free(&f); }
 };
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using ParserPtr = std::unique_ptr<AVCodecParserContext, ParserDeleter>;
@@ -50,7 +100,7 @@ void appendMono(const AVFrame* frame, std::vector<int16_t>& samples) {
   const int channels = std::max(1, frame->ch_layout.nb_channels);
   const int n = frame->nb_samples;
   const auto fmt = static_cast<AVSampleFormat>(frame->format);
-  const bool planar = av_sample_fmt_is_planar(fmt);
+  const bool planar = av().av_sample_fmt_is_planar(fmt);
   samples.reserve(samples.size() + static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     float sum = 0.0f;
@@ -80,13 +130,13 @@ void appendMono(const AVFrame* frame, std::vector<int16_t>& samples) {
 
 void drainFrames(AVCodecContext* ctx, AVFrame* frame, std::vector<int16_t>& out, int& sampleRate) {
   for (;;) {
-    int rc = avcodec_receive_frame(ctx, frame);
+    int rc = av().avcodec_receive_frame(ctx, frame);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
     if (rc < 0) throw std::runtime_error("Decoding failed");
     if (frame->sample_rate <= 0) throw std::runtime_error("No stream info");
     sampleRate = frame->sample_rate;
     appendMono(frame, out);
-    av_frame_unref(frame);
+    av().av_frame_unref(frame);
   }
 }
 
@@ -184,14 +234,15 @@ void decodeAAC(const void* data, int size, std::vector<int16_t>& samples, int& s
     return;
   }
 
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
+  if (!avLibraries()) throw std::runtime_error("Unable to set decode parameter");
+  const AVCodec* codec = av().avcodec_find_decoder(AV_CODEC_ID_AAC);
   if (!codec) throw std::runtime_error("Unable to set decode parameter");
-  ParserPtr parser(av_parser_init(codec->id));
-  CodecContextPtr ctx(avcodec_alloc_context3(codec));
-  PacketPtr packet(av_packet_alloc());
-  FramePtr frame(av_frame_alloc());
+  ParserPtr parser(av().av_parser_init(codec->id));
+  CodecContextPtr ctx(av().avcodec_alloc_context3(codec));
+  PacketPtr packet(av().av_packet_alloc());
+  FramePtr frame(av().av_frame_alloc());
   if (!parser || !ctx || !packet || !frame) throw std::runtime_error("Unable to set decode parameter");
-  if (avcodec_open2(ctx.get(), codec, nullptr) < 0) throw std::runtime_error("Unable to set decode parameter");
+  if (av().avcodec_open2(ctx.get(), codec, nullptr) < 0) throw std::runtime_error("Unable to set decode parameter");
 
   // The parser may read a few bytes past the end of its input: give it a
   // padded copy of the whole clip, so clips of any length decode whole.
@@ -209,7 +260,7 @@ void decodeAAC(const void* data, int size, std::vector<int16_t>& samples, int& s
   while (!flushed) {
     uint8_t* frameData = nullptr;
     int frameSize = 0;
-    int used = av_parser_parse2(parser.get(), ctx.get(), &frameData, &frameSize, left > 0 ? in : nullptr,
+    int used = av().av_parser_parse2(parser.get(), ctx.get(), &frameData, &frameSize, left > 0 ? in : nullptr,
                                 left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
     if (used < 0) throw std::runtime_error("Decoding failed");
     in += used;
@@ -217,11 +268,11 @@ void decodeAAC(const void* data, int size, std::vector<int16_t>& samples, int& s
     if (frameSize > 0) {
       packet->data = frameData;
       packet->size = frameSize;
-      if (avcodec_send_packet(ctx.get(), packet.get()) < 0) throw std::runtime_error("Decoding failed");
+      if (av().avcodec_send_packet(ctx.get(), packet.get()) < 0) throw std::runtime_error("Decoding failed");
       drainFrames(ctx.get(), frame.get(), out, rate);
     } else if (left <= 0) {
       // Input used up and the parser has nothing more: flush the decoder.
-      avcodec_send_packet(ctx.get(), nullptr);
+      av().avcodec_send_packet(ctx.get(), nullptr);
       drainFrames(ctx.get(), frame.get(), out, rate);
       flushed = true;
     }
@@ -262,9 +313,10 @@ void decodeFLAC(const void* data, int size, std::vector<int16_t>& samples, int& 
 
 std::string encodeAAC(const int16_t* samples, int count, int sampleRate, int bitrate, int audioObjectType,
                       int vbrMode) {
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  if (!avLibraries()) throw std::runtime_error("Unable to open encoder\n");
+  const AVCodec* codec = av().avcodec_find_encoder(AV_CODEC_ID_AAC);
   if (!codec) throw std::runtime_error("Unable to open encoder\n");
-  CodecContextPtr ctx(avcodec_alloc_context3(codec));
+  CodecContextPtr ctx(av().avcodec_alloc_context3(codec));
   if (!ctx) throw std::runtime_error("Unable to open encoder\n");
   if (audioObjectType != 2) throw std::runtime_error("Unable to set the AOT");
   ctx->profile = FF_PROFILE_AAC_LOW;
@@ -274,7 +326,7 @@ std::string encodeAAC(const int16_t* samples, int count, int sampleRate, int bit
   if (rateIndex < 0) throw std::runtime_error("Unable to set the AOT");
   ctx->sample_rate = sampleRate;
   ctx->sample_fmt = AV_SAMPLE_FMT_FLTP;
-  av_channel_layout_default(&ctx->ch_layout, 1);
+  av().av_channel_layout_default(&ctx->ch_layout, 1);
   if (vbrMode != 0) {
     if (vbrMode < 1 || vbrMode > 5) throw std::runtime_error("Unable to set the VBR bitrate mode");
     ctx->flags |= AV_CODEC_FLAG_QSCALE;
@@ -283,20 +335,20 @@ std::string encodeAAC(const int16_t* samples, int count, int sampleRate, int bit
     if (bitrate <= 0) throw std::runtime_error("Unable to set the bitrate");
     ctx->bit_rate = bitrate;
   }
-  if (avcodec_open2(ctx.get(), codec, nullptr) < 0) throw std::runtime_error("Unable to initialize the encoder");
+  if (av().avcodec_open2(ctx.get(), codec, nullptr) < 0) throw std::runtime_error("Unable to initialize the encoder");
   const int frameSize = ctx->frame_size > 0 ? ctx->frame_size : 1024;
 
-  PacketPtr packet(av_packet_alloc());
-  FramePtr frame(av_frame_alloc());
+  PacketPtr packet(av().av_packet_alloc());
+  FramePtr frame(av().av_frame_alloc());
   if (!packet || !frame) throw std::runtime_error("Unable to get the encoder info");
   std::string out;
   auto drain = [&]() {
     for (;;) {
-      int rc = avcodec_receive_packet(ctx.get(), packet.get());
+      int rc = av().avcodec_receive_packet(ctx.get(), packet.get());
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
       if (rc < 0) throw std::runtime_error("Encoding failed");
       appendAdtsFrame(out, packet->data, packet->size, 1, rateIndex, 1);
-      av_packet_unref(packet.get());
+      av().av_packet_unref(packet.get());
     }
   };
   for (int pos = 0; pos < count; pos += frameSize) {
@@ -304,16 +356,16 @@ std::string encodeAAC(const int16_t* samples, int count, int sampleRate, int bit
     frame->nb_samples = n;
     frame->format = AV_SAMPLE_FMT_FLTP;
     frame->sample_rate = sampleRate;
-    av_channel_layout_default(&frame->ch_layout, 1);
-    if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::runtime_error("Encoding failed");
+    av().av_channel_layout_default(&frame->ch_layout, 1);
+    if (av().av_frame_get_buffer(frame.get(), 0) < 0) throw std::runtime_error("Encoding failed");
     auto* dst = reinterpret_cast<float*>(frame->data[0]);
     for (int i = 0; i < n; ++i) dst[i] = samples[pos + i] / 32768.0f;
     frame->pts = pos;
-    if (avcodec_send_frame(ctx.get(), frame.get()) < 0) throw std::runtime_error("Encoding failed");
-    av_frame_unref(frame.get());
+    if (av().avcodec_send_frame(ctx.get(), frame.get()) < 0) throw std::runtime_error("Encoding failed");
+    av().av_frame_unref(frame.get());
     drain();
   }
-  avcodec_send_frame(ctx.get(), nullptr);
+  av().avcodec_send_frame(ctx.get(), nullptr);
   drain();
   return out;
 }

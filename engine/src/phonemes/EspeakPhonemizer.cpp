@@ -79,13 +79,24 @@ bool isClosingMark(char32_t c) {
 
 // Terminator of a clause whose text ends at end (exclusive), or kClauseNone
 // when the last mark before trailing space and closing marks is none of ours.
+// espeak-ng also ends a clause at a dash between blanks (its punctuation table
+// gives em and en dash the semicolon's code) and ends the sentence at a blank
+// line: a run of blanks holding two line breaks.
 uint32_t terminatorBefore(const std::vector<char32_t>& text, size_t end) {
-  while (end > 0 && (isSpace(text[end - 1]) || isClosingMark(text[end - 1]))) --end;
-  if (end == 0) return piper::kClauseNone;
+  int lineBreaks = 0;
+  while (end > 0 && (isSpace(text[end - 1]) || isClosingMark(text[end - 1]))) {
+    const char32_t c = text[end - 1];
+    // CR LF counts once; a lone CR or LF, and the line and paragraph separators, once each.
+    if (c == U'\n' || c == 0x2028 || c == 0x2029 || (c == U'\r' && (end == text.size() || text[end] != U'\n')))
+      ++lineBreaks;
+    --end;
+  }
+  const uint32_t none = lineBreaks >= 2 ? piper::kClauseSentenceEnd : piper::kClauseNone;
+  if (end == 0) return none;
   switch (text[end - 1]) {
     case U'.':
       // Two or more dots are an ellipsis: a pause, not a full stop.
-      if (end >= 2 && text[end - 2] == U'.') return piper::kClauseNone;
+      if (end >= 2 && text[end - 2] == U'.') return none;
       return piper::kClausePeriod;
     case 0x3002: case 0xFF0E:
       return piper::kClausePeriod;
@@ -99,8 +110,10 @@ uint32_t terminatorBefore(const std::vector<char32_t>& text, size_t end) {
       return piper::kClauseColon;
     case U';': case 0xFF1B:
       return piper::kClauseSemicolon;
+    case 0x2013: case 0x2014:
+      return piper::kClauseSemicolon;
     default:
-      return piper::kClauseNone;
+      return none;
   }
 }
 

@@ -61,8 +61,14 @@ TEST(EspeakTerminator, ReadFromTheConsumedText) {
       {"Hello. ", true, piper::kClausePeriod},
       {"one... T", false, piper::kClauseNone},
       {"one\xE2\x80\xA6t", false, piper::kClauseNone},
-      {"He paused \xE2\x80\x94 t", false, piper::kClauseNone},
-      {"first\n\ns", false, piper::kClauseNone},
+      {"He paused \xE2\x80\x94 t", false, piper::kClauseSemicolon},
+      {"Yes \xE2\x80\x93 n", false, piper::kClauseSemicolon},
+      {"first\n\ns", false, piper::kClauseSentenceEnd},
+      {"first\r\n\r\ns", false, piper::kClauseSentenceEnd},
+      {"first\n \n", true, piper::kClauseSentenceEnd},
+      {"one...\n\nT", false, piper::kClauseSentenceEnd},
+      {"first\r\ns", false, piper::kClauseNone},
+      {"first\ns", false, piper::kClauseNone},
       {"a \xE3\x80\x82 b", false, piper::kClausePeriod},
       {"", true, piper::kClauseNone},
       {"end", true, piper::kClauseNone},
@@ -168,6 +174,12 @@ TEST_F(EspeakWrapper, ClausePunctuationBecomesItsIds) {
       {"Stop! Go", {kExclamation, kPad, kEnd}, 2},
       {"He said \"hi.\"", {kFullStop, kPad, kEnd}, 1},
       {"caf\xE9 ok.", {kFullStop, kPad, kEnd}, 1},  // not UTF-8: read as an 8-bit text
+      // espeak-ng ends a clause at a dash between blanks, and the sentence at a blank line.
+      {"Yes \xE2\x80\x94 no.", {kSemicolon, kPad, kSpace, kPad}, 1},
+      {"Yes \xE2\x80\x93 no.", {kSemicolon, kPad, kSpace, kPad}, 1},
+      {"Hello\n\nworld", {kPad, kEnd, kStart}, 2},
+      {"Hello\r\n\r\nworld", {kPad, kEnd, kStart}, 2},
+      {"Hello\nworld", {kStart, kPad}, 1},
   };
   for (const Case& c : cases) {
     Ids ids = espeak_wrapper_Phoneticize(c.text);

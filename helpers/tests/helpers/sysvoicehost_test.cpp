@@ -2,12 +2,15 @@
 #include "../ChildProcess.h"
 #include "VoiceTokenStore.h"
 
+#include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -50,6 +53,10 @@ protected:
                                         {"Engine", "espeak-ng"}, {"EspeakVoice", "he"}}});
         store.add({"TalvexOwn_Veska", {{"Name", "Voice spoken by our own engine"}, {"Engine", "talvex"}}});
         store.add({"TalvexTest_broken", {{"Engine", "espeak-ng"}, {"EspeakVoice", "no-such-voice"}}});
+        store.add({"TalvexTest_byId", {{"Engine", "espeak-ng"}, {"EspeakVoice", "gmw/en-US"}}});
+        store.add({"TalvexTest_upper", {{"Engine", "espeak-ng"}, {"EspeakVoice", "EN-US"}}});
+        store.add({"TalvexTest_variant", {{"Engine", "espeak-ng"}, {"EspeakVoice", "en-us+m3"}}});
+        store.add({"TalvexTest_escape", {{"Engine", "espeak-ng"}, {"EspeakVoice", "../lang/gmw/en-US"}}});
     }
     void TearDown() override { std::system(("rm -rf '" + common_ + "'").c_str()); }
 
@@ -81,6 +88,70 @@ TEST_F(SysvoicehostTest, InstalledVoiceSpeaksSentenceAsPcm)
         EXPECT_GT(s.samples, 22050u / 2) << "less than half a second of audio";
         EXPECT_GT(s.rms, 300.0) << "silence";
     }
+}
+
+// espeak-ng's own choice by name, in a fresh process as the helper is (its
+// output depends on what it spoke before): the reference the helper's quicker
+// voice selection must match sample for sample.
+std::string espeakByName(const char* voice, const char* text)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        static int out = fds[1];
+        if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) != 22050)
+            _exit(2);
+        espeak_SetSynthCallback([](short* wav, int count, espeak_EVENT*) {
+            if (wav && count > 0 && write(out, wav, static_cast<size_t>(count) * 2) != count * 2)
+                _exit(3);
+            return 0;
+        });
+        if (espeak_SetVoiceByName(voice) != EE_OK ||
+            espeak_Synth(text, std::strlen(text) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakSSML, nullptr,
+                         nullptr) != EE_OK ||
+            espeak_Synchronize() != EE_OK)
+            _exit(4);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string pcm;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        pcm.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "espeak-ng by name failed for " << voice;
+    return pcm;
+}
+
+TEST_F(SysvoicehostTest, VoiceFileChosenDirectlySoundsAsEspeaksOwnChoice)
+{
+    const char* text = "Hello world, twenty-six.";
+    const std::string reference = espeakByName("en-us", text);
+    ASSERT_GT(reference.size(), 22050u);
+    struct Case { const char* voice; const char* espeakName; };
+    const Case cases[] = {
+        {"TalvexTest_en-US", "en-us"},       // file name, case ignored
+        {"TalvexTest_byId", "en-us"},        // identifier below lang/
+        {"TalvexTest_upper", "en-us"},
+        {"TalvexTest_variant", "en-us+m3"},  // not a file: espeak-ng's look-up by name
+        {"TalvexTest_he-IL", "he"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.voice);
+        const auto o = speak({c.voice}, text);
+        ASSERT_EQ(o.exitCode, 0) << o.err;
+        const std::string want = espeakByName(c.espeakName, text);
+        EXPECT_TRUE(o.out == want) << o.out.size() << " bytes, espeak-ng alone " << want.size();
+    }
+    // An identifier that climbs out of lang/ is no file of ours; espeak-ng's
+    // own look-up does not know it either.
+    EXPECT_NE(speak({"TalvexTest_escape"}, text).exitCode, 0);
 }
 
 TEST_F(SysvoicehostTest, MarkupIsObeyedNotReadOut)

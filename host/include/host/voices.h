@@ -15,9 +15,9 @@ struct InstalledVoice {
 };
 
 // Reads the catalogue file. Failures are raised: the file reader's error,
-// the JSON reader's errors, std::runtime_error "invalid voice type",
-// std::runtime_error "invalid voice id" (an Id naming a path outside the
-// Voices folder). No partial list is returned.
+// the JSON reader's errors, std::runtime_error "invalid voice type". No
+// partial list is returned; only an entry whose default archive would lie
+// outside the Voices folder is left out, with a log line.
 std::vector<InstalledVoice> getInstalledVoices();
 
 // The parsing step alone: `json` is the catalogue text, `voicesDir` the

@@ -15,7 +15,6 @@
 #include "DispatchWorld.h"
 #include "StderrCapture.h"
 #include "VoiceArchiveWriter.h"
-#include "hmmvox_standin.h"
 #include "phonemes/Phonemes.h"
 #include "talvex_engine.h"
 
@@ -219,9 +218,11 @@ TEST(HmmVoices, TheEngineIsKeptPerVoiceAndSpeaksDeterministically) {
   const Step steps[] = {{kVeska, 1}, {kVeska, 0}, {kMarel, 1}, {kVeska, 1}};
   std::string firstVeska;
   for (const Step& s : steps) {
-    const int before = htsengine_standin_CreatedEngineCount();
+    StderrCapture log;
     const std::string audio = engine_SynthesizeInternalHTS("en", s.id, "Hello world.");
-    EXPECT_EQ(htsengine_standin_CreatedEngineCount() - before, s.newEngines) << s.id;
+    const std::string text = log.text();
+    log.restore();
+    EXPECT_EQ(static_cast<int>(countOf(text, "Loading new voice: ")), s.newEngines) << s.id << text;
     ASSERT_FALSE(audio.empty());
     EXPECT_EQ(audio.size() % 2, 0u);
     if (s.id == kVeska) {

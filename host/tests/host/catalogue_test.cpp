@@ -82,6 +82,11 @@ TEST_F(Catalogue, EntriesAreReadAsTheFileStatesThem) {
        "Internal", "Voices/v.dat"},
       {"object of voices", R"({"z":{"Id":"v","VoiceType":3,"ExternalId":"","LanguageCode":"en","DownloadedPath":"p"}})",
        "ExternalSAPI", "p"},
+      // An empty Id names a voice that simply is not downloaded.
+      {"empty Id", R"([{"Id":"","VoiceType":1,"ExternalId":"","LanguageCode":"he","DownloadedPath":null}])",
+       "Internal", "Voices/.dat"},
+      {"Id of two dots stays inside", R"([{"Id":"..","VoiceType":1,"ExternalId":"","LanguageCode":"en","DownloadedPath":null}])",
+       "Internal", "Voices/..dat"},
   };
   for (const Case& c : cases) {
     const auto voices = voices::parseInstalledVoices(c.json, productDir_ + "/Voices");
@@ -104,15 +109,6 @@ TEST_F(Catalogue, BadDocumentsFailAsAWhole) {
        R"([{"Id":"a","VoiceType":1,"ExternalId":"","LanguageCode":"en","DownloadedPath":null},
            {"Id":"b","VoiceType":4,"ExternalId":"","LanguageCode":"en","DownloadedPath":null}])",
        "invalid voice type"},
-      {"Id naming a path outside Voices",
-       R"([{"Id":"../../etc/passwd","VoiceType":1,"ExternalId":"","LanguageCode":"en","DownloadedPath":null}])",
-       "invalid voice id"},
-      {"Id that is a parent folder",
-       R"([{"Id":"..","VoiceType":1,"ExternalId":"","LanguageCode":"en","DownloadedPath":null}])",
-       "invalid voice id"},
-      {"Id with a backslash",
-       R"([{"Id":"..\\x","VoiceType":1,"ExternalId":"","LanguageCode":"en","DownloadedPath":null}])",
-       "invalid voice id"},
       {"a top-level number", "42", "invalid voice catalogue"},
       {"not JSON", "[{", nullptr},
       {"missing DownloadedPath", R"([{"Id":"a","VoiceType":1,"ExternalId":"","LanguageCode":"en"}])", nullptr},
@@ -135,6 +131,29 @@ TEST_F(Catalogue, BadDocumentsFailAsAWhole) {
                 R"([{"Id":"a/b","VoiceType":1,"ExternalId":"","LanguageCode":"en","DownloadedPath":"x"}])", "V")
                 .size(),
             1u);
+}
+
+TEST_F(Catalogue, EntriesThatWouldLeaveTheVoicesFolderAreSkippedAlone) {
+  struct Case {
+    const char* label;
+    const char* id;  // as written in JSON
+  };
+  const Case cases[] = {
+      {"path outside Voices", "../../etc/passwd"},
+      {"backslash", "..\\\\x"},
+      {"slash", "a/b"},
+      {"NUL", "a\\u0000b"},
+  };
+  for (const Case& c : cases) {
+    const std::string json = std::string(R"([{"Id":"good","VoiceType":1,"ExternalId":"","LanguageCode":"en","DownloadedPath":null},
+                                              {"Id":")") + c.id +
+                             R"(","VoiceType":1,"ExternalId":"","LanguageCode":"en","DownloadedPath":null},
+                                {"Id":"","VoiceType":3,"ExternalId":"","LanguageCode":"en","DownloadedPath":null}])";
+    const auto voices = voices::parseInstalledVoices(json, productDir_ + "/Voices");
+    ASSERT_EQ(voices.size(), 2u) << c.label;
+    EXPECT_EQ(voices[0].DownloadedPath, productDir_ + "/Voices/good.dat") << c.label;
+    EXPECT_EQ(voices[1].DownloadedPath, productDir_ + "/Voices/.dat") << c.label;
+  }
 }
 
 TEST_F(Catalogue, MissingCatalogueIsTheFileReadersError) {

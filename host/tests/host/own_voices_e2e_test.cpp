@@ -216,7 +216,7 @@ TEST_F(OwnVoicesE2E, SpeaksOwnAndHmmVoicesAndAnswersBrokenOnes) {
 
   EXPECT_EQ(stopWorker(), 0);
   const std::string log = readFile(root_ / "worker.log");
-  EXPECT_EQ(countOf(log, "[hmmvox-standin] engine #"), 1u) << log;
+  EXPECT_EQ(countOf(log, "[hmmvox]"), 0u) << log;  // no failure inside the HMM library
   EXPECT_EQ(countOf(log, "[ttsengine] Loading new voice: veska"), 1u);
   EXPECT_EQ(countOf(log, "[ttsengine] Unable to load model"), 2u);
   EXPECT_NE(log.find("[voxhost] StreamClosedException exception:"), std::string::npos);

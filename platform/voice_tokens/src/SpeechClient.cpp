@@ -1,7 +1,13 @@
 // Speech client stand-in: tokens from the VoiceTokenStore, speech from espeak-ng.
 #include "SpeechClient.h"
 
+#include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -108,17 +114,100 @@ std::string speechMarkupToSsml(const std::string& text)
     return out;
 }
 
-Result ensureEspeak()
+// The folder that holds "espeak-ng-data" (what espeak-ng wants), from the
+// setting, which may name either of the two.
+std::string espeakDataParent()
 {
-    if (g_espeakReady)
-        return kOk;
     std::string dataDir = espeakDataDir();
-    // espeak-ng wants the folder that holds "espeak-ng-data".
     const std::string leaf = "espeak-ng-data";
     while (!dataDir.empty() && dataDir.back() == '/')
         dataDir.pop_back();
     if (dataDir.size() >= leaf.size() && dataDir.compare(dataDir.size() - leaf.size(), leaf.size(), leaf) == 0)
         dataDir.erase(dataDir.size() - leaf.size());
+    return dataDir;
+}
+
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// The file of a voice named like its file ("en-us" for lang/gmw/en-US, "he"),
+// ASCII case ignored, in espeak-ng's lang/ folder or one folder below it; or
+// an identifier below lang/ ("gmw/en-US"). Empty when there is none.
+std::string findVoiceFile(const std::string& voice)
+{
+    std::string parent = espeakDataParent();
+    const std::string lang = (parent.empty() ? std::string(".") : parent) + "/espeak-ng-data/lang";
+    const size_t slash = voice.find('/');
+    if (slash != std::string::npos) {
+        const std::string group = voice.substr(0, slash);
+        const std::string file = voice.substr(slash + 1);
+        if (!isPlainName(group) || !isPlainName(file))
+            return {};
+        const std::string path = lang + "/" + group + "/" + file;
+        return ::access(path.c_str(), R_OK) == 0 ? path : std::string();
+    }
+    if (!isPlainName(voice))
+        return {};
+    DIR* top = ::opendir(lang.c_str());
+    if (!top)
+        return {};
+    std::string found;
+    std::vector<std::string> groups;
+    while (const dirent* e = ::readdir(top)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (e->d_type == DT_DIR) {
+            groups.push_back(name);
+        } else if (found.empty() && ::strcasecmp(name.c_str(), voice.c_str()) == 0) {
+            found = lang + "/" + name;
+        }
+    }
+    ::closedir(top);
+    for (size_t g = 0; found.empty() && g < groups.size(); ++g) {
+        const std::string folder = lang + "/" + groups[g];
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
+            continue;
+        while (const dirent* e = ::readdir(dir)) {
+            if (e->d_type != DT_DIR && ::strcasecmp(e->d_name, voice.c_str()) == 0) {
+                found = folder + "/" + e->d_name;
+                break;
+            }
+        }
+        ::closedir(dir);
+    }
+    return found;
+}
+
+// Selects the voice without espeak-ng's look-up by name, which reads every
+// voice file it has (most of a helper run's start-up). espeak-ng 1.51 lowers
+// the case of the file name it is given, and many voice files have capitals
+// ("en-US"), so the file is handed over through its open descriptor's name.
+// Falls back to the look-up by name when the file cannot be found or loaded.
+espeak_ERROR selectVoice(const std::string& voice)
+{
+    const std::string file = findVoiceFile(voice);
+    if (!file.empty()) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+            const espeak_ng_STATUS status = espeak_ng_SetVoiceByFile(byDescriptor.c_str());
+            ::close(fd);
+            if (status == ENS_OK)
+                return EE_OK;
+        }
+    }
+    return espeak_SetVoiceByName(voice.c_str());
+}
+
+Result ensureEspeak()
+{
+    if (g_espeakReady)
+        return kOk;
+    const std::string dataDir = espeakDataParent();
     const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, dataDir.empty() ? nullptr : dataDir.c_str(),
                                        espeakINITIALIZE_DONT_EXIT);
     if (rate != kOutputRateHz)
@@ -320,7 +409,7 @@ Result SpVoice::speak(const std::u16string& text, uint32_t flags)
         return kFail;
     if (const Result r = ensureEspeak(); r != kOk)
         return r;
-    if (espeak_SetVoiceByName(espeakVoice_.c_str()) != EE_OK)
+    if (selectVoice(espeakVoice_) != EE_OK)
         return kEngineError;
 
     std::string utf8 = toUtf8(text);

@@ -1,0 +1,76 @@
+// Registration of the language modules whose engines are not part of this
+// build yet. Their names are registered (so they are supported and can be
+// asked for), but enabling one fails with "language engine not built: <name>"
+// and leaves it unloaded. A module that lands replaces its registerEngine
+// here with its own.
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engines/modules.h"
+#include "engines_manager.h"
+
+namespace lexon {
+
+namespace {
+
+std::vector<std::string>& unbuiltNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+void registerUnbuilt(const std::string& name) {
+  std::vector<std::string>& names = unbuiltNames();
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  engines_manager::registerEngine(name, [name](const std::string&) -> std::unique_ptr<ILangEngine> {
+    throw std::runtime_error("language engine not built: " + name);
+  });
+}
+
+}  // namespace
+
+const std::vector<std::string>& unbuiltLanguages() { return unbuiltNames(); }
+
+namespace en {
+void registerEngine() {
+  for (const char* name : {"en_us", "en_us_ipa", "en_uk", "en_uk_ipa"}) registerUnbuilt(name);
+}
+}  // namespace en
+
+namespace es {
+void registerEngine() {
+  for (const char* name : {"es_us", "es_us_ipa"}) registerUnbuilt(name);
+}
+}  // namespace es
+
+namespace de {
+void registerEngine() {
+  for (const char* name : {"de", "de_ipa"}) registerUnbuilt(name);
+}
+}  // namespace de
+
+namespace fr_ca {
+void registerEngine() {
+  for (const char* name : {"fr_fr_ipa", "fr_ca_ipa"}) registerUnbuilt(name);
+}
+}  // namespace fr_ca
+
+namespace pt {
+void registerEngine() {
+  for (const char* name : {"pt_br", "pt_br_ipa"}) registerUnbuilt(name);
+}
+}  // namespace pt
+
+namespace zh_cn {
+void registerEngine() { registerUnbuilt("zh_cn"); }
+}  // namespace zh_cn
+
+namespace he_il {
+void registerEngine() {
+  for (const char* name : {"he_il", "he_il_ipa"}) registerUnbuilt(name);
+}
+}  // namespace he_il
+
+}  // namespace lexon

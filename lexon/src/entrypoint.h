@@ -1,0 +1,20 @@
+#pragma once
+// The library-wide clean-up around every engine run, and the state behind the
+// exported lexon_ functions (lexon.h).
+#include <mutex>
+#include <string>
+
+namespace lexon {
+
+// Last data path given to lexon_InitializeEx.
+extern std::string dataPath;
+// Held for the whole of every phoneticize, normalise and process call.
+extern std::mutex phoneticizeMutex;
+
+// Typographic dashes, apostrophes and commas replaced by their ASCII forms.
+std::string preprocessText(const std::string& text);
+// Trimmed; zero width joiners removed; runs of spaces and of " _" word
+// boundaries collapsed; leading and trailing "_" and spaces removed.
+std::string postprocessPhonemes(const std::string& phonemes);
+
+}  // namespace lexon

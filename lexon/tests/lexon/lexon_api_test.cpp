@@ -1,0 +1,392 @@
+// The built liblexon.so, loaded with dlopen as a program would load it: its
+// exported symbols, error codes, name lookup, the library-wide text and
+// phoneme clean-up, the debug stages, finalising and re-use, and loading
+// every language in byte order until the first factory that fails. Languages
+// whose engine is not built are served by the stand-in engine, switched on
+// per test through TALVEX_LEXON_STANDIN_ENGINE.
+#include <dlfcn.h>
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lexon.h"
+
+namespace {
+
+std::string libraryPath() {
+  const char* bin = std::getenv("TALVEX_BIN_DIR");
+  return std::string(bin ? bin : TALVEX_BINARY_DIR "/bin") + "/liblexon.so";
+}
+
+// Every defined global or weak symbol of the file's dynamic symbol table.
+std::set<std::string> exportedSymbols(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::set<std::string> names;
+  if (image.size() < sizeof(Elf64_Ehdr)) return names;
+  const auto* header = reinterpret_cast<const Elf64_Ehdr*>(image.data());
+  if (header->e_shoff + static_cast<uint64_t>(header->e_shnum) * sizeof(Elf64_Shdr) > image.size()) return names;
+  const auto* sections = reinterpret_cast<const Elf64_Shdr*>(image.data() + header->e_shoff);
+  for (int i = 0; i < header->e_shnum; ++i) {
+    if (sections[i].sh_type != SHT_DYNSYM || sections[i].sh_link >= header->e_shnum) continue;
+    const Elf64_Shdr& strings = sections[sections[i].sh_link];
+    const auto* symbols = reinterpret_cast<const Elf64_Sym*>(image.data() + sections[i].sh_offset);
+    const size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
+    for (size_t s = 0; s < count; ++s) {
+      const unsigned bind = ELF64_ST_BIND(symbols[s].st_info);
+      if ((bind != STB_GLOBAL && bind != STB_WEAK) || symbols[s].st_shndx == SHN_UNDEF) continue;
+      names.insert(image.data() + strings.sh_offset + symbols[s].st_name);
+    }
+  }
+  return names;
+}
+
+struct Api {
+  decltype(&lexon_InitializeEx) initializeEx;
+  decltype(&lexon_Initialize) initialize;
+  decltype(&lexon_InitializeOptions) initializeOptions;
+  decltype(&lexon_EnableLanguage) enable;
+  decltype(&lexon_DisableLanguage) disable;
+  decltype(&lexon_DisableAllLanguages) disableAll;
+  decltype(&lexon_Finalize) finalize;
+  decltype(&lexon_IsLanguageSupported) isSupported;
+  decltype(&lexon_PhoneticizeUTF8) phoneticize;
+  decltype(&lexon_PhoneticizeUTF16) phoneticize16;
+  decltype(&lexon_NormalizeUTF8) normalize;
+  decltype(&lexon_NormalizeUTF16) normalize16;
+  decltype(&lexon_ProcessUTF8) process;
+  decltype(&lexon_Free) free;
+  decltype(&lexon_FreeOutput) freeOutput;
+};
+
+const char* const kAllLanguagesInByteOrder[] = {"de",        "de_ipa",    "en_uk",     "en_uk_ipa", "en_us",
+                                                "en_us_ipa", "es_us",     "es_us_ipa", "fr_ca_ipa", "fr_fr_ipa",
+                                                "he_il",     "he_il_ipa", "pt_br",     "pt_br_ipa", "zh_cn"};
+
+// A result of a text call: the string (or "<null>") and the error code.
+struct Outcome {
+  std::string text;
+  int err;
+  bool operator==(const Outcome& other) const { return text == other.text && err == other.err; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+  return out << "{\"" << outcome.text << "\", err " << outcome.err << "}";
+}
+
+class LexonApi : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    handle_ = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    bind(api_.initializeEx, "lexon_InitializeEx");
+    bind(api_.initialize, "lexon_Initialize");
+    bind(api_.initializeOptions, "lexon_InitializeOptions");
+    bind(api_.enable, "lexon_EnableLanguage");
+    bind(api_.disable, "lexon_DisableLanguage");
+    bind(api_.disableAll, "lexon_DisableAllLanguages");
+    bind(api_.finalize, "lexon_Finalize");
+    bind(api_.isSupported, "lexon_IsLanguageSupported");
+    bind(api_.phoneticize, "lexon_PhoneticizeUTF8");
+    bind(api_.phoneticize16, "lexon_PhoneticizeUTF16");
+    bind(api_.normalize, "lexon_NormalizeUTF8");
+    bind(api_.normalize16, "lexon_NormalizeUTF16");
+    bind(api_.process, "lexon_ProcessUTF8");
+    bind(api_.free, "lexon_Free");
+    bind(api_.freeOutput, "lexon_FreeOutput");
+    // Nothing has initialised the library yet.
+    beforeInitialisation_ = phoneticize("Hello world.", "en_us");
+    supportedBeforeInitialisation_ = api_.isSupported("en_us");
+  }
+
+  template <typename F>
+  static void bind(F& function, const char* name) {
+    function = reinterpret_cast<F>(dlsym(handle_, name));
+    ASSERT_NE(function, nullptr) << name;
+  }
+
+  // Unloads everything and initialises again with the stand-in engine
+  // selection given (null: no stand-in).
+  static void initialise(const char* standin, bool loadAll = false) {
+    if (standin) {
+      setenv("TALVEX_LEXON_STANDIN_ENGINE", standin, 1);
+    } else {
+      unsetenv("TALVEX_LEXON_STANDIN_ENGINE");
+    }
+    api_.finalize();
+    lexon_InitOptions options{};
+    options.loadAllLanguages = 1;
+    api_.initializeOptions(&options);
+    EXPECT_EQ(options.loadAllLanguages, 0);
+    options.loadAllLanguages = loadAll ? 1 : 0;
+    options.dataPath = "resources.dat";
+    api_.initializeEx(&options);
+  }
+
+  static Outcome take(char* result, int err) {
+    Outcome outcome{result ? result : "<null>", err};
+    api_.free(result);
+    return outcome;
+  }
+
+  static Outcome phoneticize(const char* text, const char* language) {
+    int err = -1;
+    char* result = api_.phoneticize(text, language, &err);
+    return take(result, err);
+  }
+
+  static Outcome normalize(const char* text, const char* language) {
+    int err = -1;
+    char* result = api_.normalize(text, language, &err);
+    return take(result, err);
+  }
+
+  static void* handle_;
+  static Api api_;
+  static Outcome beforeInitialisation_;
+  static bool supportedBeforeInitialisation_;
+};
+
+void* LexonApi::handle_ = nullptr;
+Api LexonApi::api_{};
+Outcome LexonApi::beforeInitialisation_{};
+bool LexonApi::supportedBeforeInitialisation_ = true;
+
+TEST_F(LexonApi, ExportsExactlyTheFifteenFunctions) {
+  const std::set<std::string> expected = {
+      "lexon_InitializeEx",     "lexon_Initialize",      "lexon_InitializeOptions", "lexon_EnableLanguage",
+      "lexon_DisableLanguage",  "lexon_DisableAllLanguages", "lexon_Finalize",      "lexon_IsLanguageSupported",
+      "lexon_PhoneticizeUTF8",  "lexon_PhoneticizeUTF16", "lexon_NormalizeUTF8",   "lexon_NormalizeUTF16",
+      "lexon_ProcessUTF8",      "lexon_Free",            "lexon_FreeOutput"};
+  EXPECT_EQ(exportedSymbols(libraryPath()), expected);
+}
+
+TEST_F(LexonApi, BeforeInitialisationNoLanguageIsKnown) {
+  EXPECT_EQ(beforeInitialisation_, (Outcome{"<null>", LEXON_ERR_NOT_LOADED}));
+  EXPECT_FALSE(supportedBeforeInitialisation_);
+}
+
+TEST_F(LexonApi, NamesAreNormalisedAndLanguagesWithoutAnEngineFailToEnable) {
+  initialise(nullptr);
+  for (const char* name : kAllLanguagesInByteOrder) EXPECT_TRUE(api_.isSupported(name)) << name;
+  struct Case {
+    const char* name;
+    bool supported;
+  };
+  const Case cases[] = {{" EN-US ", true}, {"He-IL", true}, {"de_ipa  ", true}, {"\tFR-CA_IPA\n", true},
+                        {"en", false},     {"fr", false},   {"", false},        {"en us", false}};
+  for (const Case& c : cases) EXPECT_EQ(api_.isSupported(c.name), c.supported) << '"' << c.name << '"';
+
+  testing::internal::CaptureStderr();
+  api_.enable("en_us");
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[lexon] language en_us not loaded: language engine not built: en_us\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(phoneticize("Hello world.", "en_us"), (Outcome{"<null>", LEXON_ERR_NOT_LOADED}));
+
+  // Loading every language stops at the first one ("de"): none is loaded.
+  initialise(nullptr, true);
+  for (const char* name : kAllLanguagesInByteOrder) {
+    EXPECT_EQ(phoneticize("a", name).err, LEXON_ERR_NOT_LOADED) << name;
+  }
+}
+
+TEST_F(LexonApi, ErrorCodesSayWhatFailed) {
+  initialise("all");
+  EXPECT_EQ(phoneticize("Hello world.", "en_us"), (Outcome{"<null>", LEXON_ERR_NOT_LOADED}));  // not enabled
+  api_.enable(" EN-US ");
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* language;
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"known text", "Hello world.", "en_us", {"h ə l ˈoʊ _ w ˈɝ l d .", LEXON_OK}},
+      {"name normalised", "Hello world.", "En-Us", {"h ə l ˈoʊ _ w ˈɝ l d .", LEXON_OK}},
+      {"spelled out", " Big cat! ", "en_us", {"b i g _ c a t", LEXON_OK}},
+      {"empty result is a string", "", "en_us", {"", LEXON_OK}},
+      {"registered, not enabled", "Hallo Welt.", "de", {"<null>", LEXON_ERR_NOT_LOADED}},
+      {"unknown name", "Hello", "xx", {"<null>", LEXON_ERR_NOT_LOADED}},
+      {"null text", nullptr, "en_us", {"<null>", LEXON_ERR_FAILED}},
+      {"text not UTF-8", "bad \xFF text", "en_us", {"<null>", LEXON_ERR_FAILED}},
+      {"name not UTF-8", "Hello", "en\xFF", {"<null>", LEXON_ERR_FAILED}},
+      {"null name", "Hello", nullptr, {"<null>", LEXON_ERR_FAILED}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(phoneticize(c.text, c.language), c.expected) << c.what;
+
+  // A null err pointer: the same call, nothing reported.
+  char* result = api_.phoneticize("Hello world.", "en_us", nullptr);
+  EXPECT_STREQ(result, "h ə l ˈoʊ _ w ˈɝ l d .");
+  api_.free(result);
+  EXPECT_EQ(api_.phoneticize(nullptr, "en_us", nullptr), nullptr);
+
+  // Ill-formed names are logged and refused, never raised through the export.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(api_.isSupported("\xC3("));
+  api_.enable("\xC3(");
+  api_.disable("\xC3(");
+  EXPECT_FALSE(api_.isSupported(nullptr));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[lexon] language c328 not supported: wstring_convert::from_bytes"), std::string::npos) << log;
+  EXPECT_NE(log.find("[lexon] language c328 not loaded: wstring_convert::from_bytes"), std::string::npos) << log;
+  api_.free(nullptr);
+  api_.freeOutput(nullptr);
+}
+
+TEST_F(LexonApi, Utf16TextIsConvertedFirst) {
+  initialise("all");
+  api_.enable("en_us");
+  int err = -1;
+  char* phonemes = api_.phoneticize16(u"Hello world.", "en_us", &err);
+  EXPECT_EQ(take(phonemes, err), (Outcome{"h ə l ˈoʊ _ w ˈɝ l d .", LEXON_OK}));
+  // A lone surrogate becomes U+FFFD; a pair is one character; also at the very end.
+  const char16_t mixed[] = {u'A', 0xD800, u'b', 0xD83D, 0xDE00, 0xDBFF, 0};
+  char* normalised = api_.normalize16(mixed, "en_us", &err);
+  EXPECT_EQ(take(normalised, err), (Outcome{"A\xEF\xBF\xBD" "b\xF0\x9F\x98\x80\xEF\xBF\xBD", LEXON_OK}));
+  char* none = api_.normalize16(nullptr, "en_us", &err);
+  EXPECT_EQ(take(none, err), (Outcome{"<null>", LEXON_ERR_FAILED}));
+  char* notLoaded = api_.phoneticize16(u"x", "de", &err);
+  EXPECT_EQ(take(notLoaded, err), (Outcome{"<null>", LEXON_ERR_NOT_LOADED}));
+}
+
+TEST_F(LexonApi, TypographicCharactersReachTheEngineAsAscii) {
+  initialise("all");
+  api_.enable("en_us");
+  struct Case {
+    const char* character;
+    const char* replacement;
+  };
+  // In the order the library replaces them.
+  const Case cases[] = {
+      {"\u2013", "-"}, {"\u2014", "-"}, {"\u2010", "-"}, {"\u2011", "-"}, {"\u2012", "-"}, {"\u00AD", "-"},
+      {"\u2015", "-"}, {"\u2053", "-"}, {"\u2212", "-"}, {"\u2018", "'"}, {"\u2019", "'"}, {"\u201A", "'"},
+      {"\u201B", "'"}, {"\u2032", "'"}, {"\u02B9", "'"}, {"\u02BC", "'"}, {"\u02BB", "'"}, {"\u02BD", "'"},
+      {"\u02BE", "'"}, {"\u02BF", "'"}, {"\u05F3", "'"}, {"\u3001", ","}, {"\uFF0C", ","},
+  };
+  std::string all, allReplaced;
+  for (const Case& c : cases) {
+    EXPECT_EQ(normalize((std::string("x") + c.character + "y").c_str(), "en_us"),
+              (Outcome{std::string("x") + c.replacement + "y", LEXON_OK}))
+        << c.character;
+    all += c.character;
+    allReplaced += c.replacement;
+  }
+  EXPECT_EQ(normalize(all.c_str(), "en_us"), (Outcome{allReplaced, LEXON_OK}));
+  EXPECT_EQ(normalize("don\u2019t", "en_us"), (Outcome{"don't", LEXON_OK}));
+  // Double quotation marks, other spaces and everything else pass unchanged.
+  const char* untouched = "\u201CHi\u201D\u2003\u00A0\u2026\u00AB\u00BB";
+  EXPECT_EQ(normalize(untouched, "en_us"), (Outcome{untouched, LEXON_OK}));
+}
+
+TEST_F(LexonApi, PhonemesAreCleanedAfterTheEngine) {
+  initialise("all");
+  api_.enable("de");
+  struct Case {
+    const char* engineOutput;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"  a  _  _ b  ", "a _ b"},
+      {"_ a _", "a"},
+      {"a\u200Db", "ab"},  // the joiner leaves no space
+      {"a \u200D b", "a b"},
+      {"a _ _ _ b", "a _ b"},
+      {"\t a   b \n", "a b"},
+      {"_ _ _", ""},
+      {"a_b", "a_b"},
+      {"a  _b", "a _b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(phoneticize((std::string("phonemes:") + c.engineOutput).c_str(), "de"), (Outcome{c.expected, LEXON_OK}))
+        << '"' << c.engineOutput << '"';
+  }
+}
+
+TEST_F(LexonApi, ProcessReportsEveryStageInOrder) {
+  initialise("all");
+  api_.enable("fr_fr_ipa");
+  lexon_ProcessOptions options{"FR-FR-IPA"};
+  int err = -1;
+  const char* text = "phonemes:  \u2018a\u2019  _ b \u200D ";
+  lexon_ProcessOutput* output = api_.process(text, &options, &err);
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(err, LEXON_OK);
+  EXPECT_STREQ(output->normalized, "phonemes:  'a'  _ b \u200D ");  // the stand-in's: the cleaned text
+  EXPECT_STREQ(output->phonemes, "'a' _ b");
+  std::vector<std::pair<std::string, std::string>> stages;
+  for (int32_t i = 0; i < output->debugCount; ++i) stages.emplace_back(output->debug[i].name, output->debug[i].text);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"ep_original", "phonemes:  \u2018a\u2019  _ b \u200D"},  // a joiner is not white space
+      {"ep_preprocessed", "phonemes:  'a'  _ b \u200D"},
+      {"eg_standin", "'a'  _ b \u200D"},
+      {"ep_engine", "'a'  _ b \u200D"},
+      {"ep_postprocessed", "'a' _ b"},
+  };
+  EXPECT_EQ(stages, expected);
+  api_.freeOutput(output);
+
+  // The same phonemes as phoneticizing, and the same error codes.
+  EXPECT_EQ(phoneticize(text, "fr_fr_ipa"), (Outcome{"'a' _ b", LEXON_OK}));
+  EXPECT_EQ(api_.process(nullptr, &options, &err), nullptr);
+  EXPECT_EQ(err, LEXON_ERR_FAILED);
+  EXPECT_EQ(api_.process("a\xFF", &options, &err), nullptr);
+  EXPECT_EQ(err, LEXON_ERR_FAILED);
+  lexon_ProcessOptions other{"zh_cn"};
+  EXPECT_EQ(api_.process("a", &other, &err), nullptr);
+  EXPECT_EQ(err, LEXON_ERR_NOT_LOADED);
+  EXPECT_EQ(api_.process("a", nullptr, &err), nullptr);
+  EXPECT_EQ(err, LEXON_ERR_FAILED);
+}
+
+TEST_F(LexonApi, FinalizeUnloadsButKeepsTheRegistry) {
+  initialise("all");
+  api_.enable("es_us");
+  api_.enable("de");
+  EXPECT_EQ(phoneticize("Hola mundo.", "es_us"), (Outcome{"ˈo l a _ m ˈu n d o .", LEXON_OK}));
+  api_.disable(" ES-US ");
+  EXPECT_EQ(phoneticize("Hola mundo.", "es_us").err, LEXON_ERR_NOT_LOADED);
+  EXPECT_EQ(phoneticize("Hallo Welt.", "de").err, LEXON_OK);
+  api_.disableAll();
+  EXPECT_EQ(phoneticize("Hallo Welt.", "de").err, LEXON_ERR_NOT_LOADED);
+
+  api_.enable("es_us");
+  api_.finalize();
+  EXPECT_EQ(phoneticize("Hola mundo.", "es_us").err, LEXON_ERR_NOT_LOADED);
+  EXPECT_TRUE(api_.isSupported("es_us"));
+  api_.enable("es_us");  // no new initialisation
+  EXPECT_EQ(phoneticize("Hola mundo.", "es_us"), (Outcome{"ˈo l a _ m ˈu n d o .", LEXON_OK}));
+}
+
+TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
+  // The stand-in serves every language but es_us, whose factory raises.
+  std::string allButSpanish;
+  for (const char* name : kAllLanguagesInByteOrder) {
+    if (std::string(name) != "es_us") allButSpanish += std::string(allButSpanish.empty() ? "" : ",") + name;
+  }
+  testing::internal::CaptureStderr();
+  initialise(allButSpanish.c_str(), true);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[lexon] loading every language stopped: language engine not built: es_us\n"),
+            std::string::npos)
+      << log;
+  bool beforeFailure = true;
+  for (const char* name : kAllLanguagesInByteOrder) {
+    if (std::string(name) == "es_us") beforeFailure = false;
+    EXPECT_EQ(phoneticize("a", name).err, beforeFailure ? LEXON_OK : LEXON_ERR_NOT_LOADED) << name;
+  }
+  // lexon_Initialize loads every language too.
+  setenv("TALVEX_LEXON_STANDIN_ENGINE", "all", 1);
+  api_.finalize();
+  api_.initialize("resources.dat");
+  for (const char* name : kAllLanguagesInByteOrder) EXPECT_EQ(phoneticize("a", name).err, LEXON_OK) << name;
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include <map>
+
+#include "FrenchPasses.h"
+
+namespace spellnet {
+namespace {
+
+// Shared by the currency rules: digit groups of three with at most two
+// decimals, or any run of digits with at most two decimals.
+const char* const kAmount = "-?\\d{1,3}(?:[.,\\s]\\d{3})*(?:[.,]\\d{1,2})?|-?\\d+(?:[.,]\\d{1,2})?";
+
+// Sign groups match whole signs (the engine works on bytes, so no bracket class).
+const char* const kSign = "(\\$|€|£)";
+const char* const kSignOrCent = "(\\$|€|£|¢)";
+
+std::string signWord(const std::string& sign)
+{
+    if (sign == "€")
+        return "euros";
+    if (sign == "£")
+        return "livres";
+    if (sign == "¢")
+        return "centimes";
+    return "dollars";
+}
+
+const std::map<std::string, std::string>& currencyCodes()
+{
+    static const std::map<std::string, std::string> codes = {
+        {"CAD", "dollars canadiens"}, {"CA", "dollars canadiens"},   {"USD", "dollars américains"},
+        {"US", "dollars américains"}, {"EUR", "euros"},              {"GBP", "livres sterling"},
+        {"AUD", "dollars australiens"}, {"CHF", "francs suisses"},   {"JPY", "yens"},
+    };
+    return codes;
+}
+
+}  // namespace
+
+std::string stripDigitGrouping(const std::string& amount)
+{
+    static const Regex* const noBreakSpaces = getCachedRegex("\xC2\xA0|\xE2\x80\xAF", "");
+    static const Regex* const spaces = getCachedRegex(" ", "");
+    static const Regex* const groupComma = getCachedRegex("(?<=\\d),(?=\\d{3}\\b)", "");
+    static const Regex* const groupDot = getCachedRegex("(?<=\\d)\\.(?=\\d{3}\\b)", "");
+    std::string out = replaceAll(*noBreakSpaces, amount, " ");
+    out = replaceAll(*spaces, out, "");
+    out = replaceAll(*groupComma, out, "");
+    return replaceAll(*groupDot, out, "");
+}
+
+std::string readCodedDollarAmount(const Match& match, const std::string& input)
+{
+    return match.group(1, input) + stripDigitGrouping(match.group(3, input)) + " " +
+           (match.group(2, input) == "CA" ? "dollars canadiens" : "dollars américains");
+}
+
+std::string readAmountDollarCode(const Match& match, const std::string& input)
+{
+    const std::string code = match.group(3, input);
+    const char* words = code == "CAD" || code == "CA" ? "dollars canadiens"
+                        : code == "USD"                ? "dollars américains"
+                        : code == "EUR"                ? "euros"
+                                                       : "livres sterling";
+    return match.group(1, input) + stripDigitGrouping(match.group(2, input)) + " " + words;
+}
+
+std::string readAmountWithCode(const Match& match, const std::string& input)
+{
+    const std::string code = match.group(4, input);
+    const auto found = currencyCodes().find(code);
+    return match.group(1, input) + stripDigitGrouping(match.group(3, input)) + " " +
+           (found != currencyCodes().end() ? found->second : code);
+}
+
+std::string readAmountSymbolAfter(const Match& match, const std::string& input)
+{
+    return match.group(1, input) + stripDigitGrouping(match.group(2, input)) + " " + signWord(match.group(3, input));
+}
+
+std::string readAmountSymbolBefore(const Match& match, const std::string& input)
+{
+    const std::string sign = match.group(2, input);
+    return match.group(1, input) + stripDigitGrouping(match.group(3, input)) + " " +
+           (sign == "¢" ? std::string("dollars") : signWord(sign));
+}
+
+std::string readAmountsAndSymbols(const std::string& text)
+{
+    static const std::pair<const Regex*, const char*> symbols[] = {
+        {getCachedRegex("&", ""), " et "},
+        {getCachedRegex("%", ""), " pour cent "},
+        {getCachedRegex("\\+", ""), " plus "},
+        {getCachedRegex("=", ""), " égal "},
+        {getCachedRegex("\\*", ""), " étoile "},
+        {getCachedRegex("#", ""), " dièse "},
+        {getCachedRegex("\\bpoint ca\\b", "i"), "point c a"},
+        {getCachedRegex("\\bpoint qc\\b", "i"), "point q c"},
+        {getCachedRegex("\\bpoint gc\\b", "i"), "point g c"},
+    };
+    static const Regex* const blanks = getCachedRegex("\\s+", "");
+    std::string out = text;
+    for (const auto& [regex, words] : symbols)
+        out = replaceAll(*regex, out, words);
+
+    const std::string amount = kAmount;
+    out = replaceEach(*getCachedRegex("(\\s*)\\b(CA|US)\\$\\s*(" + amount + ")\\b", ""), out, readCodedDollarAmount);
+    out = replaceEach(*getCachedRegex("(\\s*)\\b(" + amount + ")\\s*\\$\\s*(CAD|CA|USD|EUR|GBP)\\b", ""), out,
+                      readAmountDollarCode);
+    out = replaceEach(*getCachedRegex("(\\s*)" + std::string(kSign) + "?\\s*(" + amount +
+                                          ")\\s+(CAD|USD|EUR|GBP|CA|US|AUD|CHF|JPY)\\b",
+                                      ""),
+                      out, readAmountWithCode);
+    // The look-ahead tests the one byte after the sign: the bracket class holds
+    // the raw bytes of the two dashes, so their lead byte 0xE2 passes.
+    out = replaceEach(*getCachedRegex("(\\s*)\\b(" + amount + ")\\s*" + kSignOrCent + "(?=\\s|[)\\].,;:!?–—]|$)", ""),
+                      out, readAmountSymbolAfter);
+    out = replaceEach(*getCachedRegex("(\\s*)" + std::string(kSign) + "\\s*(" + amount + ")\\b", ""), out,
+                      readAmountSymbolBefore);
+    return trimAsciiSpace(replaceAll(*blanks, out, " "));
+}
+
+std::string shieldIsoDate(const Match& match, const std::string& input)
+{
+    return match.group(1, input) + "__ISOSEP__" + match.group(2, input) + "__ISOSEP__" + match.group(3, input);
+}
+
+std::string dashCodedCurrencyRange(const Match& match, const std::string& input)
+{
+    const std::string firstCode = match.group(1, input);
+    std::string secondCode = match.group(3, input);
+    if (secondCode.empty())
+        secondCode = firstCode;
+    return firstCode + "$" + match.group(2, input) + "–" + secondCode + "$" + match.group(4, input);
+}
+
+std::string dashSuffixSymbolRange(const Match& match, const std::string& input)
+{
+    return match.group(1, input) + match.group(2, input) + "–" + match.group(3, input) + match.group(4, input);
+}
+
+std::string dashSymbolRange(const Match& match, const std::string& input)
+{
+    return " " + match.group(1, input) + match.group(2, input) + "–" + match.group(3, input) + match.group(4, input);
+}
+
+std::string readCodedCurrencyRange(const Match& match, const std::string& input)
+{
+    return " " + match.group(1, input) + "$" + match.group(2, input) + " à " + match.group(3, input) + "$" +
+           match.group(4, input);
+}
+
+std::string readSuffixSymbolRange(const Match& match, const std::string& input)
+{
+    const std::string firstSign = match.group(2, input);
+    std::string secondSign = match.group(4, input);
+    if (!firstSign.empty() && secondSign.empty())
+        secondSign = firstSign;
+    return " " + match.group(1, input) + firstSign + " à " + match.group(3, input) + secondSign;
+}
+
+std::string readSymbolRange(const Match& match, const std::string& input)
+{
+    const std::string firstSign = match.group(1, input);
+    std::string secondSign = match.group(3, input);
+    if (!firstSign.empty() && secondSign.empty())
+        secondSign = firstSign;
+    return " " + firstSign + match.group(2, input) + " à " + secondSign + match.group(4, input);
+}
+
+}  // namespace spellnet

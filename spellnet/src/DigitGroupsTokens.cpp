@@ -1,0 +1,78 @@
+#include "FrenchPasses.h"
+
+namespace spellnet {
+namespace {
+
+// Letters here are ASCII letters and every byte of a non-ASCII character; the
+// ranges are written with the raw bytes 0x80 and 0xFF.
+const std::string kHigh = std::string(1, '\x80') + "-" + std::string(1, '\xFF');
+
+}  // namespace
+
+std::string joinDigitGroups(const std::string& text)
+{
+    static const Regex* const groupSpace =
+        getCachedRegex("(?<=\\d)(?: |\xC2\xA0|\xE2\x80\xAF)+(?=\\d{3}(?:[^\\d]|$))", "");
+    std::string out = text;
+    for (int round = 0; round < 10; ++round) {
+        std::string next = replaceAll(*groupSpace, out, "");
+        if (next == out)
+            break;
+        out = std::move(next);
+    }
+    return out;
+}
+
+std::string readOrdinals(const std::string& text)
+{
+    static const Regex* const ordinal = getCachedRegex("\\b(\\d+)\\s*(er|re|e|ème|eme)\\b", "i");
+    static const Regex* const decimal = getCachedRegex(
+        "(?<![A-Za-z0-9" + kHigh + "])(-?\\d+[.,]\\d+)(?![A-Za-z0-9" + kHigh + "])", "");
+    static const Regex* const token = getCachedRegex(
+        "(?<![A-Za-z0-9" + kHigh + "])(?:(-?\\d+)|([A-Za-z" + kHigh + "]+)(\\d+)([A-Za-z" + kHigh + "]*)|(\\d+)([A-Za-z" +
+            kHigh + "]+))(?![A-Za-z0-9" + kHigh + "])",
+        "");
+    std::string out = replaceEach(*ordinal, text, readOrdinalSuffix);
+    out = replaceEach(*decimal, out, readDecimalMatch);
+    return replaceEach(*token, out, readNumberToken);
+}
+
+std::string spacePunctuation(const std::string& text)
+{
+    static const Regex* const doubleQuotes = getCachedRegex("\\xE2\\x80[\\x9C-\\x9E]|\\xC2[\\xAB\\xBB]", "");
+    static const Regex* const apostrophes = getCachedRegex("\\xE2\\x80[\\x98\\x99]|\\xC2\\xB4|\\xCA\\xBC|`", "");
+    static const Regex* const openBrackets = getCachedRegex("[\\[{(]", "");
+    static const Regex* const closeBrackets = getCachedRegex("[\\]})]", "");
+    static const Regex* const emDash = getCachedRegex("—", "");
+    static const Regex* const exclamations = getCachedRegex("!{2,}", "");
+    static const Regex* const questions = getCachedRegex("\\?{2,}", "");
+    static const Regex* const dots = getCachedRegex("\\.{3,}", "");
+    static const Regex* const ellipsis = getCachedRegex("…", "");
+    static const Regex* const quote = getCachedRegex("\"", "");
+    static const Regex* const blanks = getCachedRegex("\\s+", "");
+    static const Regex* const beforeMark = getCachedRegex("(?<!\\s)([;!?()])", "");
+    static const Regex* const afterMark = getCachedRegex("([;!?()])(?!\\s)", "");
+    static const Regex* const beforeStop = getCachedRegex("(?<!\\s)(?<!\\d)([.:,])", "");
+    static const Regex* const afterStop = getCachedRegex("([.:,])(?!\\s)(?!\\d)", "");
+    static const Regex* const shieldedEllipsis = getCachedRegex("___ELLIPSIS___", "");
+
+    std::string out = replaceAll(*doubleQuotes, text, "\"");
+    out = replaceAll(*apostrophes, out, "'");
+    out = replaceAll(*openBrackets, out, "(");
+    out = replaceAll(*closeBrackets, out, ")");
+    out = replaceAll(*emDash, out, " — ");
+    out = replaceAll(*exclamations, out, "!");
+    out = replaceAll(*questions, out, "?");
+    out = replaceAll(*dots, out, "___ELLIPSIS___");
+    out = replaceAll(*ellipsis, out, "___ELLIPSIS___");
+    out = replaceAll(*quote, out, " \" ");
+    out = trimAsciiSpace(replaceAll(*blanks, out, " "));
+    out = replaceEach(*beforeMark, out, spaceBeforeMark);
+    out = replaceEach(*afterMark, out, spaceAfterMark);
+    out = replaceEach(*beforeStop, out, spaceBeforeMark);
+    out = replaceEach(*afterStop, out, spaceAfterMark);
+    out = replaceAll(*shieldedEllipsis, out, "...");
+    return trimAsciiSpace(replaceAll(*blanks, out, " "));
+}
+
+}  // namespace spellnet

@@ -1,0 +1,55 @@
+// Regular-expression services of the French normaliser: byte-wise Perl
+// expressions over UTF-8 text (C character classes: bytes 0x80-0xFF are in no
+// class), a process-wide cache of compiled expressions, replacement by fixed
+// text or by callback, and the small text functions every pass uses.
+#pragma once
+
+#include <boost/regex.hpp>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace spellnet {
+
+using Regex = boost::basic_regex<char, boost::c_regex_traits<char>>;
+
+// One match: byte offsets into the text it was found in.
+struct Match {
+    size_t start = 0;
+    size_t end = 0;
+    // Capture groups 1..n in pattern order; -1, -1 for a group that took no part.
+    std::vector<std::pair<long long, long long>> groups;
+
+    // 0: the whole match; n: group n, or "" when it took no part or does not exist.
+    std::string group(int n, const std::string& input) const;
+};
+
+// Returns the replacement for one match; `input` is the whole text searched.
+using ReplaceCallback = std::function<std::string(const Match& match, const std::string& input)>;
+
+// The compiled expression for (pattern, flags), compiled on first use and kept
+// for the life of the process; the pointer stays valid. Safe from any thread.
+// Flags: each 'i' makes the match ignore ASCII case; other letters are ignored.
+// Throws std::runtime_error "regex compile failed: ..." (nothing is cached).
+const Regex* getCachedRegex(const std::string& pattern, const std::string& flags);
+Regex compileRegex(const std::string& pattern, const std::string& flags);
+
+// Every match replaced by `replacement` taken literally ("$1" stays "$1").
+std::string replaceAll(const Regex& regex, const std::string& input, const std::string& replacement);
+// Every match replaced by what the callback returns for it; callbacks always
+// see offsets into `input` as passed in.
+std::string replaceEach(const Regex& regex, const std::string& input, const ReplaceCallback& callback);
+
+// Each run of ASCII or Unicode white space becomes one space; then trimmed.
+std::string collapseWhitespace(const std::string& text);
+// Tab, line feed, carriage return and space removed from both ends.
+std::string trimAsciiSpace(const std::string& text);
+// NFC (and NFC with case folding); the input unchanged when it is empty or
+// not valid UTF-8.
+std::string normalizeNfc(const std::string& text);
+std::string normalizeNfcFold(const std::string& text);
+
+}  // namespace spellnet
