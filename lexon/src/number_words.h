@@ -30,7 +30,7 @@
 #include <tuple>
 #include <vector>
 
-#include "lexicon/key_not_found_exception.h"
+#include "lexicon.h"
 
 namespace lexon {
 

@@ -25,6 +25,8 @@ std::string replaceText(const std::string& text, const std::string& old, const s
 struct CardinalCleanup {
   std::string word;
   RegexWrapper pattern;
+  // Every match holds the word followed by " e ": a text without it is not searched.
+  bool mayMatch(const std::string& text) const { return text.find(word + " e ") != std::string::npos; }
 };
 
 std::vector<CardinalCleanup> compileCleanups(const std::vector<std::string>& words, const std::string& tail) {
@@ -121,7 +123,8 @@ std::string NumberWords_PT::to_cardinal(long long value) const {
       {"mil", "milhão", "milhões", "mil milhões", "bilião", "biliões", "mil biliões"}, " e \\w*entos? .*e");
   std::string text = NumberWords_Base::to_cardinal(value);
   for (const CardinalCleanup& cleanup : kCleanups)
-    if (cleanup.pattern.search(text)) text = replaceText(text, cleanup.word + " e", cleanup.word, -1);
+    if (cleanup.mayMatch(text) && cleanup.pattern.search(text))
+      text = replaceText(text, cleanup.word + " e", cleanup.word, -1);
   return text;
 }
 
@@ -198,7 +201,8 @@ std::string NumberWords_PT_BR::to_cardinal(long long value) const {
                       " e \\w*entos? (?=.*e)");
   std::string text = NumberWords_Base::to_cardinal(value);
   for (const CardinalCleanup& cleanup : kCleanups)
-    if (cleanup.pattern.search(text)) text = replaceText(text, cleanup.word + " e", cleanup.word + ",", 1);
+    if (cleanup.mayMatch(text) && cleanup.pattern.search(text))
+      text = replaceText(text, cleanup.word + " e", cleanup.word + ",", 1);
   return text;
 }
 
