@@ -252,6 +252,7 @@ TEST(NumberWordsPortuguese, ReadsEuropeanCardinalsOrdinalsYearsAndFractions) {
                      {"ordinal", kTenPow9, "milésimo milionésimo"},
                      {"year", -1, "um antes de Cristo"},
                      {"year", 1984, "mil novecentos e oitenta e quatro"},
+                     {"year", LLONG_MIN, digitWords("9223372036854775808", kPtDigits) + " antes de Cristo"},
                  });
   expectFractions("pt", {{2.5, "dois vírgula cinco"}});
 }
