@@ -1,0 +1,29 @@
+// HTS full-context labels from phoneme strings, and the vowel list of a
+// voice's question file.
+//
+// One label-only line per phone symbol (pauses included, boundaries not):
+//   p1^p2-p3+p4=p5@p6_p7/A:../B:../C:../D:../E:../F:../G:../H:../I:../J:..
+// The layout is fixed by the voices' trained question sets.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Label lines for a phoneme string (surrounding white space ignored). The
+// symbol width is the length of the first vowel (1 without vowels);
+// countPhrases false writes 1 as the utterance's phrase count (J3).
+// Throws std::invalid_argument when the first vowel is empty.
+std::vector<std::string> ReadPhonemesAsLabFromString(std::string phonemes, bool countPhrases,
+                                                     const std::vector<std::string>& vowels);
+
+// The same for a phoneme file on disk; with writeOutput the lines are also
+// written to outputPath ("-": standard output), one per line. Throws
+// std::runtime_error when the input cannot be read or is empty.
+std::vector<std::string> ReadPhonemesAsLab(const std::string& inputPath, bool writeOutput,
+                                           const std::string& outputPath, bool countPhrases,
+                                           const std::vector<std::string>& vowels);
+
+// The phone names of the first "C-Vowel" question of an HTS question file
+// text, in file order; empty when there is none. Throws
+// std::invalid_argument when the vowels differ in length.
+std::vector<std::string> ReadVowelsFromQuestions(const std::string& questionFileText);

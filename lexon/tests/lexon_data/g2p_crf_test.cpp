@@ -1,0 +1,241 @@
+// CRF letter-to-sound: item attributes, the label encoding, label splitting
+// and whole conversions through models trained here with CRFsuite.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <stdexcept>
+
+#include "G2P_CRF.h"
+#include "data_utils.h"
+#include "fixtures.h"
+
+using lexon::crf::G2P_CRF;
+using lexon_fixtures::ScratchDir;
+
+namespace {
+
+std::vector<std::string> names(const CRFSuite::Item& item) {
+  std::vector<std::string> out;
+  for (const auto& a : item) {
+    EXPECT_EQ(a.value, 1.0) << a.attr;
+    out.push_back(a.attr);
+  }
+  return out;
+}
+
+std::string errorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+TEST(G2PCrfFeatures, Attributes) {
+  struct Case {
+    std::u16string word;
+    int i;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {u"cat", 0, {"bias", "grapheme:Yw==", "begin", "grapheme+1:YQ==", "grapheme+2:dA=="}},
+      {u"cat", 1, {"bias", "grapheme:YQ==", "grapheme-1:Yw==", "grapheme+1:dA=="}},
+      {u"cat", 2, {"bias", "grapheme:dA==", "grapheme-1:YQ==", "grapheme-2:Yw==", "end"}},
+      {u"a", 0, {"bias", "grapheme:YQ==", "begin", "end"}},
+      {u"abcdefg", 3,
+       {"bias", "grapheme:ZA==", "grapheme-1:Yw==", "grapheme-2:Yg==", "grapheme-3:YQ==", "grapheme+1:ZQ==",
+        "grapheme+2:Zg==", "grapheme+3:Zw=="}},
+      {u"abcdefg", 0, {"bias", "grapheme:YQ==", "begin", "grapheme+1:Yg==", "grapheme+2:Yw==", "grapheme+3:ZA=="}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(names(lexon::crf::grapheme2features(c.word, c.i, true, true, 3, 3)), c.expected) << c.i;
+
+  // Flags and window sizes.
+  EXPECT_EQ(names(lexon::crf::grapheme2features(u"abc", 0, false, false, 1, 1)),
+            (std::vector<std::string>{"bias", "grapheme:YQ==", "grapheme+1:Yg=="}));
+  EXPECT_EQ(names(lexon::crf::grapheme2features(u"a", 0, false, false, 3, 3)),
+            (std::vector<std::string>{"bias", "grapheme:YQ=="}));
+}
+
+TEST(G2PCrfEncoding, EncodeAndDecode) {
+  struct Encode {
+    std::u16string text;
+    std::string expected;
+  };
+  const std::vector<Encode> encodes = {
+      {u"", ""},
+      {u"a", "YQ=="},
+      {u"\u00e9", "w6k="},
+      {u"abc", "YWJj"},
+      {u"\u20ac", "4oKs"},
+      // Surrogates are encoded one by one in their three-byte form.
+      {std::u16string(1, char16_t(0xD83D)), "7aC9"},
+      {u"k|s", "a3xz"},
+  };
+  for (const auto& e : encodes) EXPECT_EQ(lexon::crf::encode_string(e.text), e.expected) << e.expected;
+
+  struct Decode {
+    std::string base64;
+    std::string expected;  // or the error text
+  };
+  const std::vector<Decode> decodes = {
+      {"", ""},
+      {"YQ==", "a"},
+      {"YWI=", "ab"},
+      {"YWJj", "abc"},
+      {"w6k=", "\xC3\xA9"},
+      {"YWJjZA==", "abcd"},
+      {"YQ=", "Invalid base64 encoded data - Size not divisible by 4"},
+      {"Y===", "Invalid base64 encoded data - Found more than 2 padding signs"},
+      {"Y!==", "Invalid base64 encoded data - Invalid character"},
+      {"YQ==YQ==", "Invalid base64 encoded data - Invalid character"},
+      {"Y=Q=", "Invalid base64 encoded data - Invalid character"},
+      {"YW J", "Invalid base64 encoded data - Invalid character"},
+  };
+  for (const auto& d : decodes) {
+    std::string got;
+    try {
+      got = lexon::crf::decode_string(d.base64);
+    } catch (const std::runtime_error& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, d.expected) << d.base64;
+  }
+}
+
+TEST(G2PCrfEncoding, SplitLabels) {
+  struct Case {
+    std::string text;
+    std::vector<std::u16string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"k|s", {u"k", u"s"}},
+      {"_", {}},
+      {"a", {u"a"}},
+      {"|", {u"", u""}},
+      {"k|_", {u"k"}},
+      {"", {u""}},
+      {"__|_x", {u"__", u"_x"}},
+      {"t\u0283|\u00e6", {u"t\u0283", u"\u00e6"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lexon::crf::tiny_utf8_string_split(c.text), c.expected) << c.text;
+}
+
+class G2PCrfModel : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    dir_ = new ScratchDir();
+    std::vector<lexon_fixtures::TrainingWord> words;
+    for (const auto& w : lexon_fixtures::toyWords()) words.push_back(lexon_fixtures::spell(w));
+    // A word with a letter outside the Basic Multilingual Plane: one label per surrogate.
+    words.push_back({u"a\U0001D49Ca", {"a", "m", "_", "a"}});
+    auto path = dir_->path() / "lexon_resources" / "en_us" / "en_us.crf";
+    std::filesystem::create_directories(path.parent_path());
+    model_ = new std::string(lexon_fixtures::trainModel(words, path.string()));
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+    delete model_;
+    model_ = nullptr;
+  }
+  static ScratchDir* dir_;
+  static std::string* model_;
+};
+ScratchDir* G2PCrfModel::dir_ = nullptr;
+std::string* G2PCrfModel::model_ = nullptr;
+
+uint32_t readU32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(b[at + size_t(i)]);
+  return v;
+}
+void writeU32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (8 * i));
+}
+
+TEST_F(G2PCrfModel, DamagedModelsAreNotOpened) {
+  const std::string& good = *model_;
+  const size_t features = readU32(good, 28), labelRefs = readU32(good, 40), attrRefs = readU32(good, 44);
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }},
+      {"cut by one byte", [](std::string& b) { b.pop_back(); }},
+      {"wrong magic", [](std::string& b) { b[0] = 'X'; }},
+      {"label database past the end", [](std::string& b) { writeU32(b, 32, 0xFFFFFF00u); }},
+      {"attribute database past the end", [](std::string& b) { writeU32(b, 36, uint32_t(b.size()) - 8); }},
+      {"feature table past the end", [](std::string& b) { writeU32(b, 28, uint32_t(b.size())); }},
+      {"feature count too large", [&](std::string& b) { writeU32(b, features + 8, 0x10000000u); }},
+      {"feature target out of range", [&](std::string& b) { writeU32(b, features + 12 + 8, 0xFFFFu); }},
+      {"label count too large", [](std::string& b) { writeU32(b, 20, 0x00FFFFFFu); }},
+      {"label reference past the end", [&](std::string& b) { writeU32(b, labelRefs + 12, 0xFFFFFFF0u); }},
+      {"attribute reference list too long",
+       [&](std::string& b) { writeU32(b, readU32(b, attrRefs + 12), 0x0FFFFFFFu); }},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = good;
+    c.damage(bytes);
+    auto g2p = G2P_CRF::create_from_memory(std::move(bytes));
+    EXPECT_EQ(errorOf([&] { g2p->process("chat"); }), "The tagger is not opened") << c.what;
+  }
+
+  // Single damaged bytes anywhere: each model either opens and converts or
+  // is refused; none may crash the process.
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<size_t> position(0, good.size() - 1);
+  std::uniform_int_distribution<int> value(0, 255);
+  for (int n = 0; n < 400; ++n) {
+    std::string bytes = good;
+    bytes[position(rng)] = char(value(rng));
+    bytes[position(rng)] = char(value(rng));
+    auto g2p = G2P_CRF::create_from_memory(std::move(bytes));
+    errorOf([&] { g2p->process("shine"); });
+  }
+}
+
+TEST_F(G2PCrfModel, ConvertsItsTrainingWordsBack) {
+  auto root = lexon::openArchive(dir_->path().string());
+  auto g2p = lexon::createCRFFromVFS(root, "LEXON_RESOURCES/en_us/EN_US.crf");
+  for (const auto& w : lexon_fixtures::toyWords())
+    EXPECT_EQ(g2p->process(w), lexon_fixtures::spoken(lexon_fixtures::spell(w))) << w;
+  EXPECT_EQ(g2p->process(""), "");
+  EXPECT_EQ(g2p->process("a\U0001D49Ca"), "ama");
+
+  // The same model from a file path, and the converter keeps no state between words.
+  auto fromFile = G2P_CRF::create_from_file((dir_->path() / "lexon_resources/en_us/en_us.crf").string());
+  EXPECT_EQ(fromFile->process("shop"), "Sop");
+  EXPECT_EQ(fromFile->process("fox"), "foks");
+  EXPECT_EQ(fromFile->process("shop"), "Sop");
+}
+
+TEST_F(G2PCrfModel, ModelsThatDoNotOpen) {
+  for (size_t size : {size_t(0), size_t(48), size_t(200)}) {
+    auto g2p = G2P_CRF::create_from_memory(std::string(size, 'x'));
+    EXPECT_EQ(errorOf([&] { g2p->process("cat"); }), "The tagger is not opened") << size;
+    EXPECT_EQ(errorOf([&] { g2p->process(""); }), "The tagger is not opened") << size;
+  }
+  G2P_CRF empty;
+  EXPECT_EQ(errorOf([&] { empty.process("a"); }), "The tagger is not opened");
+  auto missing = G2P_CRF::create_from_file((dir_->path() / "none.crf").string());
+  EXPECT_EQ(errorOf([&] { missing->process("a"); }), "The tagger is not opened");
+}
+
+TEST_F(G2PCrfModel, LabelThatIsNotBase64) {
+  ScratchDir dir;
+  std::vector<lexon_fixtures::TrainingWord> words = {{u"ab", {"a", "b"}}};
+  std::string bytes = lexon_fixtures::trainModel(words, (dir.path() / "m.crf").string(), 20);
+  // Relabel: "YQ==" (a) becomes "YQ=!" of the same length in the model's label table.
+  size_t at = bytes.find("YQ==");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 3] = '!';
+  auto g2p = G2P_CRF::create_from_memory(std::move(bytes));
+  std::string error = errorOf([&] { g2p->process("a"); });
+  EXPECT_TRUE(error.rfind("Invalid base64 encoded data", 0) == 0) << error;
+}
+
+}  // namespace
