@@ -317,6 +317,28 @@ fixture("lumivox_null_voice")(lambda: _script(NullVoice()))
 fixture("lumivox_conv_voice")(lambda: _script(ConvVoice()))
 
 
+# ---------------------------------------------------------------------------
+# French phonetizer (libspellnet): "generate" maps every input id to an output
+# id through a table (the identity for the first 64 ids), so a test chooses
+# the output by how it orders the two vocabularies.
+
+
+class SpellnetIdMap(torch.nn.Module):
+    def __init__(self):
+        super().__init__()
+        self.table = torch.arange(64, dtype=torch.int64)
+
+    def forward(self, x: Tensor) -> Tensor:
+        return self.generate(x)
+
+    @torch.jit.export
+    def generate(self, x: Tensor) -> Tensor:
+        return self.table[x[0].clamp(0, 63)]
+
+
+fixture("spellnet_idmap")(lambda: _script(SpellnetIdMap()))
+
+
 def _write(path: str, module) -> None:
     if isinstance(module, (bytes, bytearray)):
         data = bytes(module)

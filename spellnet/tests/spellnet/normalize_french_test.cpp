@@ -1,0 +1,30 @@
+// The whole French normaliser: the passes in their order on real sentences.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "NormalizeFrench.h"
+
+using spellnet::normalizeFrench;
+
+TEST(NormalizeFrench, WholeSentences)
+{
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"   ", "_  _"},
+        {"Bonjour, monde!", "_ bonjour _ monde _"},
+        {"M. Dupont a 21 ans.", "_ monsieur dupont a vingt et un ans _"},
+        {"Le 14/07/1789 à 14h30.", "_ le quatorze juillet mille sept cent quatre-vingt-neuf à quatorze heures trente _"},
+        {"Ça coûte 12,50 $.", "_ ça coûte douze virgule cinquante dollars _"},
+        {"Appelez le 514-555-1234.", "_ appelez le cinq un quatre cinq cinq cinq un deux trois quatre _"},
+        {"La RAMQ, 10-20 km.", "_ la èr a èm ku _ dix à vingt kilomètres _"},
+        {"Louis XIV et le XIXe siècle", "_ louis quatorze et le dix-neuvième siècle _"},
+        {"1 000 000 personnes", "_ un million personnes _"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(normalizeFrench(c.input), c.expected) << c.input;
+}
