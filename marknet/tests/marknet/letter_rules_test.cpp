@@ -84,6 +84,7 @@ TEST(LetterRules, ConvertsOneLetterInContext) {
         {"double vav, holam in the first", VAV + HOLAM + HIRIQ, LAMED, VAV + QUBUTS, "vo", 1},
         {"double vav, undecided: table consonant and vowel", VAV + QUBUTS, LAMED, VAV + PATAH, "vu", 0},
         {"silent letter", MEM + QAMATS + SILENT, LAMED, LAMED, "", 0},
+        {"silent bet with dagesh", BET + DAGESH + SILENT, LAMED, LAMED, "", 0},
         {"silent letter with stress", MEM + QAMATS + SILENT + STRESS, LAMED, LAMED, "ˈ", 0},
         {"bare alef inside", ALEF, LAMED, LAMED, "", 0},
         {"bare alef before vav", ALEF, LAMED, VAV, "ʔ", 0},
