@@ -129,6 +129,8 @@ TEST(BeamSearch, EdgeCounts) {
   EXPECT_TRUE(none[0].tags.empty());
   EXPECT_TRUE(tagger.BeamSearch().bestSequences(0, {}, -100000.0).empty());
   EXPECT_THROW(tagger.BeamSearch().bestSequences(-1, {u"a"}, -100000.0), std::length_error);
+  const CPosContextFeatures generator;
+  EXPECT_THROW(CBeamSearch(3, &generator, nullptr), std::invalid_argument);
   // Two outcomes, beam 3: both are candidates for every sequence, and the
   // beam holds at most three (or ties past it) at the end.
   const std::vector<CSequence> three = tagger.BeamSearch().bestSequences(10, {u"a", u"b", u"c"}, -100000.0);

@@ -89,6 +89,8 @@ TEST(DecisionNodes, EachKindAnswersItsQuestion) {
   EXPECT_THROW(CByteYesNoNode(1, 0, d).GetNextNode(lettersOnly), std::runtime_error);
 }
 
+TEST(DecisionNodes, PredictedFeatureName) { EXPECT_EQ(PREDICTED_STRING_FEATURENAME, "predicted-string"); }
+
 TEST(DecisionNodes, DaughtersFillInOrderAndDataIsCounted) {
   const CFeatureDefinition d = definition();
   CIdListLeaf two({1, 2});

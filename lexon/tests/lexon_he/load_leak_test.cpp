@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "CPOSModel.h"
@@ -57,6 +58,16 @@ CartSpec tree() {
 }
 
 }  // namespace
+
+TEST(FailedLoads, TheCountSeesALeak) {
+  int* leaked = nullptr;
+  EXPECT_EQ(leftBehind([&] {
+              leaked = new int(1);
+              throw std::runtime_error("failed after allocating");
+            }),
+            1);
+  delete leaked;
+}
 
 TEST(FailedLoads, TreeReaderReleasesEveryNodeItMade) {
   struct Case {

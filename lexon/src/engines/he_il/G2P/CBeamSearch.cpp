@@ -66,10 +66,11 @@ T CListHeap<T>::extract() {
 template class CListHeap<CSequence>;
 
 CBeamSearch::CBeamSearch(int32_t beamSize, const CPosContextFeatures* contextGenerator, const CMaxEntModel* model)
-    : beamSize_(beamSize),
-      contextGenerator_(contextGenerator),
-      model_(model),
-      probabilities_(static_cast<size_t>(std::max(model->numberOfOutcomes, 0)), 0.0) {}
+    : beamSize_(beamSize), contextGenerator_(contextGenerator), model_(model) {
+  if (contextGenerator == nullptr || model == nullptr)
+    throw std::invalid_argument("A beam search needs a context generator and a model");
+  probabilities_.assign(static_cast<size_t>(std::max(model->numberOfOutcomes, 0)), 0.0);
+}
 
 std::vector<CSequence> CBeamSearch::bestSequences(int numberOfSequences, const std::vector<std::u16string>& words,
                                                   double minimumSequenceScore) {

@@ -1,5 +1,6 @@
 #include "CMaxEntModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lexon::he_il {
@@ -40,7 +41,8 @@ std::vector<double> CMaxEntModel::eval(const std::vector<std::u16string>& predic
   for (const int32_t k : indices) {
     if (k < 0 || static_cast<size_t>(k) >= contexts.size()) continue;
     const CContext& context = contexts[static_cast<size_t>(k)];
-    for (size_t j = 0; j < context.outcomes.size(); ++j) {
+    const size_t pairs = std::min(context.outcomes.size(), context.parameters.size());
+    for (size_t j = 0; j < pairs; ++j) {
       const int32_t o = context.outcomes[j];
       if (o < 0 || o >= n) continue;  // the loader refuses such models
       ++counts[o];
