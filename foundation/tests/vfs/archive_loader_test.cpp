@@ -412,6 +412,30 @@ TEST_F(ArchiveLoader, FolderArchivesKeepNamesInside) {
     }
 }
 
+TEST_F(ArchiveLoader, FolderArchivesNeverFollowLinksOrWaitOnPlantedFiles) {
+    vfstest::writeFile(tmp / "voice/voice_name", "v");
+    vfstest::writeFile(tmp / "voice/own.txt", "own");
+    vfstest::writeFile(tmp / "outside/secret.txt", "secret");
+    ASSERT_EQ(::symlink((tmp / "outside/secret.txt").c_str(), (tmp / "voice/file-link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink((tmp / "outside").c_str(), (tmp / "voice/dir-link").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (tmp / "voice/zero").c_str()), 0);
+    ASSERT_EQ(::mkfifo((tmp / "voice/fifo").c_str(), 0600), 0);
+    for (bool model : {true, false}) {
+        std::string name;
+        auto root = model ? ldr::vfsLoadTalvexModel(tmp / "voice", "", name) : ldr::vfsLoadTalvexResources(tmp / "voice");
+        EXPECT_EQ(ldr::vfsReadFile(*root, "own.txt"), "own");
+        // A FIFO would block its reader for ever and /dev/zero never ends:
+        // the test's time limit catches either.
+        for (const char* planted : {"file-link.txt", "dir-link/secret.txt", "zero", "fifo", "FIFO"}) {
+            vfs::File* f = root->GetFile(planted);
+            EXPECT_TRUE(f == nullptr || !f->open("rb")) << planted;
+            EXPECT_ANY_THROW(ldr::vfsReadFile(*root, planted)) << planted;
+        }
+        vfs::DirBase* dir = root->GetDir("dir-link");
+        EXPECT_TRUE(dir == nullptr || dir->getFile("secret.txt") == nullptr);
+    }
+}
+
 TEST_F(ArchiveLoader, WholeFileReads) {
     vfstest::writeFile(tmp / "empty.txt", "");
     vfs::CountedPtr<vfs::File> empty(new vfs::DiskFile((tmp / "empty.txt").c_str()));
