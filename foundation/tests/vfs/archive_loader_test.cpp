@@ -436,6 +436,56 @@ TEST_F(ArchiveLoader, FolderArchivesNeverFollowLinksOrWaitOnPlantedFiles) {
     }
 }
 
+TEST_F(ArchiveLoader, EntriesReadWholeHaveLimitsByKind) {
+    // Small archives whose entries inflate past the default limits: a
+    // setting just over 64 KiB and a table just over 64 MiB (a 1 MiB zip
+    // whose entry inflates to a gigabyte is refused the same way, unread).
+    const ldr::ReadLimits defaults;
+    const std::string zip = vfstest::makeZip({
+        {"lang", std::string(defaults.settingBytes + 1, ' ')},
+        {"voice_name", "v"},
+        {"prepopulated/lookup.txt", std::string(defaults.tableBytes + 1, '\t')},
+        {"model.bin", std::string(defaults.tableBytes + 1, '\0')},
+    });
+    ASSERT_LT(zip.size(), 1u << 20);
+    auto root = ldr::vfsOpenMemory(zip);
+    struct Case {
+        const char* entry;
+        ldr::EntryKind kind;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"lang", ldr::EntryKind::Setting, true},
+        {"voice_name", ldr::EntryKind::Setting, false},
+        {"prepopulated/lookup.txt", ldr::EntryKind::Table, true},
+        {"model.bin", ldr::EntryKind::Model, false},
+        {"lang", ldr::EntryKind::Table, false},
+    };
+    for (const Case& c : cases) {
+        const std::string message = messageOf([&] { ldr::vfsReadFile(*root, c.entry, c.kind); });
+        EXPECT_EQ(message, c.refused ? "file too large (vfs)" : "<no exception>") << c.entry;
+    }
+
+    // The limits are settings: the environment's values, or setReadLimits.
+    const ldr::ReadLimits saved = ldr::currentReadLimits();
+    ldr::ReadLimits tight;
+    tight.settingBytes = 1;
+    tight.tableBytes = 1;
+    tight.modelBytes = 1;
+    ldr::setReadLimits(tight);
+    EXPECT_EQ(ldr::vfsReadFile(*root, "voice_name", ldr::EntryKind::Setting), "v");
+    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "model.bin"); }), "file too large (vfs)");
+    ldr::setReadLimits(saved);
+    setenv("TALVEX_VFS_MAX_SETTING_BYTES", "12", 1);
+    setenv("TALVEX_VFS_MAX_TABLE_BYTES", "-5", 1);  // refused: the default stays
+    const ldr::ReadLimits fromEnvironment = ldr::readLimitsFromEnvironment();
+    unsetenv("TALVEX_VFS_MAX_SETTING_BYTES");
+    unsetenv("TALVEX_VFS_MAX_TABLE_BYTES");
+    EXPECT_EQ(fromEnvironment.settingBytes, 12u);
+    EXPECT_EQ(fromEnvironment.tableBytes, defaults.tableBytes);
+    EXPECT_EQ(fromEnvironment.modelBytes, defaults.modelBytes);
+}
+
 TEST_F(ArchiveLoader, WholeFileReads) {
     vfstest::writeFile(tmp / "empty.txt", "");
     vfs::CountedPtr<vfs::File> empty(new vfs::DiskFile((tmp / "empty.txt").c_str()));
