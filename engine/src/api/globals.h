@@ -13,14 +13,8 @@ extern std::string dataPath;
 // on from the start.
 extern std::atomic<bool> verbose;
 
-// The most audio (22050 Hz samples) one synthesis call may produce; audio
-// beyond it is cut and the cut logged. The setting TALVEX_MAX_AUDIO_SECONDS
-// (whole seconds, read once) replaces the default of kDefaultMaxAudioSeconds.
-// Keeps every sample count of a call far inside int's range.
-constexpr int32_t kDefaultMaxAudioSeconds = 600;
+// The most audio (22050 Hz samples) one synthesis call may produce (the
+// request limit of utils::maxRequestAudioSamples); audio beyond it is cut.
 int32_t maxRequestSamples();
-// Replaces the limit for the rest of the process (tests); values outside
-// 1 .. 20000 s of samples are ignored.
-void setMaxRequestSamples(int32_t samples);
 
 }  // namespace talvexengine

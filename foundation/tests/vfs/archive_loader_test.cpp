@@ -377,9 +377,15 @@ TEST_F(ArchiveLoader, DamagedEntriesFailToReadWithAnError) {
     vfstest::declareSize(bomb, "big.bin", 0xfffffff0u);
     vfstest::writeFile(tmp / "bomb.zip", bomb);
     root = ldr::vfsLoadTalvexModel(tmp / "bomb.zip", "v", name);
+    // With our limits it is refused before anything is unpacked.
+    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "big.bin"); }), "file too large (vfs)");
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // A limit above the declared size: the data path itself must fail cleanly.
+        ldr::ReadLimits generous = ldr::currentReadLimits();
+        generous.modelBytes = 1ull << 33;
+        ldr::setReadLimits(generous);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         // Sanitizer runtimes reserve terabytes of address space at start, so
         // their builds read without the limit (their allocator still refuses
