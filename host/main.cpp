@@ -92,7 +92,14 @@ int main(int argc, char** argv) {
     talvex::logLine(kTag, "64bit version");
     talvex::logLine(kTag, "Git revision: %s", voxhost_GIT_REVISION);
 
-    pipe = winipc::NamedPipe::connectToServer(pipeName);
+    try {
+      pipe = winipc::NamedPipe::connectToServer(pipeName);
+    } catch (const winipc::NamedPipeConnectException&) {
+      // The bridge has gone before we connected (or never made the pipe): its
+      // shared block would stay behind with nobody left to remove it.
+      winipc::removeSharedMemoryName(shmName);
+      throw;
+    }
     sharedMemory = winipc::NamedSharedMemory::open(shmName, kSharedBlockBytes);
     stopBlock = static_cast<RPCSpeakRequestShm*>(sharedMemory->getBuffer());
     initHost();

@@ -1,9 +1,11 @@
 #include "Handler.h"
 
+#include <sys/random.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -57,11 +59,39 @@ int64_t wholeMs(Duration d) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }
 
+// Fills buffer with the system's random bytes: names nobody can guess and
+// take before us. Asked afresh for every name (no pool a forked process
+// would share).
+void randomBytes(uint8_t* buffer, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = getrandom(buffer + got, size - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("no random bytes for the channel name");
+        got += static_cast<size_t>(n);
+    }
+}
+
 std::string makeBaseName(int32_t handlerId) {
     std::string name = "voxbridge-" + std::to_string(getpid()) + "-" + std::to_string(handlerId) + "-";
-    for (int i = 0; i < 6; ++i) name += kAlphabet[std::rand() % 62];
+    uint8_t bytes[32];
+    size_t used = sizeof bytes;
+    for (int i = 0; i < 6; ++i) {
+        uint8_t r;
+        do {
+            if (used == sizeof bytes) {
+                randomBytes(bytes, sizeof bytes);
+                used = 0;
+            }
+            r = bytes[used++];
+        } while (r >= 248);  // 248 = 4 x 62: keeps the 62 characters equally likely
+        name += kAlphabet[r % 62];
+    }
     return name;
 }
+
+// Attempts at a free pair of names before the start fails.
+constexpr int kNameAttempts = 8;
 
 // The worker's own log file beside ours: <stem>-worker-<id><extension>.
 std::string workerLogPath(const std::string& logPath, int32_t handlerId) {
@@ -98,18 +128,33 @@ void Handler::initializeWorker() {
     if (workerStarted) return;
     const voxbridge::BridgeGlobals& g = globals();
 
-    const std::string baseName = makeBaseName(id);
-    const std::string pipeName = baseName + "-pipe";
-    const std::string shmName = baseName + "-shm";
-    talvex::logLine(LogTag(id), "creating pipe with name: %s", pipeName.c_str());
+    // Names of speaking processes that were killed before their worker took
+    // them would otherwise stay for good.
+    const int leftovers = winipc::removeLeftoverNames("voxbridge-");
+    if (leftovers > 0) talvex::logLine(LogTag(id), "removed %d leftover channel names", leftovers);
 
+    std::string baseName;
     try {
         // Release the previous channel first, so its names are gone before new ones appear.
         stopBlock = nullptr;
         sharedMemory.reset();
         pipe.reset();
-        pipe = winipc::NamedPipe::createServer(pipeName, kPipeOutBufferBytes, kPipeInBufferBytes);
-        sharedMemory = winipc::NamedSharedMemory::create(shmName, kSharedBlockBytes);
+        // A name someone holds already (a clash, or a name taken on purpose)
+        // is never used: a fresh random name is tried instead.
+        for (int attempt = 1;; ++attempt) {
+            baseName = makeBaseName(id);
+            const std::string pipeName = baseName + "-pipe";
+            const std::string shmName = baseName + "-shm";
+            talvex::logLine(LogTag(id), "creating pipe with name: %s", pipeName.c_str());
+            try {
+                pipe = winipc::NamedPipe::createServer(pipeName, kPipeOutBufferBytes, kPipeInBufferBytes);
+                sharedMemory = winipc::NamedSharedMemory::create(shmName, kSharedBlockBytes);
+                break;
+            } catch (const winipc::WindowsException&) {
+                pipe.reset();
+                if (attempt >= kNameAttempts) throw;
+            }
+        }
         stopBlock = static_cast<RPCSpeakRequestShm*>(sharedMemory->getBuffer());
 
         if (g.exePath.empty()) throw std::runtime_error("no voxhost executable (not found at initialisation)");
@@ -117,6 +162,8 @@ void Handler::initializeWorker() {
         options.program = g.exePath;
         options.workingDir = g.parentDir;
         options.args.push_back(baseName);
+        // The worker must look for the pipe in the very folder we chose.
+        options.environment.push_back("TALVEX_IPC_DIR=" + winipc::runtimeDir());
         if (g.logFile == u"console") {
             options.shareConsole = true;
         } else if (!g.logFile.empty()) {

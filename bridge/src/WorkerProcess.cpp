@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+
+#include <cstring>
 #include <string.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -74,9 +76,23 @@ void WorkerProcess::start(const SpawnOptions& options) {
     for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
+    // Our environment with the options' entries set over it.
+    std::vector<char*> envp;
+    for (const std::string& entry : options.environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    for (char** e = environ; e && *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        const size_t nameLength = eq ? static_cast<size_t>(eq - *e) : std::strlen(*e);
+        bool replaced = false;
+        for (const std::string& entry : options.environment)
+            replaced = replaced || (entry.size() > nameLength && entry[nameLength] == '=' &&
+                                    entry.compare(0, nameLength, *e, nameLength) == 0);
+        if (!replaced) envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
+
     pid_t child = 0;
     const int rc = posix_spawn(&child, options.program.c_str(), &records.actions, &records.attributes,
-                               argv.data(), environ);
+                               argv.data(), envp.data());
     if (rc != 0) {
         throw std::runtime_error("process start failed: " + options.program + " (" + errnoText(rc) + ")");
     }

@@ -15,6 +15,7 @@ struct SpawnOptions {
     std::string workingDir;         // folder the child starts in; empty: ours
     bool shareConsole = false;      // true: the child inherits our standard streams;
                                     // false: they are /dev/null (the hidden worker)
+    std::vector<std::string> environment;  // "NAME=value" set in the child (over ours)
 };
 
 class WorkerProcess {

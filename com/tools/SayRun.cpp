@@ -215,6 +215,11 @@ bool VoiceSession::open(const voicetokens::VoiceToken& token)
         error_ = "cannot load " + modulePath + ": " + (e ? e : "unknown error");
         return false;
     }
+    // The bridge the module has just loaded from its folder (not loaded again).
+    const size_t slash = modulePath.rfind('/');
+    const std::string bridgePath =
+        (slash == std::string::npos ? std::string(".") : modulePath.substr(0, slash)) + "/libvoxbridge.so";
+    bridge_ = dlopen(bridgePath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(dlsym(module_, "DllGetClassObject"));
     if (getClassObject == nullptr) {
         error_ = modulePath + " exports no DllGetClassObject";
@@ -279,7 +284,18 @@ SpeakResult VoiceSession::speak(const std::u16string& text, const SpeakOptions& 
     empty.State.eAction = SPVA_Speak;
     empty.pTextStart = text.data();
     CollectingSite site(options, result);
+    using SetNotifierFn = void (*)(SAPI_NotifyFn, void*);
+    auto setNotifier =
+        bridge_ != nullptr ? reinterpret_cast<SetNotifierFn>(dlsym(bridge_, "sapi_SetNotifier")) : nullptr;
+    if (setNotifier != nullptr)
+        setNotifier(
+            [](const char* text, const char*, void* user) {
+                static_cast<std::vector<std::string>*>(user)->push_back(text ? text : "");
+            },
+            &result.notices);
     result.hr = engine_->Speak(0, formatId, &result.format, frags.empty() ? &empty : frags.data(), &site);
+    if (setNotifier != nullptr)
+        setNotifier(nullptr, nullptr);
     site.finish();
     return result;
 }
@@ -289,6 +305,9 @@ void VoiceSession::close()
     if (engine_ != nullptr)
         engine_->Release();
     engine_ = nullptr;
+    if (bridge_ != nullptr)
+        dlclose(bridge_);  // drops only our own reference
+    bridge_ = nullptr;
     if (module_ != nullptr) {
         auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(module_, "DllCanUnloadNow"));
         // A module with live objects stays loaded; the process end unloads it.

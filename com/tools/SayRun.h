@@ -44,6 +44,10 @@ struct SpeakResult {
     double firstAudioMs = -1;  // from the Speak call to the first audio block (-1: none)
     double totalMs = 0;        // the whole Speak call
     double abortToEndMs = -1;  // from the first abort report to the end of Speak (-1: no abort)
+    // What the bridge would have shown the user in a message box during the
+    // call (a worker that stopped, an answer it could not use): the audio
+    // was cut short or is missing.
+    std::vector<std::string> notices;
 };
 
 // Fragments for the engine: one spoken fragment per non-empty line, at its
@@ -73,6 +77,7 @@ public:
 
 private:
     void* module_ = nullptr;
+    void* bridge_ = nullptr;  // the bridge the module loaded, for its notices
     speechapi::ISpTTSEngine* engine_ = nullptr;
     std::string error_;
 };

@@ -283,9 +283,19 @@ int main(int argc, char** argv)
                                             " ms after the abort")
                                                .c_str()
                                          : "");
-        if (r.audioBytes == 0 && !text.empty())
+        // Audio cut short or missing is a failure, whatever the speech API
+        // answered (the voice object reports success either way).
+        bool incomplete = false;
+        for (const std::string& notice : r.notices) {
+            std::fprintf(status, "talvex-say: the audio was cut short: %s\n", notice.c_str());
+            incomplete = true;
+        }
+        const bool hasWords = text.find_first_not_of(u" \t\r\n") != std::u16string::npos;
+        if (r.audioBytes == 0 && hasWords && r.abortToEndMs < 0) {
             std::fprintf(status, "talvex-say: the voice gave no audio%s\n",
                          verbose ? "" : " (--verbose shows the libraries' diagnostics)");
+            incomplete = true;
+        }
         std::fflush(results);
         if (!output.empty() && !wav.finish()) {
             std::fprintf(status, "talvex-say: cannot write %s\n", output.c_str());
@@ -293,7 +303,7 @@ int main(int argc, char** argv)
         }
         session.close();
         std::fflush(status);
-        return 0;
+        return incomplete ? 1 : 0;
     } catch (const std::exception& e) {
         std::fprintf(status, "talvex-say: %s\n", e.what());
         return 1;

@@ -132,9 +132,33 @@ int64_t file_size(const std::string& path);
 std::shared_ptr<vfs::Root> vfsOpenMemory(const void* data, size_t size);
 std::shared_ptr<vfs::Root> vfsOpenMemory(const std::string& data);
 
-// The whole file; closes it afterwards (a zip entry is unpacked again next time).
-std::string vfsReadFile(vfs::File* file);
-std::string vfsReadFile(vfs::Root& root, const std::string& path);
+// What an entry read whole into memory holds, for its size limit.
+enum class EntryKind {
+    Setting, // a short text: a name, a language, a list of features
+    Table,   // a text table, lexicon or list, a short audio clip
+    Model,   // a model or other large binary
+};
+
+// The largest entry of each kind that vfsReadFile accepts. Defaults are ours;
+// the environment variables TALVEX_VFS_MAX_SETTING_BYTES,
+// TALVEX_VFS_MAX_TABLE_BYTES and TALVEX_VFS_MAX_MODEL_BYTES (decimal bytes)
+// override them at start-up; setReadLimits replaces them (not thread-safe:
+// call before any thread reads archives).
+struct ReadLimits {
+    uint64_t settingBytes = 64u * 1024u;
+    uint64_t tableBytes = 64u * 1024u * 1024u;
+    uint64_t modelBytes = 2048ull * 1024u * 1024u;
+    uint64_t forKind(EntryKind kind) const;
+};
+ReadLimits readLimitsFromEnvironment();
+void setReadLimits(const ReadLimits& limits);
+ReadLimits currentReadLimits();
+
+// The whole file; closes it afterwards (a zip entry is unpacked again next
+// time). A file larger than the limit of its kind fails with
+// "file too large (vfs)" before anything is unpacked or allocated.
+std::string vfsReadFile(vfs::File* file, EntryKind kind = EntryKind::Model);
+std::string vfsReadFile(vfs::Root& root, const std::string& path, EntryKind kind = EntryKind::Model);
 
 std::shared_ptr<vfs::Root> vfsOpenZip(const std::string& path);
 std::shared_ptr<vfs::Root> vfsLoadTalvexResources(const std::string& path);

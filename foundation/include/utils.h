@@ -22,6 +22,16 @@
 
 namespace utils {
 
+// The most audio (22050 Hz samples) one speak request may produce; audio
+// beyond it is cut (and the cut logged). The setting TALVEX_MAX_AUDIO_SECONDS
+// (whole seconds, 1 .. 20000, read once) replaces our default of 600 s, which
+// keeps every sample count of a request far inside int's range.
+constexpr int32_t kDefaultMaxAudioSeconds = 600;
+int32_t maxRequestAudioSamples();
+// Replaces the limit for the rest of the process (tests); values outside
+// 1 .. 20000 s of samples are ignored.
+void setMaxRequestAudioSamples(int32_t samples);
+
 // Machine-wide data folder (UTF-8). Throws std::runtime_error when the
 // platform names none.
 std::string getAppDataDir();

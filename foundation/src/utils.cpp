@@ -1,5 +1,8 @@
 #include "utils.h"
 
+#include <atomic>
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include <boost/property_tree/ini_parser.hpp>
@@ -218,6 +221,41 @@ std::string decode64(const std::string& text) {
   std::string bytes = decode64binary(text);
   while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
   return bytes;
+}
+
+namespace {
+
+constexpr int32_t kSampleRateHz = 22050;
+// 20000 s of samples is about a quarter of int's range, so sums of a few
+// such counts and the byte count of a cache entry stay representable.
+constexpr long kMaxAudioSecondsSetting = 20000;
+
+int32_t samplesFromSetting() {
+  long seconds = kDefaultMaxAudioSeconds;
+  if (const char* setting = std::getenv("TALVEX_MAX_AUDIO_SECONDS"); setting && *setting) {
+    char* end = nullptr;
+    const long value = std::strtol(setting, &end, 10);
+    if (*end == '\0' && value >= 1 && value <= kMaxAudioSecondsSetting) {
+      seconds = value;
+    } else {
+      talvex::logLine("talvex", "Ignoring TALVEX_MAX_AUDIO_SECONDS: whole seconds from 1 to %ld expected",
+                      kMaxAudioSecondsSetting);
+    }
+  }
+  return static_cast<int32_t>(seconds * kSampleRateHz);
+}
+
+std::atomic<int32_t>& audioLimitCell() {
+  static std::atomic<int32_t> cell{samplesFromSetting()};
+  return cell;
+}
+
+}  // namespace
+
+int32_t maxRequestAudioSamples() { return audioLimitCell().load(); }
+
+void setMaxRequestAudioSamples(int32_t samples) {
+  if (samples >= 1 && samples <= kMaxAudioSecondsSetting * kSampleRateHz) audioLimitCell() = samples;
 }
 
 }  // namespace utils

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ExternalBackends.h"
 #include "FileUtils.h"
 #include "Log.h"
 #include "StringUtils.h"
@@ -129,7 +130,7 @@ void writeReplacing(const std::string& path, const std::string& data)
     static std::atomic<uint64_t> counter{0};
     const std::string tmp = path + "." + std::to_string(utils::getProcessId()) + "." +
                             std::to_string(counter.fetch_add(1)) + kTempSuffix;
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         throw std::runtime_error("unable to open file: |" + tmp + "|");
     size_t done = 0;
@@ -208,11 +209,14 @@ bool getFromCache(const std::string& key, std::string& audio)
     try {
         pruneCache();
         const std::string path8 = utf8(path);
-        if (!fs::exists(path8))
+        struct stat st {};
+        if (::lstat(path8.c_str(), &st) != 0)
             return false;
-        audio = StringUtils::xorStrings(FileUtils::readBinaryFile(path), CacheEncKey());
+        // An entry is a regular file no larger than one helper's audio: a
+        // planted FIFO, link or device is refused, never waited on or followed.
+        audio = StringUtils::xorStrings(FileUtils::readRegularFile(path8, helperbackend::kMaxAudioBytes), CacheEncKey());
         // A hit makes the entry young again: age means time since last use.
-        if (::utimensat(AT_FDCWD, path8.c_str(), nullptr, 0) != 0)
+        if (::utimensat(AT_FDCWD, path8.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) != 0)
             throw std::system_error(errno, std::generic_category(), "touch " + path8);
         return true;
     } catch (const std::exception& e) {

@@ -13,6 +13,8 @@
 // ends the request loop.
 #include "host/processRequest.h"
 
+#include <cmath>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -77,8 +79,19 @@ void sendHelperFailure(const RequestLog& log, const SendResponseFunction& send) 
 }
 
 // Step 10: the request's speed and volume applied to cached or fallback audio.
+// The audio of one request stays within the request limit: a tiny speed
+// would otherwise stretch it to gigabytes, so the input is cut first.
 void sendAdjusted(const RPCSpeakRequest& request, const SendResponseFunction& send, std::string audio) {
+  const int64_t limitBytes = static_cast<int64_t>(utils::maxRequestAudioSamples()) * 2;
+  if (request.speed > 0.0f && std::isfinite(request.speed)) {
+    const int64_t maxInputBytes = static_cast<int64_t>(std::floor(limitBytes / 2 * static_cast<double>(request.speed))) * 2;
+    if (static_cast<int64_t>(audio.size()) > maxInputBytes) {
+      talvex::logLine("ttsengine", "Audio limit of %d samples reached, the audio is cut", utils::maxRequestAudioSamples());
+      audio.resize(static_cast<size_t>(maxInputBytes));
+    }
+  }
   AudioProcessor::changeTempoS16(audio, audio, kSampleRateHz, request.speed, 1.0f, request.volume);
+  if (static_cast<int64_t>(audio.size()) > limitBytes) audio.resize(static_cast<size_t>(limitBytes));
   sendAudio(send, std::move(audio));
 }
 

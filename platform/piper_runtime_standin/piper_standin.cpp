@@ -116,7 +116,7 @@ bool cPiper_CreateModelFromPath(cPiperModel** out, const char* path, const char*
     std::string name;
     auto root = talvex_vfs_loader::vfsLoadTalvexModel(path, voiceName ? voiceName : "", name);
     if (!root->GetFile("model.onnx")) throw std::runtime_error("model.onnx missing");
-    auto config = nlohmann::json::parse(talvex_vfs_loader::vfsReadFile(*root, "model.onnx.json"));
+    auto config = nlohmann::json::parse(talvex_vfs_loader::vfsReadFile(*root, "model.onnx.json", talvex_vfs_loader::EntryKind::Table));
     auto standin = config.value("standin", nlohmann::json::object());
     const int delayMs = standin.value("load_delay_ms", 0);
     if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(delayMs, 10000)));

@@ -1,13 +1,21 @@
 // Stand-in for the Windows private-profile functions; see profile.h.
 #include "profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace talvex::profile {
@@ -18,8 +26,11 @@ namespace {
 // than loaded into memory.
 constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
 
+// Longest wait for another writer of the same folder.
+constexpr auto kLockWait = std::chrono::seconds(5);
+
 std::optional<std::string> readFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   std::string data;
   char buffer[8192];
@@ -144,8 +155,86 @@ int getPrivateProfileInt(const std::string& section, const std::string& key, int
   return static_cast<int32_t>(number);
 }
 
+namespace {
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Holds an exclusive lock on the file's folder while it lives, so that
+// writers of one file (in this process or another) read and replace it one
+// after the other and none loses the other's keys. Without the lock within
+// kLockWait the write goes ahead unlocked: it still replaces the file whole.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& path) {
+    fd_ = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Removes temporary files of this file left by writers that ended between
+// creating and renaming them ("<name>.<pid>.<n>.tmp" of a process that is gone).
+void removeLeftoverTemporaries(const std::string& path) {
+  const std::string folder = folderOf(path);
+  const size_t slash = path.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
+      continue;
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);  // "<pid>.<n>"
+    const size_t dot = middle.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 10 || dot + 1 == middle.size()) continue;
+    if (middle.find_first_not_of("0123456789.") != std::string::npos || middle.find('.', dot + 1) != std::string::npos)
+      continue;
+    const long pid = std::strtol(middle.substr(0, dot).c_str(), nullptr, 10);
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat info;
+    if (::fstatat(::dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+      ::unlinkat(::dirfd(dir), name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
+bool writeUnderLock(const std::string& section, const std::string& key, const std::string& value,
+                    const std::string& path);
+
+}  // namespace
+
 bool writePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& path) {
+  FolderLock lock(path);
+  removeLeftoverTemporaries(path);
+  return writeUnderLock(section, key, value, path);
+}
+
+namespace {
+
+bool writeUnderLock(const std::string& section, const std::string& key, const std::string& value,
+                    const std::string& path) {
   std::optional<std::string> data = readFile(path);
   std::vector<std::string> lines = data ? splitLines(*data) : std::vector<std::string>();
   for (std::string& line : lines)
@@ -184,8 +273,17 @@ bool writePrivateProfileString(const std::string& section, const std::string& ke
 
   std::string out;
   for (const std::string& line : lines) out += line + "\n";
-  const std::string temporary = path + ".tmp";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A name of our own per write, created exclusively: writers never share
+  // (or truncate) one temporary file, and a link planted at the name is
+  // never written through.
+  static std::atomic<uint64_t> counter{0};
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = path + "." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return false;
   const char* p = out.data();
   size_t left = out.size();
@@ -207,5 +305,7 @@ bool writePrivateProfileString(const std::string& section, const std::string& ke
   }
   return true;
 }
+
+}  // namespace
 
 }  // namespace talvex::profile

@@ -12,7 +12,8 @@
 //     the first section are ignored; a UTF-8 byte-order mark is skipped;
 //   - a missing file, section or key gives the default. Reading never fails.
 // Files are read afresh on every call; nothing is cached. Any thread may call
-// these; concurrent writers of one file are not coordinated.
+// these; writers of one file, in any process, take turns (a lock on the
+// file's folder, waited for at most a few seconds).
 #include <string>
 
 namespace talvex::profile {
@@ -29,9 +30,10 @@ int getPrivateProfileInt(const std::string& section, const std::string& key, int
 
 // Sets key in section (creating the file, the section or the key as needed),
 // replacing the value of the first existing key of that name (whose
-// spelling is kept). Writes a temporary file
-// beside path and renames it over path. Returns false when the file cannot
-// be written (the old file is kept).
+// spelling is kept). Writes a temporary file of its own beside path
+// (path.<pid>.<n>.tmp, created exclusively) and renames it over path; such
+// files left by writers that ended are removed. Returns false when the file
+// cannot be written (the old file is kept).
 bool writePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& path);
 

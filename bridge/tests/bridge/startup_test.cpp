@@ -2,7 +2,9 @@
 // they mean for the worker's command line, the configuration record, and
 // handlers created and used from several threads.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <regex>
@@ -196,6 +198,102 @@ TEST_F(StartupTest, HandlersFromSeveralThreadsGetConsecutiveIdsAndSpeakAtOnce) {
     }
     sapi_Finalize();
     EXPECT_EQ(countChildren().alive, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The six random characters of each "start ... voxbridge-<pid>-<id>-XXXXXX" line.
+std::vector<std::string> nameSuffixes(const std::string& reportPath) {
+    std::vector<std::string> suffixes;
+    for (const std::string& line : linesStartingWith(reportPath, "start ")) {
+        std::smatch m;
+        if (std::regex_search(line, m, std::regex("voxbridge-\\d+-\\d+-([0-9A-Za-z]{6})"))) suffixes.push_back(m[1]);
+    }
+    return suffixes;
+}
+
+TEST_F(StartupTest, FirstChannelNamesOfSeparateProcessesDiffer) {
+    // Each speaking process's first name must be one nobody could foresee
+    // (and take first): the same first name in every process would let
+    // another user block it in advance.
+    setenv("FAKE_WORKER_SCRIPT", "plain", 1);
+    initializeWith(fakeWorkerPath());
+    constexpr int kProcesses = 4;
+    for (int i = 0; i < kProcesses; ++i) {
+        const pid_t child = fork();
+        if (child == 0) _exit(speakOnce() == 0 ? 0 : 1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::vector<std::string> suffixes = nameSuffixes(reportPath);
+    ASSERT_EQ(suffixes.size(), static_cast<size_t>(kProcesses));
+    EXPECT_EQ(std::set<std::string>(suffixes.begin(), suffixes.end()).size(), suffixes.size());
+}
+
+TEST_F(StartupTest, NamesLeftByKilledSpeakersGoAtTheNextStart) {
+    setenv("FAKE_WORKER_SCRIPT", "plain", 1);
+    initializeWith(fakeWorkerPath());
+    // A speaking process killed after making its channel, before the worker
+    // took it: its socket and its block stay behind.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    setenv("FAKE_WORKER_START", "never", 1);
+    const pid_t speaker = fork();
+    if (speaker == 0) {
+        close(ready[0]);
+        Handler* h = nullptr;
+        sapi_NewHandler(&h);
+        (void)!write(ready[1], "x", 1);
+        Recorder r;
+        SAPI_SpeakCallbacks cb = r.callbacks();
+        sapi_Speak(h, "voice", u"Hello.", 0, 0, 1.0f, 1.0f, &cb);
+        _exit(0);
+    }
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    const std::string prefix = "voxbridge-" + std::to_string(speaker) + "-";
+    auto countNames = [&] {
+        int count = 0;
+        for (const std::string& where : {std::string("/dev/shm"), dir + "/ipc"}) {
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator(where, ec))
+                count += e.path().filename().string().rfind(prefix, 0) == 0;
+        }
+        return count;
+    };
+    for (int i = 0; i < 200 && countNames() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(countNames(), 2) << "the speaker made its pipe and its block";
+    kill(speaker, SIGKILL);
+    int status = 0;
+    waitpid(speaker, &status, 0);
+    // Its worker ("never" connects) is an orphan now; it ends by itself later.
+    EXPECT_EQ(countNames(), 2);
+
+    setenv("FAKE_WORKER_START", "normal", 1);
+    EXPECT_EQ(speakOnce(), 0);
+    EXPECT_EQ(countNames(), 0);
+}
+
+TEST_F(StartupTest, SharedChannelFolderIsLeftAsItIsAndNotUsed) {
+    // TALVEX_IPC_DIR naming a folder everybody may write to: the bridge and
+    // its worker meet in a private folder instead, and the shared one keeps
+    // its mode.
+    const std::string shared = dir + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    setenv("TALVEX_IPC_DIR", shared.c_str(), 1);
+    setenv("FAKE_WORKER_SCRIPT", "plain", 1);
+    initializeWith(fakeWorkerPath());
+    EXPECT_EQ(speakOnce(), 0);
+    EXPECT_TRUE(linesStartingWith(reportPath, "connect-failed").empty());
+    struct stat st {};
+    ASSERT_EQ(stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);
 }
 
 }  // namespace

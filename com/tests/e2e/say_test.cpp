@@ -331,6 +331,32 @@ TEST_F(SayTest, VoiceObjectWithoutItsBridgeFailsCleanly)
     EXPECT_FALSE(fs::exists(folder + "/lonely.wav"));
 }
 
+TEST_F(SayTest, AudioCutShortOrMissingEndsWithAFailure)
+{
+    // A worker that stops answering mid-text: the bridge gives it up and
+    // tells the user; the audio is cut short.
+    settings("[general]\nuse_cache=no\nworker_reply_timeout_ms=1\n");
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "Sentence number " + std::to_string(i) + " of a text that goes on. ";
+    std::ofstream(folder + "/cut.txt") << text;
+    const SayRun cut = say("--voice Talvex_he-IL_Demo --file cut.txt -o cut.wav");
+    EXPECT_EQ(cut.exitCode, 1) << cut.err.substr(cut.err.size() > 3000 ? cut.err.size() - 3000 : 0);
+    EXPECT_NE(cut.err.find("talvex-say: the audio was cut short: Voice engine has stopped."), std::string::npos)
+        << cut.err.substr(cut.err.size() > 3000 ? cut.err.size() - 3000 : 0);
+
+    // A voice the worker does not know: no audio at all.
+    settings("[general]\nuse_cache=no\n");
+    std::string tokens = readFile(folder + "/common/Talvex/voice-tokens.ini");
+    const size_t clsid = tokens.find("CLSID=");
+    ASSERT_NE(clsid, std::string::npos);
+    tokens += "\n[Unknown]\nCLSID=" + tokens.substr(clsid + 6, 38) + "\ninternal-name=no-such-voice\n";
+    std::ofstream(folder + "/common/Talvex/voice-tokens.ini") << tokens;
+    const SayRun missing = say("--voice Unknown " + quote("Hello there.") + " -o missing.wav");
+    EXPECT_EQ(missing.exitCode, 1) << missing.err;
+    EXPECT_NE(missing.err.find("talvex-say: the voice gave no audio"), std::string::npos) << missing.err;
+}
+
 TEST_F(SayTest, AbortMidTextEndsTheSpeakingPromptly)
 {
     settings("[general]\nuse_cache=no\n");

@@ -1,5 +1,8 @@
 #include "api/cTalvexEngineImpl.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
@@ -23,6 +26,8 @@ namespace fs = boost::filesystem;
 namespace {
 
 constexpr const char* kTag = "talvex";
+// A save takes far less; an older temporary file is a leftover.
+constexpr int64_t kStaleTemporarySeconds = 600;
 
 // Files of both audio caches begin with this; engine entries add "e_".
 bool isCacheFileName(const fs::path& p) {
@@ -98,12 +103,16 @@ bool cTalvexEngineImpl::getFromCache(cTalvexModelImpl* model, const std::string&
     if (talvexengine::verbose) talvex::logLine(kTag, "Cache file: %s", path.c_str());
     if (path.empty()) return false;
     try {
-        boost::system::error_code ec;
-        if (!fs::exists(path, ec)) return false;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0) return false;
         if (talvexengine::verbose) talvex::logLine(kTag, "Cache hit");
+        // Only a regular file of at most one request's audio is an entry: a
+        // planted FIFO, link or device is refused, never waited on or followed.
+        const uint64_t maxBytes = static_cast<uint64_t>(talvexengine::maxRequestSamples()) * 2;
+        const std::string bytes =
+            talvexengine::xorCache(FileUtils::readRegularFile(path, maxBytes), cacheKey);
         // Age pruning counts from the last use of an entry.
-        fs::last_write_time(path, std::time(nullptr), ec);
-        const std::string bytes = talvexengine::xorCache(FileUtils::readBinaryFile(path), cacheKey);
+        ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
         sampleRate = 22050;
         const size_t count = bytes.size() / 2;
         samples.resize(count);
@@ -123,6 +132,22 @@ void cTalvexEngineImpl::pruneCache() const {
     talvex::logLine(kTag, "Pruning cache");
     const std::time_t now = std::time(nullptr);
     const fs::path dir(StringUtils::wstring_to_stringUTF8(cacheDir));
+    // Temporary files of saves that never finished (the process ended between
+    // write and rename), and of the single fixed temporary name used before.
+    const int leftovers = FileUtils::removeStaleTemporaries(dir.string(), "synth_e_", kStaleTemporarySeconds);
+    if (leftovers > 0) talvex::logLine(kTag, "Removed %d leftover temporary files", leftovers);
+    {
+        boost::system::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.rfind("synth_e_", 0) != 0 || name.size() < 8 || name.compare(name.size() - 8, 8, ".dat.tmp") != 0)
+                continue;
+            if (fs::is_symlink(it->symlink_status()) || !fs::is_regular_file(it->symlink_status())) continue;
+            boost::system::error_code ageError;
+            const std::time_t modified = fs::last_write_time(it->path(), ageError);
+            if (!ageError && now - modified > kStaleTemporarySeconds) fs::remove(it->path(), ageError);
+        }
+    }
     if (cacheExpirySeconds != 0) {
         if (talvexengine::verbose)
             talvex::logLine(kTag, "Pruning cache entries older than %d seconds", cacheExpirySeconds);

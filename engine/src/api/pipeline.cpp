@@ -1,7 +1,9 @@
 #include "api/pipeline.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -95,21 +97,48 @@ void deliverStop(cTalvexAudioCallback callback, void* userData, int& sampleOffse
     callback(&r.audio, true, userData);
 }
 
+// Audio one call may still produce after `produced` samples (never below 0).
+int64_t audioBudget(int64_t produced) { return std::max<int64_t>(0, maxRequestSamples() - produced); }
+
+// Cuts samples to at most budget; true (and a log line) when it cut.
+bool cutToBudget(std::vector<int16_t>& samples, int64_t budget) {
+    if (static_cast<int64_t>(samples.size()) <= budget) return false;
+    talvex::logLine(kTag, "Audio limit of %d samples reached, the audio is cut", maxRequestSamples());
+    samples.resize(static_cast<size_t>(budget));
+    return true;
+}
+
+// Cuts samples at sampleRate before a change to speed and to 22050 Hz so
+// that the result holds about budget samples at most: a tiny speed would
+// otherwise make gigabytes of audio. True when it cut.
+bool cutBeforeTempo(std::vector<int16_t>& samples, int sampleRate, float speed, int64_t budget) {
+    if (!(speed > 0.0f) || !std::isfinite(speed) || sampleRate <= 0) return false;  // refused later anyway
+    const double outputPerInput = static_cast<double>(kOutputRate) / sampleRate / speed;
+    const double maxInput = std::floor(static_cast<double>(budget) / outputPerInput);
+    if (static_cast<double>(samples.size()) <= maxInput) return false;
+    talvex::logLine(kTag, "Audio limit of %d samples reached, the audio is cut", maxRequestSamples());
+    samples.resize(static_cast<size_t>(maxInput));
+    return true;
+}
+
 cTalvexTimingsList* timingsFor(SentenceMappingInfo* sentence, int count, int trimmedAtStart, int offset) {
     if (!sentence) return nullptr;
     return createTimingsListCObject(createTimingsList(sentence, count, trimmedAtStart, offset));
 }
 
-void bufferMode(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::string& phonemes,
+// False when the call's audio limit ended the speaking.
+bool bufferMode(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::string& phonemes,
                 SentenceMappingInfo* sentence, const cTalvexSynthesizeOptions* options,
                 cTalvexAudioCallback callback, void* userData, bool last, int& sampleOffset) {
     std::vector<int16_t> samples;
     int rate = kOutputRate;
     SynthInfo info;
     synthesizePhonemesToBufferWithCache(engine, model, phonemes, options, samples, rate, info);
+    const bool cut = cutToBudget(samples, audioBudget(sampleOffset));
     const int count = static_cast<int>(samples.size());
-    deliver(callback, userData, last, sampleOffset, &samples, rate, info.synthesisTimeMs, info.durationMs,
+    deliver(callback, userData, last || cut, sampleOffset, &samples, rate, info.synthesisTimeMs, info.durationMs,
             info.realTimeRatio, timingsFor(sentence, count, 0, sampleOffset));
+    return !cut;
 }
 
 bool streamMode(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::string& phonemes,
@@ -129,6 +158,7 @@ bool streamMode(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::s
     const float pitch = options->pitch;
 
     bool first = true;
+    bool cutByLimit = false;
     std::vector<int16_t> sentenceBuffer;
     int rate = kOutputRate;
     while (true) {
@@ -140,8 +170,7 @@ bool streamMode(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::s
             talvex::logLine(kTag, "Too slow synth (%.2f), reverting to full buffer synth",
                             static_cast<double>(part.realTimeFactor));
             stream.reset();
-            bufferMode(engine, model, phonemes, sentence, options, callback, userData, last, sampleOffset);
-            return true;
+            return bufferMode(engine, model, phonemes, sentence, options, callback, userData, last, sampleOffset);
         }
         const int modelRate = part.sampleRate;
         rate = modelRate;
@@ -158,6 +187,8 @@ bool streamMode(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::s
             continue;
         }
         std::vector<int16_t>& samples = part.samples;
+        const int64_t budget = audioBudget(static_cast<int64_t>(sampleOffset));
+        bool cut = cutBeforeTempo(samples, rate, speedAfter, budget);
         if (speedAfter != 1.0f || pitch != 1.0f) {
             talvex::logLine(kTag, "Changing speed and pitch to %.1f/%.1f", static_cast<double>(speedAfter),
                             static_cast<double>(pitch));
@@ -168,6 +199,8 @@ bool streamMode(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::s
             AudioProcessor::changeSampleRate(samples, samples, rate, kOutputRate);
             rate = kOutputRate;
         }
+        cut = cutToBudget(samples, budget) || cut;
+        if (cut) part.finished = cutByLimit = true;
         const int before = static_cast<int>(sentenceBuffer.size());
         cTalvexTimingsList* timings = nullptr;
         if (first) {
@@ -188,7 +221,10 @@ bool streamMode(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::s
                 // A tiny speed scales the count past int's range: it is held
                 // at INT_MAX (converting it unchecked is undefined).
                 const float scaled = expectedAtOutput * (1.0f / speedAfter);
-                const int expected = scaled < 2147483648.0f ? static_cast<int>(scaled) : INT_MAX;
+                // Held within what the call may still deliver, so that no
+                // word lies beyond the request's audio.
+                const int expected = scaled < static_cast<float>(budget) ? static_cast<int>(scaled)
+                                                                         : static_cast<int>(budget);
                 timings = timingsFor(sentence, expected, k - static_cast<int>(samples.size()), sampleOffset + before);
             }
         }
@@ -196,8 +232,8 @@ bool streamMode(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::s
             if (verbose) talvex::logLine(kTag, "Trimming silence from the end");
             trimSilenceEnd(samples);
         }
-        deliver(callback, userData, part.finished && last, sampleOffset, &samples, rate, part.synthesisMs + initMs,
-                part.audioMs, part.realTimeFactor, timings);
+        deliver(callback, userData, (part.finished && last) || cut, sampleOffset, &samples, rate,
+                part.synthesisMs + initMs, part.audioMs, part.realTimeFactor, timings);
         sentenceBuffer.insert(sentenceBuffer.begin() + before, samples.begin(), samples.end());
         if (verbose) talvex::logLine(kTag, "Part, appended %d samples", static_cast<int>(samples.size()));
         first = false;
@@ -207,6 +243,8 @@ bool streamMode(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const std::s
     if (verbose)
         talvex::logLine(kTag, "Synth done, generated %d samples in total", static_cast<int>(sentenceBuffer.size()));
     stream.reset();
+    // A sentence cut by the limit is not the sentence: never served later.
+    if (cutByLimit) return false;
     engine->saveToCache(model, phonemes, options, sentenceBuffer, rate);
     return true;
 }
@@ -303,6 +341,7 @@ bool synthesizeBuffer(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const 
         talvex::logLine(kTag, "Empty samples buffer");
         return false;
     }
+    const bool cut = cutBeforeTempo(samples, sampleRate, options->speed, maxRequestSamples());
     if (options->speed != 1.0f || options->pitch != 1.0f) {
         talvex::logLine(kTag, "Changing speed and pitch to %.1f/%.1f", static_cast<double>(options->speed),
                         static_cast<double>(options->pitch));
@@ -313,7 +352,8 @@ bool synthesizeBuffer(cTalvexEngineImpl* engine, cTalvexModelImpl* model, const 
         AudioProcessor::changeSampleRate(samples, samples, sampleRate, kOutputRate);
         sampleRate = kOutputRate;
     }
-    return false;
+    // Audio cut by the limit is not the sentence: like a stop, never cached.
+    return cutToBudget(samples, maxRequestSamples()) || cut;
 }
 
 }  // namespace
@@ -355,27 +395,27 @@ bool synthesizePhonemesToCallbackWithCache(cTalvexEngineImpl* engine, cTalvexMod
     int rate = kOutputRate;
     if (model->getPrepopulatedData(phonemes, options, samples, rate)) {
         if (verbose) talvex::logLine(kTag, "Got %d samples from prepopulated file", static_cast<int>(samples.size()));
+        const bool cut = cutToBudget(samples, audioBudget(sampleOffset));
         const int count = static_cast<int>(samples.size());
-        deliver(callback, userData, last, sampleOffset, &samples, rate, 0, 0, 0.0f,
+        deliver(callback, userData, last || cut, sampleOffset, &samples, rate, 0, 0, 0.0f,
                 timingsFor(sentence, count, 0, sampleOffset));
-        return true;
+        return !cut;
     }
     if (engine->getFromCache(model, phonemes, options, samples, rate)) {
         if (verbose) talvex::logLine(kTag, "Got %d samples from cache", static_cast<int>(samples.size()));
+        const bool cut = cutToBudget(samples, audioBudget(sampleOffset));
         const int count = static_cast<int>(samples.size());
-        deliver(callback, userData, last, sampleOffset, &samples, rate, 0, 0, 0.0f,
+        deliver(callback, userData, last || cut, sampleOffset, &samples, rate, 0, 0, 0.0f,
                 timingsFor(sentence, count, 0, sampleOffset));
-        return true;
+        return !cut;
     }
     if (!model->isStreamSupported()) {
         if (verbose) talvex::logLine(kTag, "Stream not supported, reverting to buffer mode");
-        bufferMode(engine, model, phonemes, sentence, options, callback, userData, last, sampleOffset);
-        return true;
+        return bufferMode(engine, model, phonemes, sentence, options, callback, userData, last, sampleOffset);
     }
     if (options->pitch != 1.0f) {
         talvex::logLine(kTag, "Batch mode due to pitch change");
-        bufferMode(engine, model, phonemes, sentence, options, callback, userData, last, sampleOffset);
-        return true;
+        return bufferMode(engine, model, phonemes, sentence, options, callback, userData, last, sampleOffset);
     }
     return streamMode(engine, model, phonemes, sentence, options, callback, userData, last, sampleOffset);
 }
@@ -417,6 +457,7 @@ void synthesizeTextToBuffer(cTalvexEngineImpl* engine, cTalvexModelImpl* model, 
         std::vector<int16_t> buffer;
         SynthInfo info;
         synthesizePhonemesToBufferWithCache(engine, model, ph, options, buffer, rate, info);
+        const bool cut = cutToBudget(buffer, audioBudget(static_cast<int64_t>(total.size())));
         printSamplesHash(buffer);
         const int before = static_cast<int>(total.size());
         total.insert(total.end(), buffer.begin(), buffer.end());
@@ -425,6 +466,7 @@ void synthesizeTextToBuffer(cTalvexEngineImpl* engine, cTalvexModelImpl* model, 
         out->durationMs += info.durationMs;
         std::vector<cTalvexTimingEntry> words = createTimingsList(&s, static_cast<int>(buffer.size()), 0, before);
         timings.insert(timings.end(), words.begin(), words.end());
+        if (cut) break;
     }
     out->timings = createTimingsListCObject(timings);
     out->realTimeRatio = out->durationMs >= 1 ? static_cast<float>(out->synthesisTimeMs) / out->durationMs : 0.0f;

@@ -62,6 +62,9 @@ using talvexengine::StreamHandle;
 namespace {
 
 const char* const kTag = "talvex/model";
+// Size limits of the entries read whole: short settings, tables and clips.
+constexpr auto kSetting = talvex_vfs_loader::EntryKind::Setting;
+constexpr auto kTable = talvex_vfs_loader::EntryKind::Table;
 
 bool hasEntry(vfs::Root& root, const std::string& name) { return root.GetFile(name.c_str()) != nullptr; }
 
@@ -83,7 +86,7 @@ bool cTalvexModelImpl::loadModel(const std::string& modelPath, const cTalvexMode
   vfs::Root& root = *archive;
 
   engineType = hasEntry(root, "engine_type")
-                   ? StringUtils::trim(talvex_vfs_loader::vfsReadFile(root, "engine_type"))
+                   ? StringUtils::trim(talvex_vfs_loader::vfsReadFile(root, "engine_type", kSetting))
                    : "dnn";
   talvex::logLine(kTag, "Voice name: %s", voiceName.c_str());
   talvex::logLine(kTag, "Engine type: %s", talvexengine::sanitize(engineType).c_str());
@@ -93,7 +96,7 @@ bool cTalvexModelImpl::loadModel(const std::string& modelPath, const cTalvexMode
   }
 
   if (hasEntry(root, "lang")) {
-    const std::string raw = StringUtils::trim(talvex_vfs_loader::vfsReadFile(root, "lang"));
+    const std::string raw = StringUtils::trim(talvex_vfs_loader::vfsReadFile(root, "lang", kSetting));
     voiceLanguage = talvexengine::normalizeVoiceLanguage(raw);
     talvex::logLine(kTag, "Model lang: %s (%s)", voiceLanguage.c_str(), raw.c_str());
   } else {
@@ -103,12 +106,12 @@ bool cTalvexModelImpl::loadModel(const std::string& modelPath, const cTalvexMode
 
   if (hasEntry(root, "features")) {
     const auto pieces =
-        StringUtils::split(StringUtils::trim(talvex_vfs_loader::vfsReadFile(root, "features")), ",");
+        StringUtils::split(StringUtils::trim(talvex_vfs_loader::vfsReadFile(root, "features", kSetting)), ",");
     features = std::set<std::string>(pieces.begin(), pieces.end());
   }
 
   if (hasEntry(root, "prepopulated/lookup.txt")) {
-    const std::string content = talvex_vfs_loader::vfsReadFile(root, "prepopulated/lookup.txt");
+    const std::string content = talvex_vfs_loader::vfsReadFile(root, "prepopulated/lookup.txt", kTable);
     for (const auto& rawLine : StringUtils::split(content, "\n")) {
       const std::string line = StringUtils::trim(rawLine);
       const auto tab = line.find('\t');
@@ -232,7 +235,7 @@ bool cTalvexModelImpl::getPrepopulatedData(const std::string& phonemes, const cT
     vfs::File* file = archive->GetFile(entry.c_str());
     if (!file) continue;
     talvex::logLine(kTag, "Prepopulated file: %s", entry.c_str());
-    const std::string content = talvex_vfs_loader::vfsReadFile(file);
+    const std::string content = talvex_vfs_loader::vfsReadFile(file, kTable);
     if (content.empty()) continue;
     const std::string ext = extension;
     if (ext == "aac") {

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
+
+#include "espeak_input.h"
 
 #ifndef TALVEX_ESPEAK_DATA_DIR
 #define TALVEX_ESPEAK_DATA_DIR "/usr/lib/x86_64-linux-gnu/espeak-ng-data"
@@ -189,6 +192,11 @@ void appendClause(const std::string& clausePhonemes, uint32_t terminator, const 
   if (terminator & kClauseSentenceEnd) sentenceOpen = false;
 }
 
+namespace {
+void phonemizePiece(const std::string& text, const eSpeakPhonemeConfig& config, const PhonemeMap* substitutions,
+                    size_t sentencesBefore, std::vector<std::vector<char32_t>>& sentences, bool& sentenceOpen);
+}  // namespace
+
 void phonemize_eSpeak(std::string text, eSpeakPhonemeConfig& config, std::vector<std::vector<char32_t>>& sentences) {
   if (espeak_SetVoiceByName(config.espeakVoice.c_str()) != EE_OK) {
     throw std::runtime_error("Failed to set eSpeak-ng voice");
@@ -200,12 +208,28 @@ void phonemize_eSpeak(std::string text, eSpeakPhonemeConfig& config, std::vector
     if (found != DEFAULT_PHONEME_MAP.end()) substitutions = std::make_shared<PhonemeMap>(found->second);
   }
 
+  // espeak-ng 1.51 crashes on some ordinary texts (see espeak_input.h): it
+  // gets the text with those characters blanked, in pieces short enough for
+  // it. Texts of up to a piece's length without such characters reach it
+  // exactly as before.
+  const std::string safeText = talvex::espeak_input::withoutLanguageSwitches(text, config.espeakVoice);
+  const size_t sentencesBefore = sentences.size();
+  bool sentenceOpen = false;
+  for (std::string_view piece :
+       talvex::espeak_input::boundedPieces(safeText, talvex::espeak_input::kMaxPieceBytes, false)) {
+    phonemizePiece(std::string(piece), config, substitutions.get(), sentencesBefore, sentences, sentenceOpen);
+  }
+}
+
+namespace {
+
+// The clause loop over one piece; sentenceOpen carries over between pieces.
+void phonemizePiece(const std::string& text, const eSpeakPhonemeConfig& config, const PhonemeMap* substitutions,
+                    size_t sentencesBefore, std::vector<std::vector<char32_t>>& sentences, bool& sentenceOpen) {
   // espeak-ng reads from (and advances a pointer into) this copy.
   const char* const textBegin = text.c_str();
   const char* const textEnd = textBegin + text.size();
   const void* textPointer = textBegin;
-  const size_t sentencesBefore = sentences.size();
-  bool sentenceOpen = false;
   int stalledClauses = 0;
 
   while (textPointer != nullptr) {
@@ -237,9 +261,11 @@ void phonemize_eSpeak(std::string text, eSpeakPhonemeConfig& config, std::vector
         sentences.size() > sentencesBefore) {
       break;
     }
-    appendClause(clausePhonemes, terminator, config, substitutions.get(), sentences, sentenceOpen);
+    appendClause(clausePhonemes, terminator, config, substitutions, sentences, sentenceOpen);
   }
 }
+
+}  // namespace
 
 void phonemize_codepoints(std::string text, CodepointsPhonemeConfig& config,
                           std::vector<std::vector<char32_t>>& sentences) {

@@ -6,11 +6,17 @@
 
 #include <boost/filesystem.hpp>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <ctime>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "api/globals.h"
 #include "model/cTalvexModelImpl.h"
 
 namespace {
@@ -200,14 +206,102 @@ TEST_F(EngineCache, SizePassKeepsTheNewestWithinBudget) {
 TEST_F(EngineCache, UnwritableFolderIsLoggedNotRaised) {
     enable();
     fs::create_directories(dir);
-    // A folder where the entry's temporary file should go makes the write fail.
+    // A folder at the entry's name makes the rename over it fail (temporary
+    // names are unique per save, so a folder can no longer block those).
     const std::string path = engine->getCachePath(&model, "_ a _", &options);
-    fs::create_directories(path + ".tmp");
+    fs::create_directories(path + "/inside");
     testing::internal::CaptureStderr();
     engine->saveToCache(&model, "_ a _", &options, {1, 2, 3}, 22050);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Unable to save cache file: "), std::string::npos) << log;
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::is_regular_file(path));
+    // The failed save removed its temporary file.
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+// A pid that no process has any more: a child that has ended and been reaped.
+pid_t endedProcessId() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(EngineCache, LeftoverTemporaryFilesOfEndedSavesArePruned) {
+    enable();
+    const std::string base = engine->getCachePath(&model, "_ x _", &options);
+    const std::string deadOwner = base + "." + std::to_string(endedProcessId()) + ".0.tmp";
+    const std::string liveOwner = base + "." + std::to_string(getpid()) + ".999.tmp";
+    const std::string oldFixedName = base + ".tmp";  // the single name used before
+    const std::string freshFixedName = engine->getCachePath(&model, "_ y _", &options) + ".tmp";
+    const std::string notOurs = (dir / "someone-else.dat.1.2.tmp").string();
+    for (const std::string& p : {deadOwner, liveOwner, oldFixedName, freshFixedName, notOurs})
+        writeFile(p, 0, std::time(nullptr));
+    fs::last_write_time(oldFixedName, std::time(nullptr) - 3600);
+
+    engine->saveToCache(&model, "_ a _", &options, {1, 2, 3}, 22050);
+
+    EXPECT_FALSE(fs::exists(deadOwner));
+    EXPECT_FALSE(fs::exists(oldFixedName));
+    EXPECT_TRUE(fs::exists(liveOwner)) << "a save still in progress keeps its file";
+    EXPECT_TRUE(fs::exists(freshFixedName));
+    EXPECT_TRUE(fs::exists(notOurs));
+    // The save itself leaves no temporary file behind.
+    int temporaries = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        temporaries += e.path().extension() == ".tmp";
+    EXPECT_EQ(temporaries, 3);
+}
+
+TEST_F(EngineCache, PlantedEntriesAreRefusedWithoutWaitingOrFollowing) {
+    enable();
+    const std::string victim = (dir / "victim").string();
+    engine->saveToCache(&model, "_ seed _", &options, {1}, 22050);  // creates the folder
+    writeFile(victim, 4, std::time(nullptr) - 7200);
+    const std::time_t victimTime = fs::last_write_time(victim);
+
+    struct Case {
+        const char* phonemes;
+        std::function<void(const std::string&)> plant;
+    };
+    const Case cases[] = {
+        {"_ fifo _", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"_ zero _", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+        {"_ link _", [&](const std::string& p) { ASSERT_EQ(symlink(victim.c_str(), p.c_str()), 0); }},
+        {"_ folder _", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = engine->getCachePath(&model, c.phonemes, &options);
+        c.plant(path);
+        std::vector<int16_t> back;
+        int rate = 0;
+        // A FIFO would block open() for ever and /dev/zero never ends: the
+        // test's time limit catches either.
+        EXPECT_FALSE(engine->getFromCache(&model, c.phonemes, &options, back, rate)) << c.phonemes;
+        EXPECT_TRUE(back.empty()) << c.phonemes;
+    }
+    EXPECT_EQ(fs::last_write_time(victim), victimTime) << "a hit must not touch a link's target";
+
+    // An entry larger than any request can produce is refused too.
+    const std::string big = engine->getCachePath(&model, "_ big _", &options);
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(talvexengine::maxRequestSamples()) * 2 + 2);
+        out.put('x');
+    }
+    std::vector<int16_t> back;
+    int rate = 0;
+    EXPECT_FALSE(engine->getFromCache(&model, "_ big _", &options, back, rate));
+
+    // A link planted at a temporary name is never written through.
+    const std::string target = engine->getCachePath(&model, "_ t _", &options);
+    ASSERT_EQ(symlink(victim.c_str(), (target + ".tmp").c_str()), 0);
+    engine->saveToCache(&model, "_ t _", &options, {7, 8}, 22050);
+    EXPECT_EQ(readFile(victim), "xxxx");
+    ASSERT_TRUE(engine->getFromCache(&model, "_ t _", &options, back, rate));
+    EXPECT_EQ(back, (std::vector<int16_t>{7, 8}));
 }
 
 }  // namespace

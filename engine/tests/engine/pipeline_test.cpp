@@ -12,6 +12,7 @@
 #include "FakeVoice.h"
 #include "api/cTalvexEngineImpl.h"
 #include "phonemes/Phonemes.h"
+#include "utils.h"
 
 namespace {
 
@@ -467,3 +468,63 @@ TEST_F(Pipeline, PhonemeCallbackFormCarriesNoTimings) {
 }
 
 }  // namespace
+
+TEST_F(Pipeline, AudioOfOneCallStaysWithinTheRequestLimit) {
+    // A tiny speed stretches every sentence a hundredfold: without a limit a
+    // long text made gigabytes of audio and sample numbers past int's range.
+    const int32_t saved = utils::maxRequestAudioSamples();
+    constexpr int32_t kLimit = 60 * 22050;
+    utils::setMaxRequestAudioSamples(kLimit);
+    enableCache();
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "Sentence number " + std::to_string(i) + " goes on. ";
+    struct Case {
+        bool streaming;
+        bool streamChangesSpeed;
+        int sampleRate;
+    };
+    const Case cases[] = {{false, true, 22050}, {true, false, 22050}, {true, true, 16000}, {false, true, 16000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "streaming " << c.streaming << " rate " << c.sampleRate);
+        FakeVoiceStats stats;
+        FakeVoiceConfig config;
+        config.streaming = c.streaming;
+        config.streamChangesSpeed = c.streamChangesSpeed;
+        config.sampleRate = c.sampleRate;
+        config.silenceSamples = 0;
+        auto model = enginetest::makeFakeModel(config, &stats);
+        options.speed = 0.01f;
+        testing::internal::CaptureStderr();
+        const Collector got = speak(model.get(), text);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("Audio limit of 1323000 samples reached"), std::string::npos);
+        int64_t total = 0;
+        for (const auto& r : got.records) total += static_cast<int64_t>(r.samples.size());
+        EXPECT_LE(total, kLimit);
+        EXPECT_GT(total, kLimit / 2) << log.substr(log.size() > 2500 ? log.size() - 2500 : 0);
+        ASSERT_FALSE(got.records.empty());
+        EXPECT_TRUE(got.records.back().last);
+        for (const auto& r : got.records)
+            for (const auto& t : r.timings) {
+                EXPECT_GE(t.sampleStart, 0);
+                EXPECT_LE(t.sampleStart, kLimit);
+                EXPECT_LE(t.sampleEnd, kLimit);
+            }
+        // Audio cut by the limit is never served later as the sentence.
+        for (const auto& e : std::filesystem::directory_iterator(folder + "/cache"))
+            EXPECT_LT(std::filesystem::file_size(e.path()), 2u * kLimit) << e.path();
+
+        cTalvexGeneratedAudio out;
+        testing::internal::CaptureStderr();
+        talvexengine::synthesizeTextToBuffer(engine.get(), model.get(), text, &options, &out);
+        testing::internal::GetCapturedStderr();
+        EXPECT_LE(out.sampleCount, kLimit);
+        for (int k = 0; out.timings && k < out.timings->count; ++k) {
+            EXPECT_GE(out.timings->entries[k].sampleStart, 0);
+            EXPECT_LE(out.timings->entries[k].sampleEnd, out.sampleCount);
+        }
+        talvexengine::freeGeneratedAudio(&out);
+    }
+    options.speed = 1.0f;
+    utils::setMaxRequestAudioSamples(saved);
+}

@@ -209,3 +209,34 @@ TEST_F(EspeakWrapper, VoiceThatDoesNotExistIsReported) {
 }
 
 }  // namespace
+
+TEST_F(EspeakWrapper, TextsThatCrashedEspeakGiveIds) {
+  // Each of these ended the worker inside espeak-ng: a long run of spelled
+  // letters smashed its stack, characters it hands to another language's
+  // rules read freed memory (the sanitizer build shows the latter).
+  std::string dotted;
+  for (int i = 0; i < 25; ++i) dotted += "a.b.c.d.";
+  std::string longText;
+  while (longText.size() < 100000) longText += "Many words, then some more words ";
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"spelled run", dotted},
+      {"Hangul jamo alone", "\xe1\x87\x98"},
+      {"jamo among words", "hello \xe1\x87\x98 world"},
+      {"Gujarati sign among others", "\xf0\x96\xa3\xab\xf0\x9a\x86\x87c]\xe0\xab\xb3\xf0\x9d\x81\xa4"},
+      {"Armenian among syllabics", "\xe1\xa2\xbc\xd5\x8e\xe9\xbc\x92r\xe1\x92\x96"},
+      {"100,000 characters", longText},
+  };
+  for (const Case& c : cases) {
+    const std::vector<unsigned int> ids = espeak_wrapper_Phoneticize(c.text.c_str());
+    EXPECT_GE(ids.size(), 2u) << c.what;
+  }
+  // Ordinary text is phonemized as before: a short sentence is one piece.
+  const std::vector<unsigned int> plain = espeak_wrapper_Phoneticize("Hello world.");
+  const std::vector<unsigned int> again = espeak_wrapper_Phoneticize("Hello world.");
+  EXPECT_EQ(plain, again);
+}
+

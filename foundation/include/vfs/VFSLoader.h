@@ -41,6 +41,8 @@ public:
 
 private:
     bool _allowed(const char* path) const;
+    // Confined only: true when a component of found below the folder is a link.
+    bool _crossesLink(const std::string& found) const;
 
     CountedPtr<DirBase> _ownRoot; // keeps the root alive while no mount holds it
     bool _confined = false;

@@ -1,6 +1,8 @@
 // Directories of the virtual file system.
 #include "vfs/VFSDir.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -310,6 +312,12 @@ DirBase* DiskDir::createNew(const char* fullName) const {
     return new DiskDir(fullName, _loader);
 }
 
+// Links inside a folder are left out: they could lead anywhere outside it.
+static bool isLink(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 void DiskDir::load() {
     _files.clear();
     _subdirs.clear();
@@ -317,6 +325,8 @@ void DiskDir::load() {
     if (GetFileList(fullname(), names)) {
         for (const std::string& n : names) {
             std::string path = joinPath(fullname(), n);
+            if (isLink(path))
+                continue;
             File* f = new DiskFile(path.c_str());
             _files.emplace(f->name(), CountedPtr<File>(f));
         }
@@ -325,6 +335,8 @@ void DiskDir::load() {
     if (GetDirList(fullname(), names, 0)) {
         for (const std::string& n : names) {
             std::string path = joinPath(fullname(), n);
+            if (isLink(path))
+                continue;
             DirBase* d = createNew(path.c_str());
             _subdirs.emplace(d->name(), CountedPtr<DirBase>(d));
         }

@@ -1,7 +1,9 @@
 // Files of the virtual file system: naming, disk files and memory files.
 #include "vfs/VFSFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -56,10 +58,29 @@ bool DiskFile::open(const char* mode) {
     // by a write mode). The C runtime here opens folders for reading, opening
     // a FIFO blocks until a writer comes, and a device such as /dev/zero never
     // ends: a folder archive holding one of them must not hang its reader.
+    // A link as the file's own name is not followed either: a folder voice
+    // must not reach files outside its folder.
+    const std::string m = mode ? mode : "rb";
+    if (m.find_first_of("wa+") == std::string::npos) {
+        // O_NONBLOCK only for the open itself: a FIFO then opens at once (and
+        // is refused below) instead of waiting for a writer.
+        int fd = ::open(fullname(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+            ::close(fd);
+            return false;
+        }
+        _fh = ::fdopen(fd, "rb");
+        if (!_fh)
+            ::close(fd);
+        return _fh != nullptr;
+    }
     struct stat st;
-    if (::stat(fullname(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (::lstat(fullname(), &st) == 0 && !S_ISREG(st.st_mode))
         return false;
-    _fh = real_fopen(fullname(), mode ? mode : "rb");
+    _fh = real_fopen(fullname(), m.c_str());
     if (_fh && (::fstat(::fileno((FILE*)_fh), &st) != 0 || !S_ISREG(st.st_mode))) {
         real_fclose(_fh); // replaced between the two checks
         _fh = nullptr;

@@ -1,6 +1,8 @@
 // The root of the virtual file system and the disk loader.
 #include "vfs/VFSRoot.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "vfs/VFSTools.h"
@@ -97,11 +99,34 @@ std::string findIgnoringCase(const std::string& path) {
 
 } // namespace
 
+bool DiskLoader::_crossesLink(const std::string& found) const {
+    if (!_confined)
+        return false;
+    // Every component below the folder must be what it says, not a link that
+    // could lead outside the folder.
+    size_t pos = 0;
+    if (found.compare(0, _confineFolder.size(), _confineFolder) == 0)
+        pos = _confineFolder.size();
+    while (pos < found.size()) {
+        size_t slash = found.find('/', pos + 1);
+        std::string prefix = found.substr(0, slash == std::string::npos ? found.size() : slash);
+        if (!prefix.empty() && prefix.back() != '/') {
+            struct stat st;
+            if (::lstat(prefix.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+                return true;
+        }
+        if (slash == std::string::npos)
+            break;
+        pos = slash;
+    }
+    return false;
+}
+
 File* DiskLoader::Load(const char* path, const char*) {
     if (!_allowed(path))
         return nullptr;
     std::string found = findIgnoringCase(path);
-    if (found.empty())
+    if (found.empty() || _crossesLink(found))
         return nullptr;
     return new DiskFile(found.c_str());
 }
@@ -110,7 +135,7 @@ DirBase* DiskLoader::LoadDir(const char* path, const char*) {
     if (!_allowed(path))
         return nullptr;
     std::string found = findIgnoringCase(path);
-    if (found.empty() || !IsDirectory(found.c_str()))
+    if (found.empty() || _crossesLink(found) || !IsDirectory(found.c_str()))
         return nullptr;
     return root->_createAndInsertSubtree(found.c_str());
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -381,7 +382,54 @@ std::shared_ptr<vfs::Root> vfsOpenMemory(const std::string& data) {
     return vfsOpenMemory(data.data(), data.size());
 }
 
-std::string vfsReadFile(vfs::File* file) {
+namespace {
+
+uint64_t limitFromEnvironment(const char* name, uint64_t fallback) {
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return fallback;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value == 0 || text[0] == '-') {
+        talvex::logLine("vfs", "Ignoring %s: a positive number of bytes expected", name);
+        return fallback;
+    }
+    return value;
+}
+
+ReadLimits& readLimits() {
+    static ReadLimits limits = readLimitsFromEnvironment();
+    return limits;
+}
+
+} // namespace
+
+uint64_t ReadLimits::forKind(EntryKind kind) const {
+    switch (kind) {
+    case EntryKind::Setting:
+        return settingBytes;
+    case EntryKind::Table:
+        return tableBytes;
+    case EntryKind::Model:
+    default:
+        return modelBytes;
+    }
+}
+
+ReadLimits readLimitsFromEnvironment() {
+    ReadLimits limits;
+    limits.settingBytes = limitFromEnvironment("TALVEX_VFS_MAX_SETTING_BYTES", limits.settingBytes);
+    limits.tableBytes = limitFromEnvironment("TALVEX_VFS_MAX_TABLE_BYTES", limits.tableBytes);
+    limits.modelBytes = limitFromEnvironment("TALVEX_VFS_MAX_MODEL_BYTES", limits.modelBytes);
+    return limits;
+}
+
+void setReadLimits(const ReadLimits& limits) { readLimits() = limits; }
+
+ReadLimits currentReadLimits() { return readLimits(); }
+
+std::string vfsReadFile(vfs::File* file, EntryKind kind) {
     if (!file)
         throw std::runtime_error("file is empty (vfs)");
     if (!file->open("rb"))
@@ -393,6 +441,12 @@ std::string vfsReadFile(vfs::File* file) {
     if (s < 0) {
         file->close();
         throw std::runtime_error("unable to read file (vfs)");
+    }
+    // An entry may honestly declare a gigabyte (a small zip inflating to
+    // it): what it may hold is limited by its kind, before any unpacking.
+    if ((uint64_t)s > readLimits().forKind(kind)) {
+        file->close();
+        throw std::runtime_error("file too large (vfs)");
     }
     // The size is only a claim until bytes arrive: a damaged zip entry may
     // declare a thousand times its data. The first read (which unpacks and
@@ -422,11 +476,11 @@ std::string vfsReadFile(vfs::File* file) {
     return out;
 }
 
-std::string vfsReadFile(vfs::Root& root, const std::string& path) {
+std::string vfsReadFile(vfs::Root& root, const std::string& path, EntryKind kind) {
     vfs::File* f = root.GetFile(path.c_str());
     if (!f)
         throw std::runtime_error("file doesn't exist: |" + path + "|");
-    return vfsReadFile(f);
+    return vfsReadFile(f, kind);
 }
 
 std::shared_ptr<vfs::Root> vfsOpenZip(const std::string& path) {

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,15 +116,29 @@ TEST(FileUtilsTest, WriteIntoMissingFolderNamesTheTarget) {
 }
 
 TEST(FileUtilsTest, FailedWriteKeepsTheOldTarget) {
-  if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  // A symbolic link named like the temporary file sends the write to a full device.
+  // A file-size limit makes the write of the temporary file fail (EFBIG once
+  // SIGXFSZ is ignored); temporary names are unique, so a planted link can
+  // no longer send the write anywhere.
   std::string dir = makeTempDir("fileutils");
   std::string path = dir + "/good.dat";
   FileUtils::writeBinaryFile(path, "good content");
-  ASSERT_EQ(symlink("/dev/full", (path + ".tmp").c_str()), 0);
-  EXPECT_EQ(thrownMessage([&] { FileUtils::writeBinaryFile(path, std::string(100000, 'x')); }),
-            "unable to write file: |" + path + "|");
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string message = thrownMessage([&] { FileUtils::writeBinaryFile(path, std::string(100000, 'x')); });
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(message, "unable to write file: |" + path + "|");
   EXPECT_EQ(FileUtils::readBinaryFile(path), "good content");
+  int entries = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) entries += e->d_name[0] != '.';
+    closedir(d);
+  }
+  EXPECT_EQ(entries, 1) << "the temporary file is removed";
 }
 
 TEST(ProcessUtilsTest, ReportsOwnProcessId) { EXPECT_EQ(ProcessUtils::getProcessId(), static_cast<uint32_t>(getpid())); }

@@ -377,9 +377,15 @@ TEST_F(ArchiveLoader, DamagedEntriesFailToReadWithAnError) {
     vfstest::declareSize(bomb, "big.bin", 0xfffffff0u);
     vfstest::writeFile(tmp / "bomb.zip", bomb);
     root = ldr::vfsLoadTalvexModel(tmp / "bomb.zip", "v", name);
+    // With our limits it is refused before anything is unpacked.
+    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "big.bin"); }), "file too large (vfs)");
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // A limit above the declared size: the data path itself must fail cleanly.
+        ldr::ReadLimits generous = ldr::currentReadLimits();
+        generous.modelBytes = 1ull << 33;
+        ldr::setReadLimits(generous);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         // Sanitizer runtimes reserve terabytes of address space at start, so
         // their builds read without the limit (their allocator still refuses
@@ -410,6 +416,80 @@ TEST_F(ArchiveLoader, FolderArchivesKeepNamesInside) {
             EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, bad); }), "file doesn't exist: |" + bad + "|");
         }
     }
+}
+
+TEST_F(ArchiveLoader, FolderArchivesNeverFollowLinksOrWaitOnPlantedFiles) {
+    vfstest::writeFile(tmp / "voice/voice_name", "v");
+    vfstest::writeFile(tmp / "voice/own.txt", "own");
+    vfstest::writeFile(tmp / "outside/secret.txt", "secret");
+    ASSERT_EQ(::symlink((tmp / "outside/secret.txt").c_str(), (tmp / "voice/file-link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink((tmp / "outside").c_str(), (tmp / "voice/dir-link").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (tmp / "voice/zero").c_str()), 0);
+    ASSERT_EQ(::mkfifo((tmp / "voice/fifo").c_str(), 0600), 0);
+    for (bool model : {true, false}) {
+        std::string name;
+        auto root = model ? ldr::vfsLoadTalvexModel(tmp / "voice", "", name) : ldr::vfsLoadTalvexResources(tmp / "voice");
+        EXPECT_EQ(ldr::vfsReadFile(*root, "own.txt"), "own");
+        // A FIFO would block its reader for ever and /dev/zero never ends:
+        // the test's time limit catches either.
+        for (const char* planted : {"file-link.txt", "dir-link/secret.txt", "zero", "fifo", "FIFO"}) {
+            vfs::File* f = root->GetFile(planted);
+            EXPECT_TRUE(f == nullptr || !f->open("rb")) << planted;
+            EXPECT_ANY_THROW(ldr::vfsReadFile(*root, planted)) << planted;
+        }
+        vfs::DirBase* dir = root->GetDir("dir-link");
+        EXPECT_TRUE(dir == nullptr || dir->getFile("secret.txt") == nullptr);
+    }
+}
+
+TEST_F(ArchiveLoader, EntriesReadWholeHaveLimitsByKind) {
+    // Small archives whose entries inflate past the default limits: a
+    // setting just over 64 KiB and a table just over 64 MiB (a 1 MiB zip
+    // whose entry inflates to a gigabyte is refused the same way, unread).
+    const ldr::ReadLimits defaults;
+    const std::string zip = vfstest::makeZip({
+        {"lang", std::string(defaults.settingBytes + 1, ' ')},
+        {"voice_name", "v"},
+        {"prepopulated/lookup.txt", std::string(defaults.tableBytes + 1, '\t')},
+        {"model.bin", std::string(defaults.tableBytes + 1, '\0')},
+    });
+    ASSERT_LT(zip.size(), 1u << 20);
+    auto root = ldr::vfsOpenMemory(zip);
+    struct Case {
+        const char* entry;
+        ldr::EntryKind kind;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"lang", ldr::EntryKind::Setting, true},
+        {"voice_name", ldr::EntryKind::Setting, false},
+        {"prepopulated/lookup.txt", ldr::EntryKind::Table, true},
+        {"model.bin", ldr::EntryKind::Model, false},
+        {"lang", ldr::EntryKind::Table, false},
+    };
+    for (const Case& c : cases) {
+        const std::string message = messageOf([&] { ldr::vfsReadFile(*root, c.entry, c.kind); });
+        EXPECT_EQ(message, c.refused ? "file too large (vfs)" : "<no exception>") << c.entry;
+    }
+
+    // The limits are settings: the environment's values, or setReadLimits.
+    const ldr::ReadLimits saved = ldr::currentReadLimits();
+    ldr::ReadLimits tight;
+    tight.settingBytes = 1;
+    tight.tableBytes = 1;
+    tight.modelBytes = 1;
+    ldr::setReadLimits(tight);
+    EXPECT_EQ(ldr::vfsReadFile(*root, "voice_name", ldr::EntryKind::Setting), "v");
+    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "model.bin"); }), "file too large (vfs)");
+    ldr::setReadLimits(saved);
+    setenv("TALVEX_VFS_MAX_SETTING_BYTES", "12", 1);
+    setenv("TALVEX_VFS_MAX_TABLE_BYTES", "-5", 1);  // refused: the default stays
+    const ldr::ReadLimits fromEnvironment = ldr::readLimitsFromEnvironment();
+    unsetenv("TALVEX_VFS_MAX_SETTING_BYTES");
+    unsetenv("TALVEX_VFS_MAX_TABLE_BYTES");
+    EXPECT_EQ(fromEnvironment.settingBytes, 12u);
+    EXPECT_EQ(fromEnvironment.tableBytes, defaults.tableBytes);
+    EXPECT_EQ(fromEnvironment.modelBytes, defaults.modelBytes);
 }
 
 TEST_F(ArchiveLoader, WholeFileReads) {

@@ -198,3 +198,32 @@ TEST_F(SysvoicehostTest, FailuresFollowTheProtocol)
     EXPECT_EQ(cut.err.rfind("Can't read text", 0), 0u) << cut.err;
     EXPECT_TRUE(cut.out.empty());
 }
+
+TEST_F(SysvoicehostTest, TextsThatCrashedEspeakAreSpokenThrough)
+{
+    // Each of these took espeak-ng (and the helper with it) down: a long run
+    // of spelled letters overflows its stack, characters it hands to another
+    // language read freed memory.
+    std::string dotted, jamo = "word \xe1\x87\x98 word";
+    for (int i = 0; i < 25; ++i)
+        dotted += "a.b.c.d.";
+    std::string longText;
+    while (longText.size() < 2000)
+        longText += "Several words, and then more words without any end ";
+    struct Case { const char* what; std::string text; size_t minSamples; };
+    const Case cases[] = {
+        {"spelled run", dotted, 22050},
+        {"spelled run with blanks", "u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. "
+                                    "u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. "
+                                    "u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s. u.s.", 22050},
+        {"Hangul jamo", jamo, 22050 / 2},
+        {"scripts in company", "\xe1\xa2\xbc\xd5\x8e\xe9\xbc\x92r\xe1\x92\x96 hello", 22050 / 4},
+        {"long text", longText, 22050 * 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto o = speak({"TalvexTest_en-US"}, c.text);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_GT(stats(o.out).samples, c.minSamples);
+    }
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 #include <ctime>
@@ -248,4 +250,31 @@ TEST_F(IpcCacheTest, FileSystemErrorsAreLoggedNeverRaised)
         EXPECT_NE(text.find("[voxhost/cache] Unable to read cache file: "), std::string::npos) << text;
         EXPECT_NE(text.find("[voxhost/cache] Unable to save cache file: "), std::string::npos) << text;
     }
+}
+
+TEST_F(IpcCacheTest, PlantedEntriesAreMissesNeverWaitedOnOrFollowed)
+{
+    // A FIFO would block the worker in open() for ever, /dev/zero would be
+    // read until memory runs out, a link would touch and read its target.
+    const std::string victim = dir_ + "/victim";
+    writeFile(victim, 4);
+    setAge(victim, 7200);
+    struct Case {
+        const char* key;
+        std::function<int(const std::string&)> plant;
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string& p) { return mkfifo(p.c_str(), 0600); }},
+        {"zero", [](const std::string& p) { return symlink("/dev/zero", p.c_str()); }},
+        {"link", [&](const std::string& p) { return symlink(victim.c_str(), p.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.plant(pathOf(c.key)), 0) << c.key;
+        std::string audio;
+        EXPECT_FALSE(cache_manager::getFromCache(c.key, audio)) << c.key;
+        EXPECT_TRUE(audio.empty()) << c.key;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(victim.c_str(), &st), 0);
+    EXPECT_GE(std::time(nullptr) - st.st_mtime, 7000) << "the link's target was touched";
 }

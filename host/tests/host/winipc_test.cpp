@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,6 +18,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "winipc.h"
@@ -92,13 +94,127 @@ TEST_F(WinIpc, RuntimeFolderIsPrivateAndListeningNameGoesAfterAccept) {
   EXPECT_THROW(winipc::NamedPipe::connectToServer(name), winipc::NamedPipeConnectException);
 }
 
-TEST_F(WinIpc, FolderOpenToOthersIsTightenedByTheServer) {
-  std::filesystem::create_directories(ipcDir_);
-  chmod(ipcDir_.c_str(), 0755);
-  auto server = winipc::NamedPipe::createServer(uniqueName("tight"), 4096, 4096);
+TEST_F(WinIpc, FolderThatIsNotOursAndPrivateIsNeitherUsedNorChanged) {
+  // TALVEX_IPC_DIR naming a folder others can enter (or another user's): the
+  // sockets go to a private folder of ours instead, and the folder is left
+  // as it was.
+  struct Case {
+    const char* label;
+    mode_t mode;
+    uid_t owner;
+  };
+  std::vector<Case> cases = {{"open to others", 0755, geteuid()}, {"shared", 01777, geteuid()}};
+  if (geteuid() == 0) cases.push_back({"another user's", 0700, 65534});
+  for (const Case& c : cases) {
+    std::filesystem::create_directories(ipcDir_);
+    ASSERT_EQ(chmod(ipcDir_.c_str(), c.mode), 0);
+    ASSERT_EQ(chown(ipcDir_.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    const std::string chosen = winipc::runtimeDir();
+    EXPECT_NE(chosen, ipcDir_) << c.label;
+    const std::string name = uniqueName("elsewhere");
+    auto server = winipc::NamedPipe::createServer(name, 4096, 4096);
+    auto client = winipc::NamedPipe::connectToServer(name);
+    EXPECT_NE(server->waitForClient(1000), 0) << c.label;
+    struct stat st {};
+    ASSERT_EQ(stat(ipcDir_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.label;
+    EXPECT_EQ(st.st_uid, c.owner) << c.label;
+    ASSERT_EQ(lstat(chosen.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 077, 0u) << c.label;
+    std::filesystem::remove_all(ipcDir_);
+  }
+}
+
+TEST_F(WinIpc, PrecreatedFallbackFolderMakesAPrivateOneInstead) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two other users";
+  // User 65533 speaks; user 65534 got to /tmp/talvex-65533 first. Insisting
+  // on that folder would silence every voice of user 65533.
+  const uid_t speaker = 65533;
+  const std::string fallback = "/tmp/talvex-" + std::to_string(speaker);
+  std::filesystem::remove_all(fallback);
+  ASSERT_EQ(mkdir(fallback.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(fallback.c_str(), 0777), 0);
+  ASSERT_EQ(chown(fallback.c_str(), 65534, 65534), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    if (setgid(65533) != 0 || setuid(speaker) != 0) _exit(3);
+    unsetenv("TALVEX_IPC_DIR");
+    unsetenv("XDG_RUNTIME_DIR");
+    std::string result;
+    try {
+      const std::string name = uniqueName("fallback");
+      auto server = winipc::NamedPipe::createServer(name, 4096, 4096);
+      auto client = winipc::NamedPipe::connectToServer(name);
+      server->waitForClient(1000);
+      const std::string again = winipc::runtimeDir();
+      result = again == winipc::runtimeDir() ? again : "changed";
+    } catch (const std::exception& e) {
+      result = std::string("error ") + e.what();
+    }
+    (void)!write(report[1], result.data(), result.size());
+    _exit(0);
+  }
+  close(report[1]);
+  char buffer[512];
+  std::string chosen;
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) chosen.append(buffer, static_cast<size_t>(n));
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
   struct stat st {};
-  ASSERT_EQ(stat(ipcDir_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u) << "the other user's folder is left alone";
+  EXPECT_EQ(st.st_mode & 0777, 0777u);
+  std::filesystem::remove_all(fallback);
+  EXPECT_EQ(chosen.rfind(fallback + "-", 0), 0u) << chosen;
+  if (chosen.rfind("/tmp/", 0) == 0) {
+    ASSERT_EQ(lstat(chosen.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, speaker);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::filesystem::remove_all(chosen);
+  }
+}
+
+TEST_F(WinIpc, NamesOfEndedProcessesAreRemoved) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  int status = 0;
+  waitpid(ended, &status, 0);
+  const std::string tag = std::to_string(getpid()) + std::to_string(rand() % 100000);
+  const std::string prefix = "wleft" + tag + "-";
+  const std::string deadBase = prefix + std::to_string(ended) + "-1-abcdef";
+  const std::string liveBase = prefix + std::to_string(getpid()) + "-1-abcdef";
+  // A killed server leaves its listening socket and its block behind.
+  for (const std::string& base : {deadBase, liveBase}) {
+    const std::string path = winipc::runtimeDir() + "/" + base + "-pipe";
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    std::filesystem::create_directories(winipc::runtimeDir());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+    int shm = shm_open(("/" + base + "-shm").c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(shm, 0);
+    close(shm);
+  }
+  EXPECT_EQ(winipc::removeLeftoverNames(prefix), 2);
+  EXPECT_FALSE(std::filesystem::exists(winipc::runtimeDir() + "/" + deadBase + "-pipe"));
+  EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + deadBase + "-shm"));
+  EXPECT_TRUE(std::filesystem::exists(winipc::runtimeDir() + "/" + liveBase + "-pipe"));
+  EXPECT_TRUE(std::filesystem::exists("/dev/shm/" + liveBase + "-shm"));
+
+  // A client that finds a socket nobody listens on removes it; the worker
+  // removes the block of a server that went away.
+  EXPECT_THROW(winipc::NamedPipe::connectToServer(liveBase + "-pipe"), winipc::NamedPipeConnectException);
+  EXPECT_FALSE(std::filesystem::exists(winipc::runtimeDir() + "/" + liveBase + "-pipe"));
+  EXPECT_TRUE(winipc::removeSharedMemoryName(liveBase + "-shm"));
+  EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + liveBase + "-shm"));
 }
 
 TEST_F(WinIpc, FailuresCarryTheirFixedTextAndErrno) {

@@ -1,6 +1,8 @@
 // Speech client stand-in: tokens from the VoiceTokenStore, speech from espeak-ng.
 #include "SpeechClient.h"
 
+#include "espeak_input.h"
+
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
@@ -412,19 +414,27 @@ Result SpVoice::speak(const std::u16string& text, uint32_t flags)
     if (selectVoice(espeakVoice_) != EE_OK)
         return kEngineError;
 
-    std::string utf8 = toUtf8(text);
+    // espeak-ng 1.51 crashes on some ordinary texts (see espeak_input.h): it
+    // gets the text with those characters blanked, in pieces short enough
+    // for it (never cut inside markup).
+    const bool xml = (flags & kSpeakIsXml) != 0;
+    const std::string utf8 = talvex::espeak_input::withoutLanguageSwitches(toUtf8(text), espeakVoice_);
     unsigned int synthFlags = espeakCHARS_UTF8;
-    if (flags & kSpeakIsXml) {
-        utf8 = speechMarkupToSsml(utf8);
+    if (xml)
         synthFlags |= espeakSSML;
-    }
     std::vector<int16_t> samples;
     g_sink = &samples;
     espeak_ERROR err = EE_OK;
-    if (!utf8.empty())
-        err = espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, synthFlags, nullptr, nullptr);
-    if (err == EE_OK)
-        err = espeak_Synchronize();
+    for (std::string_view piece :
+         talvex::espeak_input::boundedPieces(utf8, talvex::espeak_input::kMaxPieceBytes, xml)) {
+        const std::string input = xml ? speechMarkupToSsml(std::string(piece)) : std::string(piece);
+        if (!input.empty())
+            err = espeak_Synth(input.c_str(), input.size() + 1, 0, POS_CHARACTER, 0, synthFlags, nullptr, nullptr);
+        if (err == EE_OK)
+            err = espeak_Synchronize();
+        if (err != EE_OK)
+            break;
+    }
     g_sink = nullptr;
     if (err != EE_OK)
         return kEngineError;

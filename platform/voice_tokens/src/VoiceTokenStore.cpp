@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -189,10 +190,18 @@ void VoiceTokenStore::write(const std::vector<VoiceToken>& tokens) const
             text += key + "=" + value + "\n";
     }
 
-    // A temporary name unique to this process, then a rename: readers see the
+    // A temporary name unique to this write, created exclusively (never
+    // through a file or link already there), then a rename: readers see the
     // old file or the new one, never a mixture.
-    const std::string tmp = path_ + "." + std::to_string(getpid()) + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    static std::atomic<unsigned> counter{0};
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        tmp = path_ + "." + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
         throw std::runtime_error("cannot write " + tmp + ": " + std::strerror(errno));
     size_t done = 0;

@@ -10,8 +10,10 @@
 //   pipe->write(...) / pipe->read(..., timeoutMs) pipe->read(...) / pipe->write(...)
 //
 // On Linux a pipe name is a Unix-domain stream socket in the runtime folder
-// (runtimeDir(): $TALVEX_IPC_DIR, else $XDG_RUNTIME_DIR/talvex, else
-// /tmp/talvex-<uid>; mode 0700, owned by the user). The server accepts exactly
+// (runtimeDir(): the first of $TALVEX_IPC_DIR, $XDG_RUNTIME_DIR/talvex and
+// /tmp/talvex-<uid> that is, or can be made, a folder of the user with mode
+// 0700; a folder that is not ours and private is never used or changed, and a
+// private /tmp/talvex-<uid>-<random> folder is used instead). The server accepts exactly
 // one client of the same user id and then removes the listening name. Shared
 // memory is a POSIX shared-memory object "/<name>", mode 0600.
 //
@@ -36,8 +38,15 @@ constexpr uint32_t kDefaultWriteTimeoutMs = 60000;
 std::string GetLastErrorAsString();
 // Wall-clock milliseconds; wraps about every 49.7 days.
 uint32_t getTimeMS();
-// The folder that holds the pipe sockets (not created by this call).
+// The folder that holds the pipe sockets (see above), created as needed;
+// empty when no private folder can be had.
 std::string runtimeDir();
+// Removes pipe and shared-memory names "<prefix><pid>-..." of this user whose
+// process <pid> has ended (left by a process that was killed before its peer
+// took them). Returns how many names were removed.
+int removeLeftoverNames(const std::string& prefix);
+// Removes the shared-memory name if this user's object has it; true when removed.
+bool removeSharedMemoryName(const std::string& name);
 
 class WindowsException : public std::exception {
  public:

@@ -2,6 +2,7 @@
 // winipc interface (see winipc.h for the mapping).
 #include "winipc.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace winipc {
 namespace {
@@ -77,26 +79,61 @@ int pollFor(int fd, short events, int timeoutMs) {
   }
 }
 
-// Creates missing folders of `dir` with mode 0700, then insists that the
-// folder is a real directory of this user that nobody else can enter.
-int prepareRuntimeDir(const std::string& dir, bool create) {
-  if (create) {
+// 0 when dir is a real folder of this user that nobody else can enter. With
+// create, a missing folder (and missing folders above it) is made with mode
+// 0700; an existing folder is never changed.
+int privateFolderState(const std::string& dir, bool create) {
+  if (dir.empty() || dir[0] != '/') return EINVAL;
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) {
+    if (errno != ENOENT || !create) return errno;
     for (size_t pos = 1; pos <= dir.size(); ++pos) {
       if (pos == dir.size() || dir[pos] == '/') {
         std::string part = dir.substr(0, pos);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
       }
     }
+    if (::lstat(dir.c_str(), &st) != 0) return errno;
   }
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   if (st.st_uid != ::geteuid()) return EACCES;
-  if ((st.st_mode & 077) != 0) {
-    if (!create || ::chmod(dir.c_str(), 0700) != 0) return EACCES;
-  }
+  if ((st.st_mode & 077) != 0) return EACCES;
   return 0;
 }
+
+int prepareRuntimeDir(const std::string& dir, bool create) { return privateFolderState(dir, create); }
+
+// A private folder of our own below /tmp when none of the usual places can be
+// used: the first (in name order) "talvex-<uid>-*" folder that is ours and
+// private, or a new one with a random name nobody could have made before us.
+std::string ownTemporaryRuntimeDir() {
+  const std::string prefix = "talvex-" + std::to_string(::geteuid()) + "-";
+  std::string best;
+  if (DIR* tmp = ::opendir("/tmp")) {
+    while (const dirent* e = ::readdir(tmp)) {
+      const std::string name = e->d_name;
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string path = "/tmp/" + name;
+      if (privateFolderState(path, false) == 0 && (best.empty() || path < best)) best = path;
+    }
+    ::closedir(tmp);
+  }
+  if (!best.empty()) return best;
+  std::string pattern = "/tmp/" + prefix + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return std::string();
+  return pattern;
+}
+
+// The process id in a name "<prefix><pid>-...", 0 when there is none.
+pid_t ownerInName(const std::string& name, const std::string& prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+  size_t end = prefix.size();
+  while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+  if (end == prefix.size() || end - prefix.size() > 9 || end >= name.size() || name[end] != '-') return 0;
+  return static_cast<pid_t>(std::stol(name.substr(prefix.size(), end - prefix.size())));
+}
+
+bool processHasEnded(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 bool makeAddress(const std::string& path, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
@@ -153,11 +190,57 @@ uint32_t getTimeMS() {
 }
 
 std::string runtimeDir() {
+  // A folder that is not ours and private is passed over, never changed.
+  std::vector<std::string> candidates;
   const char* own = std::getenv("TALVEX_IPC_DIR");
-  if (own && *own) return own;
+  if (own && *own) candidates.push_back(own);
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/talvex";
-  return "/tmp/talvex-" + std::to_string(::geteuid());
+  if (xdg && xdg[0] == '/') candidates.push_back(std::string(xdg) + "/talvex");
+  candidates.push_back("/tmp/talvex-" + std::to_string(::geteuid()));
+  for (const std::string& dir : candidates)
+    if (privateFolderState(dir, true) == 0) return dir;
+  return ownTemporaryRuntimeDir();
+}
+
+int removeLeftoverNames(const std::string& prefix) {
+  if (prefix.empty() || prefix.find('/') != std::string::npos) return 0;
+  int removed = 0;
+  const std::string dir = runtimeDir();
+  if (DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      struct stat st {};
+      if (!processHasEnded(ownerInName(name, prefix))) continue;
+      if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode)) continue;
+      if (::unlinkat(::dirfd(d), name.c_str(), 0) == 0) ++removed;
+    }
+    ::closedir(d);
+  }
+  // Shared-memory names live in /dev/shm; only our own objects are touched.
+  if (DIR* d = ::opendir("/dev/shm")) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      struct stat st {};
+      if (!processHasEnded(ownerInName(name, prefix))) continue;
+      if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+          st.st_uid != ::geteuid())
+        continue;
+      if (::shm_unlink(("/" + name).c_str()) == 0) ++removed;
+    }
+    ::closedir(d);
+  }
+  return removed;
+}
+
+bool removeSharedMemoryName(const std::string& name) {
+  if (!validName(name)) return false;
+  const std::string shmName = "/" + name;
+  int fd = ::shm_open(shmName.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool ours = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+  ::close(fd);
+  return ours && ::shm_unlink(shmName.c_str()) == 0;
 }
 
 WindowsException::WindowsException(const char* fixedText)
@@ -296,6 +379,13 @@ std::shared_ptr<NamedPipe> NamedPipe::connectToServer(const std::string& name) {
     if (errno == EAGAIN && remainingMs(deadline) > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
+    }
+    // Nobody listens on the name any more: its server has gone without
+    // removing it, and nobody ever will.
+    if (errno == ECONNREFUSED) {
+      struct stat st {};
+      if (::lstat(addr.sun_path, &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(addr.sun_path);
+      errno = ECONNREFUSED;
     }
     closeKeepingErrno(fd);
     raise<NamedPipeConnectException>(errno);
