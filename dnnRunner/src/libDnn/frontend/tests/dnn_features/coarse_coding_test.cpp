@@ -17,7 +17,7 @@ float density(float x, float mean) {
 
 class CoarseCoding : public testing::Test {
 protected:
-  CoarseCoding() : voice_({{"q.hed", "QS \"a\" {*-a+*}\n"}}), n_(voice_.root(), "q.hed", true, "coarse_coding", true) {}
+  CoarseCoding() : voice_(Files{{"q.hed", "QS \"a\" {*-a+*}\n"}}), n_(voice_.root(), "q.hed", true, "coarse_coding", true) {}
   VoiceFolder voice_;
   CHTSLabelNormalisation n_;
 };

@@ -53,7 +53,7 @@ TEST(DurationLabels, PhoneAlignment) {
 }
 
 TEST(DurationLabels, SilencePatternsAndWrittenFile) {
-  VoiceFolder folder({});
+  VoiceFolder folder(Files{});
   for (const std::string everything : {"", "*", "**"}) {
     CHTSLabelModification modifier({"*-sil+*", everything}, "state_align");
     std::vector<std::vector<std::string>> labels = {{"a-L+b"}};
@@ -108,7 +108,7 @@ TEST(DurationLabels, FailuresRaiseAndKeepTheLines) {
 class DurationData : public testing::Test {
 protected:
   DurationData()
-      : voice_({{"q.hed", "QS \"a\" {*-a+*}\n"},
+      : voice_(Files{{"q.hed", "QS \"a\" {*-a+*}\n"},
                 {"state.lab",
                  "0 50000 a[2]\n50000 150000 a[3]\n150000 200000 a[4]\n200000 400000 a[5]\n400000 450000 a[6]\n"},
                 {"phone.lab", "0 100000 a\n\n100000 150000 b\n"}}),
@@ -200,7 +200,7 @@ TEST_F(DurationData, DurationalFeatures) {
   EXPECT_EQ(n_.ExtractDurationalFeatures(voice_.root(), "d.dur", loaded).rows(), 4);
   EXPECT_TRUE(loaded == rows({{3}, {1}}));
 
-  VoiceFolder other({{"q.hed", "QS \"a\" {*-a+*}\n"}});
+  VoiceFolder other(Files{{"q.hed", "QS \"a\" {*-a+*}\n"}});
   CHTSLabelNormalisation full(other.root(), "q.hed", true, "full", true);
   MatrixRXf plain = rows({{2}, {1}});
   const MatrixRXf z = full.ExtractDurationalFeatures(other.root(), "", plain);

@@ -21,11 +21,12 @@
 namespace frontendtest {
 
 namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
 
 // A folder below the test home holding the given files, mounted as a root.
 class VoiceFolder {
 public:
-  explicit VoiceFolder(const std::map<std::string, std::string>& files) {
+  explicit VoiceFolder(const Files& files) {
     static int counter = 0;
     dir_ = fs::path(TALVEX_BINARY_DIR) / "test-home" /
            ("dnn_features_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));

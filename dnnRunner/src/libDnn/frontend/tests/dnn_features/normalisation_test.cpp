@@ -162,7 +162,7 @@ TEST(MeanVariance, StatisticsAndNormalisation) {
   EXPECT_EQ(stats.second(0), 0.0f);
   EXPECT_FALSE(std::isfinite(twosOut[0].data(0, 0)));
 
-  VoiceFolder voice({{"six.dat", floatBytes({1, 2, 3, 4, 5, 6})}, {"five.dat", floatBytes({1, 2, 3, 4, 5})}});
+  VoiceFolder voice(Files{{"six.dat", floatBytes({1, 2, 3, 4, 5, 6})}, {"five.dat", floatBytes({1, 2, 3, 4, 5})}});
   CMeanVarianceNorm loaded(3);
   auto six = loaded.LoadMeanStdValues(voice.root(), "six.dat");
   EXPECT_TRUE(six.first == vec({1, 2, 3}) && six.second == vec({4, 5, 6}));
@@ -184,7 +184,7 @@ TEST(MeanVariance, StatisticsAndNormalisation) {
 }
 
 TEST(MeanVariance, MinMaxOverFilesAndStandardisedFiles) {
-  VoiceFolder voice({{"a.cmp", floatBytes({1, 9, 4, 2})}, {"b.cmp", floatBytes({-3, 5})}});
+  VoiceFolder voice(Files{{"a.cmp", floatBytes({1, 9, 4, 2})}, {"b.cmp", floatBytes({-3, 5})}});
   CMeanVarianceNorm n(2);
   n.FindMinMaxValues(voice.root(), {"a.cmp", "b.cmp"}, 0, 2);
   EXPECT_TRUE(n.m_minVector == vec({-3, 2}));

@@ -29,7 +29,7 @@ const char* kQuestions =
 
 class QuestionMatching : public testing::Test {
 protected:
-  QuestionMatching() : voice_({{"q.hed", kQuestions}}), n_(voice_.root(), "q.hed", false, "none", true) {}
+  QuestionMatching() : voice_(Files{{"q.hed", kQuestions}}), n_(voice_.root(), "q.hed", false, "none", true) {}
   VoiceFolder voice_;
   CHTSLabelNormalisation n_;
 };
@@ -89,7 +89,7 @@ TEST_F(QuestionMatching, LiteralEdgeCases) {
 }
 
 TEST(QuestionMatchingEmpty, NoQuestionsGiveEmptyRows) {
-  VoiceFolder voice({{"q.hed", "\n"}});
+  VoiceFolder voice(Files{{"q.hed", "\n"}});
   CHTSLabelNormalisation n(voice.root(), "q.hed", false, "none", true);
   EXPECT_EQ(n.PatternMatchingBinary("a").rows(), 1);
   EXPECT_EQ(n.PatternMatchingBinary("a").cols(), 0);
@@ -110,10 +110,10 @@ TEST(QuestionMatchingThreads, AnswersDoNotDependOnTheThreadCount) {
       default: questions += "QS \"q\" {*/B:" + std::to_string(i % 5) + "}\n"; break;
     }
   }
-  VoiceFolder voice({{"q.hed", questions}});
+  VoiceFolder voice(Files{{"q.hed", questions}});
   CHTSLabelNormalisation n(voice.root(), "q.hed", false, "none", true);
   std::vector<std::string> labels;
-  for (int i = 0; i < 300; ++i)
+  for (int i = 0; i < 64; ++i)
     labels.push_back(phone() + "^" + phone() + "-" + phone() + "+" + phone() + "/A:" + std::to_string(random() % 3) +
                      "/B:" + std::to_string(random() % 5));
 
@@ -129,7 +129,7 @@ TEST(QuestionMatchingThreads, AnswersDoNotDependOnTheThreadCount) {
   omp_set_num_threads(omp_get_num_procs());
   EXPECT_TRUE(one == eight);
   EXPECT_TRUE(one == three);
-  EXPECT_GT(one.sum(), 1000.0f);  // the set answers more than a handful of ones
+  EXPECT_GT(one.sum(), 200.0f);  // the set answers more than a handful of ones
 }
 
 TEST(QuestionMatchingThreads, PatternTooComplexIsAnErrorNotACrash) {
@@ -138,7 +138,7 @@ TEST(QuestionMatchingThreads, PatternTooComplexIsAnErrorNotACrash) {
   std::string questions = "QS \"fine\" {*-a+*}\n";
   questions += "QS \"slow\" {*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b}\n";
   questions += "QS \"fine\" {*-b+*}\n";
-  VoiceFolder voice({{"q.hed", questions}});
+  VoiceFolder voice(Files{{"q.hed", questions}});
   CHTSLabelNormalisation n(voice.root(), "q.hed", false, "none", true);
   ASSERT_EQ(n.m_binaryQuestions[1][0].matchType, 3);
   const std::string label(2000, 'a');

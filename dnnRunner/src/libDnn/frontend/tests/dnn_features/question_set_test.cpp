@@ -35,7 +35,7 @@ struct MatcherCase {
 }  // namespace
 
 TEST(QuestionSet, PatternsAreClassifiedByShape) {
-  VoiceFolder voice({{"q.hed", kQuestions}});
+  VoiceFolder voice(Files{{"q.hed", kQuestions}});
   CHTSLabelNormalisation n(voice.root(), "q.hed", true, "none", true);
   ASSERT_EQ(n.m_binaryQuestions.size(), 10u);
   ASSERT_EQ(n.m_continuousQuestions.size(), 2u);
@@ -56,7 +56,7 @@ TEST(QuestionSet, PatternsAreClassifiedByShape) {
 }
 
 TEST(QuestionSet, WildcardTranslation) {
-  VoiceFolder voice({{"q.hed", ""}});
+  VoiceFolder voice(Files{{"q.hed", ""}});
   CHTSLabelNormalisation n(voice.root(), "q.hed", false, "none", true);
   struct Case {
     std::string pattern;
@@ -90,7 +90,7 @@ TEST(QuestionSet, RegexTextHelpers) {
 }
 
 TEST(QuestionSet, ShortLinesAndCarriageReturnsAreHarmless) {
-  VoiceFolder voice({{"short.hed", "\n  \nQS a\n\r\n12345\n"},
+  VoiceFolder voice(Files{{"short.hed", "\n  \nQS a\n\r\n12345\n"},
                      {"crlf.hed", "QS \"C-a\" {*-a+*}\r\nCQS \"n\" {/A:(\\d+)_}\r\n"}});
   CHTSLabelNormalisation empty(voice.root(), "short.hed", true, "full", true);
   EXPECT_EQ(empty.m_dictSize, 0);
@@ -107,7 +107,7 @@ TEST(QuestionSet, DimensionsFollowTheSubphoneMode) {
     big += "QS \"q" + std::to_string(i) + "\" {*-p" + std::to_string(i) + "+*}\n";
     if (i % 20 == 0) big += "CQS \"c" + std::to_string(i) + "\" {/X" + std::to_string(i) + ":(\\d+)/}\n";
   }
-  VoiceFolder voice({{"big.hed", big}, {"empty.hed", ""}});
+  VoiceFolder voice(Files{{"big.hed", big}, {"empty.hed", ""}});
   struct Case {
     std::string mode;
     int32_t frameSize;
@@ -145,7 +145,7 @@ TEST(QuestionSet, BadQuestionFilesRaise) {
       {"CQS \"two\" {a(\\d+),b(\\d+)}\n", "The question set is not defined correctly: CQS \"two\" {a(\\d+),b(\\d+)}"},
   };
   for (const auto& c : cases) {
-    VoiceFolder voice({{"q.hed", "QS \"ok\" {*-a+*}\n" + c.file}});
+    VoiceFolder voice(Files{{"q.hed", "QS \"ok\" {*-a+*}\n" + c.file}});
     LogCapture labels("labels");
     EXPECT_EQ(errorOf([&] { CHTSLabelNormalisation(voice.root(), "q.hed", true, "full", true); }), c.error);
     EXPECT_TRUE(labels.has(spdlog::level::critical, c.error));
@@ -154,7 +154,7 @@ TEST(QuestionSet, BadQuestionFilesRaise) {
 }
 
 TEST(QuestionSet, MissingQuestionFileIsAnError) {
-  VoiceFolder voice({});
+  VoiceFolder voice(Files{});
   LogCapture labels("labels");
   EXPECT_EQ(errorOf([&] { CHTSLabelNormalisation(voice.root(), "data/questions.hed", true, "full", true); }),
             "HTS question file data/questions.hed not found");
@@ -163,7 +163,7 @@ TEST(QuestionSet, MissingQuestionFileIsAnError) {
 }
 
 TEST(QuestionSet, UnknownSubphoneModeRaises) {
-  VoiceFolder voice({{"q.hed", "QS \"a\" {*-a+*}\n"}});
+  VoiceFolder voice(Files{{"q.hed", "QS \"a\" {*-a+*}\n"}});
   for (const std::string mode : {"Full", "", "minimal"}) {
     LogCapture labels("labels");
     EXPECT_EQ(errorOf([&] { CHTSLabelNormalisation(voice.root(), "q.hed", true, mode, true); }),
@@ -173,8 +173,8 @@ TEST(QuestionSet, UnknownSubphoneModeRaises) {
 }
 
 TEST(QuestionSet, OlderLoaderKeepsRawPatterns) {
-  VoiceFolder voice({{"q.hed", "QS \"a\" {*-a+*,x}\nshort\n# anything {p,q}\n"}});
-  CHTSLabelNormalisation n(voice.root(), "q.hed", false, "none", true);
+  VoiceFolder voice(Files{{"q.hed", "QS \"a\" {*-a+*,x}\nshort\n# anything {p,q}\n"}, {"ok.hed", ""}});
+  CHTSLabelNormalisation n(voice.root(), "ok.hed", false, "none", true);
   auto [patterns, lines] = n.LoadQuestionSet(voice.root(), voice.path("q.hed"));
   ASSERT_EQ(patterns.size(), 2u);
   EXPECT_EQ(patterns.at("0"), (std::vector<std::string>{"*-a+*", "x"}));

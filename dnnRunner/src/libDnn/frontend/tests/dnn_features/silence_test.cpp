@@ -56,7 +56,7 @@ TEST(SilenceRemoval, KeptRowsPerSetting) {
 }
 
 TEST(SilenceRemoval, StateOnlyAgreesWithTheLoader) {
-  VoiceFolder voice({{"q.hed", "QS \"a\" {*-a+*}\n"}});
+  VoiceFolder voice(Files{{"q.hed", "QS \"a\" {*-a+*}\n"}});
   CHTSLabelNormalisation loader(voice.root(), "q.hed", false, "state_only", true);
   const std::vector<std::vector<std::string>> labels = {{"x-pau+y", "x-a+y", "x-b+y", "x-pau+y"}};
   std::vector<MatrixFile> features(1), output(1);
@@ -117,7 +117,7 @@ TEST(SilenceRemoval, FailuresRaise) {
 }
 
 TEST(SilenceRemoval, TrimSilence) {
-  VoiceFolder voice({{"short.cmp", floatBytes({0, 1, 2, 3})},
+  VoiceFolder voice(Files{{"short.cmp", floatBytes({0, 1, 2, 3})},
                      {"long.cmp", floatBytes({0, 1, 2, 3, 4, 5, 6, 7})},
                      {"far.cmp", floatBytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9})}});
   // Silence flags in column 1 of a two-column label matrix.
