@@ -6,6 +6,7 @@
 //  - Frame-level extraction: state-aligned lines (five states of 6 frames
 //    per phone) in mode "full" with a 500-question set, in rows per second
 //    and seconds of audio (5-ms frames) per second.
+// Rates are over wall-clock time (worker threads included).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -108,7 +109,7 @@ void QuestionAnswers(benchmark::State& state) {
   state.counters["threads"] = threads;
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
-BENCHMARK(QuestionAnswers)->Args({50, 1})->Args({50, 0})->Args({500, 1})->Args({500, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(QuestionAnswers)->Args({50, 1})->Args({50, 0})->Args({500, 1})->Args({500, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void FrameFeaturesFull(benchmark::State& state) {
   const int threads = state.range(0) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(0));
@@ -134,7 +135,7 @@ void FrameFeaturesFull(benchmark::State& state) {
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
   state.counters["audio_s/s"] = benchmark::Counter(static_cast<double>(rows) * 0.005, benchmark::Counter::kIsRate);
 }
-BENCHMARK(FrameFeaturesFull)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameFeaturesFull)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
