@@ -14,7 +14,10 @@ set(TALVEX_TEST_ENVIRONMENT
   "TALVEX_COMMON_DIR=${TALVEX_TEST_HOME}/common"
   "TALVEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
   # liblexon's stand-in engine serves the languages whose engine is not built.
-  "TALVEX_LEXON_STANDIN_ENGINE=all")
+  "TALVEX_LEXON_STANDIN_ENGINE=all"
+  # OpenMP threads sleep while they wait: spinning ones starve each other when
+  # CTest runs many programs at once on a small machine.
+  "OMP_WAIT_POLICY=passive")
 
 set(TALVEX_DEFAULT_TEST_TIMEOUT 120)
 
