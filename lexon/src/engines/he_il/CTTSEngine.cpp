@@ -1,0 +1,55 @@
+#include "CTTSEngine.h"
+
+#include "talvex_vfs_loader.h"
+
+namespace lexon::he_il {
+
+namespace {
+
+const char* const kFolder = "lexon_resources/he_il/";
+
+template <typename Dict>
+std::unique_ptr<Dict> dictOver(const std::string& image) {
+  auto d = std::make_unique<Dict>();
+  d->image = reinterpret_cast<const uint8_t*>(image.data());
+  d->size = image.size();
+  return d;
+}
+
+}  // namespace
+
+CTTSEngine::~CTTSEngine() {
+  mainDict_.reset();
+  masculine_.reset();
+  feminine_.reset();
+  posModel_.reset();
+  tagger_.reset();
+}
+
+int CTTSEngine::Configure(std::shared_ptr<vfs::Root> root) {
+  const std::string folder = kFolder;
+  auto read = [&](const char* name) { return talvex_vfs_loader::vfsReadFile(*root, folder + name); };
+  mainImage_ = read("major_dict.bin");
+  masculineImage_ = read("numbers_M.bin");
+  feminineImage_ = read("numbers_F.bin");
+  std::string allophones = read("allophones.xml");
+  std::string tree = read("lts-model.lts");
+  std::string manifest = read("pos-settings.properties");
+  std::string model = read("pos.model");
+
+  mainDict_ = dictOver<MainDict>(mainImage_);
+  masculine_ = dictOver<NumbersDict>(masculineImage_);
+  feminine_ = dictOver<NumbersDict>(feminineImage_);
+  // The tagger is freed before the model it borrows.
+  tagger_.reset();
+  posModel_ = std::make_unique<CPOSModel>(talvex_common::Resource(manifest), talvex_common::Resource(model));
+  tagger_ = std::make_unique<CMaxEntPosTagger>(posModel_->Model());
+  return 1;
+}
+
+int CTTSEngine::ParseText(const std::u16string& text, std::vector<CSentenceFragment>& fragments) const {
+  ParseTextInto(text, fragments);
+  return 1;
+}
+
+}  // namespace lexon::he_il

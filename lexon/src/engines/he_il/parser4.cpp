@@ -1,0 +1,286 @@
+// Normalisation of Hebrew fragments: ordered replacements, spacing between
+// character classes, removal of what later stages cannot handle, new tokens.
+#include <cwctype>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CSentence.h"
+
+namespace lexon::he_il {
+
+void FindAndReplace(std::u16string& text, const char16_t* find, const char16_t* replacement) {
+  const std::u16string f(find), r(replacement);
+  if (f.empty()) return;
+  size_t pos = 0;
+  while ((pos = text.find(f, pos)) != std::u16string::npos) {
+    text.replace(pos, f.size(), r);
+    pos += r.size();
+  }
+}
+
+namespace {
+
+struct Row {
+  const char16_t* find;
+  const char16_t* replacement;
+};
+
+template <size_t N>
+void replaceAll(std::u16string& t, const Row (&rows)[N]) {
+  for (const Row& row : rows) FindAndReplace(t, row.find, row.replacement);
+}
+
+// Unit words that belong behind a number.
+const char16_t* const szszAfterNumber[] = {
+    u"אחוזים", u"#", u"דולרים", u"כוכבית", u"אירו", u"\u05E9\u0022\u05D7", u"פאונד", u"פלוס", u"סולמית"};
+
+bool wideDigit(char16_t c) { return std::iswdigit(static_cast<wint_t>(c)) != 0; }
+bool asciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool hasAsciiDigit(const std::u16string& s) {
+  for (char16_t c : s)
+    if (asciiDigit(c)) return true;
+  return false;
+}
+
+int spacingClass(char16_t c) {
+  if (c == u'-' || c == u'/' || asciiDigit(c) || c == u':' || c == u'\\') return 1;
+  if (c == u'"' || c == u'\'' || (c >= 0x05B0 && c <= 0x05EA)) return 2;
+  if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) return 3;
+  if (c == u' ') return 32;
+  return 0;
+}
+
+void collapseSpaces(std::u16string& t) {
+  std::u16string out;
+  for (char16_t c : t) {
+    if (c == u' ' && !out.empty() && out.back() == u' ') continue;
+    out += c;
+  }
+  t = out;
+}
+
+bool digitsAround(const std::u16string& t, size_t p) {
+  return p >= 1 && p + 1 < t.size() && wideDigit(t[p - 1]) && wideDigit(t[p + 1]);
+}
+
+}  // namespace
+
+void parser4(CSentenceFragment& fragment) {
+  std::u16string t = u" " + fragment.GetFullText() + u" ";
+
+  static const Row abbreviations[] = {
+      {u" ו/או ", u" ואו "},
+      {u" הת' ", u"התקשר "},
+      {u" לקוח/ה ", u" לקוח / לקוחה"},
+      {u" יקר/ה ", u" יקר / יקרה"},
+      {u"\u05DC" u"2 ", u" \u05DC\u05E9\u05E0\u05B5\u05D9 "},
+      {u"\\", u"/"},
+  };
+  replaceAll(t, abbreviations);
+
+  static const char16_t* const smiles[] = {u"(:", u":)", u"=)", u"(=", u"(-:", u":-)",
+                                           u"(;", u";)", u";-)", u"(-;", u"P-)"};
+  static const char16_t* const frowns[] = {u"):", u":(", u");", u";(", u")-:", u":-(", u")-;", u";-("};
+  for (const char16_t* s : smiles) FindAndReplace(t, s, u", חיוך ,");
+  for (const char16_t* s : frowns) FindAndReplace(t, s, u", סמיילי עצוב ,");
+
+  static const Row quotes[] = {
+      {u"\u05F4", u"\""}, {u"\u201C", u"\""}, {u"\u05F4", u"\""}, {u"`", u"'"}, {u"\u05F3", u"'"},
+      {u"<", u" "},       {u">", u" "},       {u"=", u" "},       {u"-", u" "},
+      {u"\u05F3", u"'"},  {u"\u05F4", u"'"},  {u"`", u"'"},       {u"\u2019", u"'"},
+      {u"\u201D", u"\""}, {u"\u201C", u"\""}, {u"\u05BE", u"-"},  {u"\u05C0", u"|"},
+      {u"\u00A0", u" "},  {u"\u05C3", u":"},  {u"\u200E", u""},   {u"\u200F", u""},
+      {u"\u05B8", u"\u05B7"}, {u"\u05B6", u"\u05B5"},
+  };
+  replaceAll(t, quotes);
+
+  static const Row prefixes[] = {
+      {u" \u05D1-", u" \u05D1\u05B5"},
+      {u" \u05DB-", u" \u05DB\u05B5"},
+      {u" \u05DC-", u" \u05DC\u05B5"},
+      {u"\u05DE-", u" \u05DE\u05B5"},
+      {u"\u05D4-", u" \u05D4\u05B7"},
+      {u"\u05D5-", u" \u05D5\u05B7"},
+      {u"@", u" שטרודל "},
+      {u"&", u" אמפרסנד "},
+      {u"_", u" קו תחתון "},
+      {u"^", u" "},
+      {u"-", u" מקף "},
+      {u"~", u" טילדה "},
+      {u"!", u" , "},
+      {u"?", u" ? "},
+      {u"[", u"("},
+      {u"]", u")"},
+      {u"{", u"("},
+      {u"}", u")"},
+      {u";", u" , "},
+      {u")", u" , "},
+      {u"(", u" , "},
+      {u"|", u" , "},
+      {u" ,", u" , "},
+      {u", ", u" , "},
+  };
+  replaceAll(t, prefixes);
+
+  // Thousands separators between digits go; other commas stand alone.
+  for (size_t p = t.find(u','); p != std::u16string::npos;) {
+    if (digitsAround(t, p)) {
+      t.erase(p, 1);
+      p = t.find(u',', p);
+    } else {
+      p = t.find(u',', p + 1);
+    }
+  }
+  FindAndReplace(t, u",", u" , ");
+
+  FindAndReplace(t, u" .", u" . ");
+  FindAndReplace(t, u". ", u" . ");
+  static const std::u16string point = u"נקודה";
+  for (size_t p = t.find(u'.'); p != std::u16string::npos;) {
+    if (digitsAround(t, p)) {
+      t.replace(p, 1, point);
+      p = t.find(u'.', p + point.size());
+    } else {
+      p = t.find(u'.', p + 1);
+    }
+  }
+  FindAndReplace(t, u".", u" . ");
+
+  // Colons and slashes stay only between digits.
+  for (size_t p = t.find_first_of(u":\\/"); p != std::u16string::npos; p = t.find_first_of(u":\\/", p + 1)) {
+    if (digitsAround(t, p)) continue;
+    t[p] = t[p] == u':' ? u',' : u' ';
+  }
+
+  // The prefix bet before a number is set apart from it.
+  for (size_t p = t.find(u" \u05D1"); p != std::u16string::npos; p = t.find(u" \u05D1", p + 2)) {
+    if (p + 2 < t.size() && wideDigit(t[p + 2])) t.insert(p + 2, 1, u' ');
+  }
+
+  FindAndReplace(t, u" \"", u" ");
+  FindAndReplace(t, u"\" ", u" ");
+  for (size_t p = t.find(u'"'); p != std::u16string::npos;) {
+    const bool acronymMark =
+        p > 0 && t[p - 1] != u' ' && p + 2 < t.size() && t[p + 1] != u' ' && t[p + 2] == u' ';
+    if (acronymMark) {
+      p = t.find(u'"', p + 1);
+    } else {
+      t.erase(p, 1);
+      p = t.find(u'"', p);
+    }
+  }
+
+  static const Row letterNamesWithGeresh[] = {
+      {u" \u05D0' ", u" \u05D0\u05B7\u05DC\u05E3 "},
+      {u" \u05D1' ", u" \u05D1\u05B5\u05D9\u05EA "},
+      {u" \u05D2' ", u" גימל "},
+      {u" \u05D3' ", u" \u05D3\u05DC\u05B5\u05D3  "},
+      {u" \u05D4' ", u" \u05D4\u05B5\u05D9 "},
+      {u" \u05D5' ", u" וו "},
+      {u".com ", u" \u05D3\u05D5\u05C2\u05D8 \u05E7\u05D5\u05DD "},
+  };
+  replaceAll(t, letterNamesWithGeresh);
+
+  for (size_t p = t.find(u'\''); p != std::u16string::npos;) {
+    bool keep;
+    if (p == 0) {
+      keep = false;
+    } else {
+      const char16_t before = t[p - 1];
+      if (before == 0x05D2 || before == 0x05D6 || before == 0x05E6 || before == 0x05E5)
+        keep = true;
+      else
+        keep = p + 1 < t.size() && t[p + 1] == u' ';
+    }
+    if (keep) {
+      p = t.find(u'\'', p + 1);
+    } else {
+      t.erase(p, 1);
+      p = t.find(u'\'');
+    }
+  }
+
+  static const Row singleLetters[] = {
+      {u" \u05D0 ", u" \u05D0\u05B7\u05DC\u05B5\u05E3 "},
+      {u" \u05D1 ", u" \u05D1\u05B5\u05D9\u05EA "},
+      {u" \u05D2 ", u" גימל "},
+      {u" \u05D3 ", u" \u05D3\u05DC\u05B5\u05D3 "},
+      {u" \u05D4 ", u" \u05D4\u05B5\u05D9 "},
+      {u" \u05D5 ", u" \u05D5\u05B7\u05D5 "},
+      {u" \u05D6 ", u" \u05D6\u05B7\u05D9\u05DF "},
+      {u" \u05D7 ", u" \u05D7\u05B5\u05EA "},
+      {u" \u05D8 ", u" \u05D8\u05B5\u05D8 "},
+      {u" \u05D9 ", u" יוד "},
+      {u" \u05DB ", u" חף "},
+      {u" \u05DC ", u" למדאות "},
+      {u" \u05DE ", u" \u05DE\u05B6\u05DD "},
+      {u" \u05E0 ", u" נון "},
+      {u" \u05E1 ", u" \u05E1\u05B7\u05DE\u05B5\u05DA "},
+      {u" \u05E2 ", u" עיןאות "},
+      {u" \u05E4 ", u" פיהאות "},
+      {u" \u05E6 ", u" צדיאות "},
+      {u" \u05E7 ", u" קוףהאות "},
+      {u" \u05E8 ", u" \u05E8\u05B5\u05D9\u05E9 "},
+      {u" \u05E9 ", u" שין "},
+      {u" \u05EA ", u" תף "},
+  };
+  replaceAll(t, singleLetters);
+
+  t = u" " + t + u" ";
+
+  // A space between every two neighbours of different classes, inserted from
+  // the back so that the positions found first stay valid.
+  std::vector<size_t> cuts;
+  for (size_t i = 1; i < t.size(); ++i)
+    if (spacingClass(t[i - 1]) != spacingClass(t[i])) cuts.push_back(i);
+  for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) t.insert(*it, 1, u' ');
+
+  static const Row symbols[] = {
+      {u"$", u" דולרים "},
+      {u"%", u" אחוזים "},
+      {u"\u20AC", u" אירו "},
+      {u"\u20AA", u" \u05E9\u0022\u05D7 "},
+      {u"\u00A3", u" פאונד "},
+      {u"*", u" כוכבית "},
+      {u"#", u" סולמית "},
+      {u"+", u" פלוס "},
+  };
+  replaceAll(t, symbols);
+
+  for (char16_t& c : t) {
+    const bool kept = (c >= 0x0020 && c <= 0x007A) || (c >= 0x05AB && c <= 0x0640);
+    if (!kept) c = u' ';
+  }
+  collapseSpaces(t);
+
+  std::vector<std::u16string> tokens;
+  std::u16string cur;
+  for (char16_t c : t) {
+    if (c == u' ') {
+      if (!cur.empty()) tokens.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) tokens.push_back(cur);
+
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    if (!hasAsciiDigit(tokens[i])) continue;
+    for (const char16_t* unit : szszAfterNumber) {
+      if (tokens[i - 1] == unit) {
+        std::swap(tokens[i - 1], tokens[i]);
+        break;
+      }
+    }
+  }
+  for (size_t i = 1; i + 1 < tokens.size(); ++i) {
+    if (tokens[i] == u"מקף" && !(hasAsciiDigit(tokens[i - 1]) && hasAsciiDigit(tokens[i + 1]))) tokens[i] = u" ";
+  }
+
+  fragment.Tokens().clear();
+  for (const std::u16string& tok : tokens) fragment.Tokens().push_back(CToken(tok));
+}
+
+}  // namespace lexon::he_il
