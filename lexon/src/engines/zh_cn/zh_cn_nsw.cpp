@@ -13,12 +13,15 @@ namespace lexon::zh_cn {
 
 namespace {
 
-// The expressions are compiled once; they are only read afterwards.
+// The expressions are compiled once; they are only read afterwards. The
+// first four rules need a run of non-digits before their group; their
+// expressions here are the group alone, matched at the start of each digit
+// run that follows a non-digit (see applyAfterNonDigits).
 struct NswRules {
-  std::wregex dateWithYear{LR"([^0-9]+((([089][0-9]|(19|20)[0-9]{2})年)([0-9]{1,2}月([0-9]{1,2}[日号])?)?))"};
-  std::wregex monthDay{LR"([^0-9]+([0-9]{1,2}月([0-9]{1,2}[日号])?))"};
-  std::wregex day{LR"([^0-9]+([0-9]{1,2}[日号]))"};
-  std::wregex money{LR"([^0-9]+(([0-9]+(\.[0-9]+)?)[多余几]?((亿|千万|百万|万|千|百)|(亿|千万|百万|万|千|百|)元|(亿|千万|百万|万|千|百|)块|角|毛|分)([0-9]((亿|千万|百万|万|千|百)|(亿|千万|百万|万|千|百|)元|(亿|千万|百万|万|千|百|)块|角|毛|分)?)?))"};
+  std::wregex dateWithYear{LR"(((([089][0-9]|(19|20)[0-9]{2})年)([0-9]{1,2}月([0-9]{1,2}[日号])?)?))"};
+  std::wregex monthDay{LR"(([0-9]{1,2}月([0-9]{1,2}[日号])?))"};
+  std::wregex day{LR"(([0-9]{1,2}[日号]))"};
+  std::wregex money{LR"((([0-9]+(\.[0-9]+)?)[多余几]?((亿|千万|百万|万|千|百)|(亿|千万|百万|万|千|百|)元|(亿|千万|百万|万|千|百|)块|角|毛|分)([0-9]((亿|千万|百万|万|千|百)|(亿|千万|百万|万|千|百|)元|(亿|千万|百万|万|千|百|)块|角|毛|分)?)?))"};
   std::wregex mobile{LR"([^0-9]((\+?86 ?)?1([38][0-9]|5[0-35-9]|7[678]|9[89])[0-9]{8})[^0-9])"};
   std::wregex landline{LR"([^0-9]((0(10|2[1-3]|[3-9][0-9]{2})-?)?[1-9][0-9]{6,7})[^0-9])"};
   std::wregex fraction{LR"(([0-9]+/[0-9]+))"};
@@ -50,8 +53,10 @@ std::u16string narrow_units(const std::wstring& text) {
   return out;
 }
 
-std::wstring apply_rule(std::wstring text, const std::wregex& expression, int group, const SpanReader& reader) {
-  // Spans before `from` were refused by their reader and are left as written.
+std::wstring apply_rule(std::wstring text, const std::wregex& expression, int group, const SpanReader& reader,
+                        bool restart) {
+  // Spans before `floor` were refused by their reader and are left as written.
+  size_t floor = 0;
   size_t from = 0;
   std::wsmatch match;
   while (from <= text.size()) {
@@ -64,24 +69,71 @@ std::wstring apply_rule(std::wstring text, const std::wregex& expression, int gr
     try {
       reading = reader(narrow_units(match.str(group)));
     } catch (const std::invalid_argument&) {
-      from = start + std::max<size_t>(length, 1);
+      floor = from = start + std::max<size_t>(length, 1);
       continue;
     }
     text.replace(start, length, widen_units(reading));
-    // Nothing before the replaced span changed, so the search resumes from
-    // the first unread position (the start while no span was refused).
+    // A reading holds no ASCII digit, so a match that begins before the
+    // replaced span would have to take the reading's first character, which
+    // only some expressions can (those ask for a restart).
+    from = restart ? floor : start;
   }
   return text;
 }
+
+namespace {
+
+bool isDigit(wchar_t unit) { return unit >= L'0' && unit <= L'9'; }
+
+// The rule "[^0-9]+(group)": its leftmost match has its group at the first
+// digit-run start (after a non-digit) where the group matches, so the group
+// is matched there alone instead of at every position. A replacement changes
+// nothing before it, and a group spans at most three digit runs (3.5元,
+// 3块5), so after one the scan goes back three candidates, not to the start.
+std::wstring applyAfterNonDigits(std::wstring text, const std::wregex& group, const SpanReader& reader) {
+  std::wsmatch match;
+  size_t recent[3] = {1, 1, 1};  // the last three candidates tried, oldest first
+  size_t at = 1;
+  while (at < text.size()) {
+    if (!isDigit(text[at]) || isDigit(text[at - 1])) {
+      ++at;
+      continue;
+    }
+    auto begin = text.cbegin() + static_cast<std::ptrdiff_t>(at);
+    if (!std::regex_search(begin, text.cend(), match, group,
+                           std::regex_constants::match_continuous | std::regex_constants::match_prev_avail)) {
+      recent[0] = recent[1];
+      recent[1] = recent[2];
+      recent[2] = at;
+      ++at;
+      continue;
+    }
+    const size_t length = static_cast<size_t>(match.length(0));
+    std::u16string reading;
+    try {
+      reading = reader(narrow_units(match.str(0)));
+    } catch (const std::invalid_argument&) {
+      at += std::max<size_t>(length, 1);
+      recent[0] = recent[1] = recent[2] = at;
+      continue;
+    }
+    text.replace(at, length, widen_units(reading));
+    at = recent[0];
+    recent[1] = recent[2] = recent[0];
+  }
+  return text;
+}
+
+}  // namespace
 
 std::u16string normalize_nsw(const std::u16string& input) {
   const NswRules& r = rules();
   std::wstring text = L"^" + widen_units(input) + L"$";
 
-  text = apply_rule(std::move(text), r.dateWithYear, 1, date2chntext);
-  text = apply_rule(std::move(text), r.monthDay, 1, date2chntext);
-  text = apply_rule(std::move(text), r.day, 1, date2chntext);
-  text = apply_rule(std::move(text), r.money, 1, money2chntext);
+  text = applyAfterNonDigits(std::move(text), r.dateWithYear, date2chntext);
+  text = applyAfterNonDigits(std::move(text), r.monthDay, date2chntext);
+  text = applyAfterNonDigits(std::move(text), r.day, date2chntext);
+  text = applyAfterNonDigits(std::move(text), r.money, money2chntext);
   text = apply_rule(std::move(text), r.mobile, 1, mobileReading);
   text = apply_rule(std::move(text), r.landline, 1, landlineReading);
   text = apply_rule(std::move(text), r.fraction, 1, fraction2chntext);
@@ -94,7 +146,8 @@ std::u16string normalize_nsw(const std::u16string& input) {
     text = widen_units(SuperStringU32(replaced).str_w());
   }
 
-  text = apply_rule(std::move(text), r.quantity, 1, cardinal2chntext);
+  // A quantity may end in 两, which a reading can start with: restart.
+  text = apply_rule(std::move(text), r.quantity, 1, cardinal2chntext, true);
   text = apply_rule(std::move(text), r.longDigits, 1, digit2chntext);
   text = apply_rule(std::move(text), r.number, 1, cardinal2chntext);
   text = apply_rule(std::move(text), r.digitBetweenLetters, 1, [](const std::u16string& span) {

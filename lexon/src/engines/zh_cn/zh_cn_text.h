@@ -60,10 +60,14 @@ std::u16string narrow_units(const std::wstring& text);
 
 using SpanReader = std::function<std::u16string(const std::u16string&)>;
 // Repeatedly replaces group `group` of the leftmost match of expression by its
-// reading until no match is left. A reading that raises std::invalid_argument
-// (a non-digit where a digit is read) leaves that span as it is and the
-// search goes on behind it: one bad token never fails the whole text.
-std::wstring apply_rule(std::wstring text, const std::wregex& expression, int group, const SpanReader& reader);
+// reading until no match is left. After a replacement the search goes on at
+// the replaced span, or from the start with `restart` (for expressions that
+// can take a character a reading begins with). A reading that raises
+// std::invalid_argument (a non-digit where a digit is read) leaves that span
+// as it is and the search goes on behind it: one bad token never fails the
+// whole text.
+std::wstring apply_rule(std::wstring text, const std::wregex& expression, int group, const SpanReader& reader,
+                        bool restart = false);
 
 // ---- normalisation pipeline ------------------------------------------------
 
