@@ -323,6 +323,25 @@ TEST(ZhRegistry, ZhCnIsRegisteredWithItsRealFactory) {
     EXPECT_STREQ(e.what(), "language engine not built: en_us");
   }
   EXPECT_EQ(lexon::engines_manager::getEngine("zh_cn"), nullptr);
+
+  // With an English engine the exported calls reach the Mandarin engine; the
+  // library's clean-up trims its phoneme string.
+  lexon::engines_manager::registerEngine("zh_cn", [](const std::string& dataPath) -> std::unique_ptr<lexon::ILangEngine> {
+    return load(dataPath, [](const std::string&) {
+      return std::make_unique<EchoEnglish>(std::make_shared<std::vector<std::string>>());
+    });
+  });
+  lexon_EnableLanguage("zh_cn");
+  int err = -1;
+  char* phonemes = lexon_PhoneticizeUTF8("你好，世界！", "zh_cn", &err);
+  ASSERT_NE(phonemes, nullptr);
+  EXPECT_EQ(err, 0);
+  EXPECT_STREQ(phonemes, "niC haoC _ shiD jieD");
+  lexon_Free(phonemes);
+  char* normalized = lexon_NormalizeUTF8("今天是2024年5月1日", "zh_cn", &err);
+  ASSERT_NE(normalized, nullptr);
+  EXPECT_STREQ(normalized, "今天是二零二四年五月一日");
+  lexon_Free(normalized);
   lexon_Finalize();
 }
 
