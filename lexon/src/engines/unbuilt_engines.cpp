@@ -63,10 +63,6 @@ void registerEngine() {
 }
 }  // namespace pt
 
-namespace zh_cn {
-void registerEngine() { registerUnbuilt("zh_cn"); }
-}  // namespace zh_cn
-
 namespace he_il {
 void registerEngine() {
   for (const char* name : {"he_il", "he_il_ipa"}) registerUnbuilt(name);

@@ -386,7 +386,10 @@ TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
   setenv("TALVEX_LEXON_STANDIN_ENGINE", "all", 1);
   api_.finalize();
   api_.initialize("resources.dat");
-  for (const char* name : kAllLanguagesInByteOrder) EXPECT_EQ(phoneticize("a", name).err, LEXON_OK) << name;
+  // zh_cn has its real engine, which finds no resources here.
+  for (const char* name : kAllLanguagesInByteOrder) {
+    EXPECT_EQ(phoneticize("a", name).err, std::string(name) == "zh_cn" ? LEXON_ERR_NOT_LOADED : LEXON_OK) << name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+// The Mandarin normalisation pipeline: half-width forms, optional case,
+// filler and erhua steps, non-standard words, legal characters and pauses,
+// spaces.
+#include <unicode/uchar.h>
+
+#include <regex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engines/zh_cn/zh_cn_text.h"
+
+namespace lexon::zh_cn {
+
+namespace {
+
+std::unordered_map<char16_t, char16_t> makeHalfwidthTable() {
+  std::unordered_map<char16_t, char16_t> table;
+  table[u'\u3000'] = u' ';
+  for (char16_t unit = 0xFF01; unit <= 0xFF5E; ++unit) table[unit] = static_cast<char16_t>(unit - 0xFEE0);
+  table[u'、'] = u',';
+  table[u'︰'] = u':';
+  return table;
+}
+
+const std::u16string FILLER_CHARS = u"呃啊";
+
+const wchar_t* const ER_WHITELIST =
+    L"(儿女|儿子|儿孙|女儿|儿媳|妻儿|胎儿|婴儿|新生儿|婴幼儿|幼儿|少儿|小儿|儿歌|儿童|儿科|托儿所|孤儿|儿戏|儿化|"
+    L"台儿庄|鹿儿岛|正儿八经|吊儿郎当|生儿育女|托儿带女|养儿防老|痴儿呆女|佳儿佳妇|儿怜兽扰|儿无常父|儿不嫌母丑|"
+    L"儿行千里母担忧|儿大不由爷|苏乞儿)";
+
+// Punctuation that becomes a pause comma (the opening 《 only).
+const std::unordered_set<char32_t> PUNCS_SET = {U'」', U'}', U';', U'“', U'《', U'(', U'{', U'·',
+                                                U'—', U'[', U'”', U'「', U')', U']', U'.', U'。'};
+const std::u32string EN_CHARS = U"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const std::unordered_set<char32_t> KEEP_CHARSET = {U',', U':'};
+const std::unordered_set<char32_t> IGNORE_CHARSET = {U'…'};
+
+// One unit's simple case mapping; a unit whose mapping leaves the BMP stays.
+char16_t mapUnit(char16_t unit, UChar32 (*map)(UChar32)) {
+  const UChar32 mapped = map(unit);
+  return mapped >= 0 && mapped <= 0xFFFF ? static_cast<char16_t>(mapped) : unit;
+}
+
+}  // namespace
+
+const std::unordered_map<char16_t, char16_t> QJ2BJ_TRANSFORM = makeHalfwidthTable();
+
+void translate_text(std::u16string& text, const std::unordered_map<char16_t, char16_t>& table) {
+  for (char16_t& unit : text) {
+    auto found = table.find(unit);
+    if (found != table.end()) unit = found->second;
+  }
+}
+
+std::u16string remove_filler(const std::u16string& text) {
+  std::u16string out;
+  for (char16_t unit : text)
+    if (FILLER_CHARS.find(unit) == std::u16string::npos) out += unit;
+  return out;
+}
+
+std::u16string remove_erhuas(std::u16string text) {
+  const std::wregex er(L"儿");
+  const std::wregex whitelist(ER_WHITELIST);
+  const std::wstring wide = widen_units(text);
+  std::wstring out;
+  auto rest = wide.cbegin();
+  std::wsmatch erMatch;
+  std::wsmatch wordMatch;
+  while (true) {
+    if (!std::regex_search(rest, wide.cend(), erMatch, er)) {
+      out.append(rest, wide.cend());
+      break;
+    }
+    const bool word = std::regex_search(rest, wide.cend(), wordMatch, whitelist);
+    if (word && wordMatch.position(0) <= erMatch.position(0)) {
+      auto end = rest + wordMatch.position(0) + wordMatch.length(0);
+      out.append(rest, end);
+      rest = end;
+    } else {
+      auto at = rest + erMatch.position(0);
+      out.append(rest, at);
+      rest = at + 1;
+    }
+  }
+  return narrow_units(out);
+}
+
+std::u32string remove_illegal_chars(const std::u32string& text) {
+  std::u32string out;
+  out.reserve(text.size());
+  bool appended = false;
+  char32_t last = 0;
+  for (char32_t c : text) {
+    const bool legal = KEEP_CHARSET.count(c) || EN_CHARS.find(c) != std::u32string::npos ||
+                       (c >= 0x100 && c <= 0xFFFF && !IGNORE_CHARSET.count(c));
+    if (PUNCS_SET.count(c)) {
+      if (appended && last != U',') {
+        out += U',';
+        last = U',';
+      }
+    } else if (c == U',' && (!appended || last == U',')) {
+      // a comma that would start the text or repeat a pause is dropped
+    } else if (legal) {
+      out += c;
+      last = c;
+      appended = true;
+    } else if (c == U'=') {
+      out += U"等号";
+      last = c;
+      appended = true;
+    } else if (c == U'+') {
+      out += U"加号";
+      last = c;
+      appended = true;
+    } else {
+      out += U' ';
+    }
+  }
+  return out;
+}
+
+std::u16string remove_spaces(const std::u16string& text) {
+  const std::u16string trimmed = trim_text(text, u' ');
+  std::u16string out;
+  out.reserve(trimmed.size());
+  for (char16_t unit : trimmed) {
+    if (unit == u' ' && !out.empty() && out.back() == u' ') continue;
+    out += unit;
+  }
+  return out;
+}
+
+std::u16string TextNorm::normalize(std::u16string text) const {
+  if (halfwidth) translate_text(text, QJ2BJ_TRANSFORM);
+  // Case follows Unicode (ICU), never the C locale; a surrogate unit maps to itself.
+  if (upper_case)
+    for (char16_t& unit : text) unit = mapUnit(unit, u_toupper);
+  if (lower_case)
+    for (char16_t& unit : text) unit = mapUnit(unit, u_tolower);
+  if (drop_fillers) text = remove_filler(text);
+  if (drop_erhua) text = remove_erhuas(text);
+  text = normalize_nsw(text);
+  text = SuperStringU32(std::u32string(remove_illegal_chars(SuperStringU32(text)))).str_w();
+  if (collapse_spaces) text = remove_spaces(text);
+  return text;
+}
+
+SuperStringU32 normalize(const ZhCnEngine*, const SuperStringU32& text) {
+  TextNorm norm;
+  norm.halfwidth = true;
+  norm.collapse_spaces = true;
+  return SuperStringU32(norm.normalize(text.str_w()));
+}
+
+}  // namespace lexon::zh_cn
