@@ -1,0 +1,284 @@
+#include "engines/en/en_normalizer.h"
+
+#include <unicode/uchar.h>
+
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "StringUtils.h"
+#include "SuperStringU32.h"
+#include "engines/en/EnEngine.h"
+#include "engines/en/normalizer_shared.h"
+#include "number_words.h"
+
+namespace lexon {
+
+// Number readers of the English normaliser.
+static std::string number_wordsEN(int n, const std::string& to) { return number_words("en", (long long)n, to); }
+static std::string number_wordsEN_int(const std::string& number, const std::string& to) {
+  return number_words_as_int("en", number, to);
+}
+static std::string number_wordsEN_double(const std::string& number, const std::string& to) {
+  return number_words_as_double("en", number, to);
+}
+
+namespace en {
+namespace normalizer {
+
+static RegexWrapper compile(const char* pattern, int flags = 0) { return re.compile(std::string(pattern), flags); }
+
+// Patterns, in the order the handlers need them.
+const RegexWrapper traps_brackets = compile(R"RX([\(\)\[\]\{\}])RX");
+const RegexWrapper traps_dashes =
+    compile(R"RX((?:^|(?<=\s))[\‐\‒\–\—\―\-\;\:]|[\‐\‒\–\—\―\-\;\:](?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_hyphens = compile(R"RX((?<!\s)[\‐\‒\–\—\―\-](?!\s))RX");
+const RegexWrapper traps_apostrophe = compile(R"RX(‘|\'\s\'|\'\s|\s\')RX");
+const RegexWrapper traps_extra_whitespaces = compile(R"RX([^\S\n]{2,})RX");
+const RegexWrapper traps_punctuation =
+    compile(R"RX([\,\-\–\!\?\"”“\;]|[\.\:](?![0-9]|\'[\.\,\-\–\!\?\"”“\;\:]))RX");
+const RegexWrapper traps_all_caps =
+    compile(R"RX((?:^|(?<=\s))([A-Z\.]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_multi_pause = compile(R"RX((\,\s)+)RX");
+
+const std::string traps_phones =
+    "\n"
+    R"RX((?:(\+?\d{1,3})[ -])?\((\d\d\d)\)\ (\d\d\d)-(\d\d\d\d)|)RX"
+    "\n"
+    R"RX((?:(\+?\d{1,3})[ -])?(\d\d\d)[ -](\d\d\d)[ -](\d\d\d\d)|)RX"
+    "\n"
+    R"RX((?:(\+?\d{1,3})[ -])?(\d\d\d)\.(\d\d\d)\.(\d\d\d\d))RX"
+    "\n";
+const RegexWrapper traps_email = compile(
+    R"RX((?:^|(?<=\s))(?<email_name>[a-zA-Z0-9_.+-]+)@(?<server_name>[a-zA-Z0-9-]+)\.(?<server_extension>[a-zA-Z0-9.-]+))RX");
+const RegexWrapper traps_bidirectional_symbols = compile(
+    R"RX((?:^|(?<=\s))((?<before_symbol>[%#])(?<number1>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)|(?<number2>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)(?<after_symbol>[%#]))(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_misc = compile(R"RX((?<symbol>[%#@&]))RX");
+const RegexWrapper traps_words_nums = compile(
+    R"RX((?:^|(?<=\s))((?:[A-Za-z]+?[0-9]+?|[0-9]+?[A-Za-z]+?)(?:[A-Za-z0-9]*?(?=\s|$))))RX");
+const RegexWrapper traps_words_nums_split_points = compile(R"RX((?<=[A-Za-z])(?=[0-9])|(?<=[0-9])(?=[A-Za-z]))RX");
+const RegexWrapper traps_words_abrv_list = compile(
+    R"RX(((?:^|(?<=\s))(?<abbr>(?i)MRS|MS|MR|DR|ST|CO|JR|MAJ|GEN|DRS|REV|LT|HON|SGT|CAPT|ESQ|LTD|COL|FT|MT)(?<punc>\.|\s|\,|\-|\–|\!|\?|\"|\;|\:|$)))RX");
+
+const RegexWrapper traps_ordinal = compile(
+    R"RX((?:^|(?<=\s))(?<number>[0-9]+(\,[0-9][0-9][0-9])*)(st|nd|rd|th)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_cardinal_int =
+    compile(R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9])*)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_cardinal_float = compile(
+    R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9])*\.[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_years =
+    compile(R"RX((?:^|(?<=\s))[0-9]{4}(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+
+// Compiled once here (the phone pattern is joined the way run_multiline_regex joins it).
+static const RegexWrapper phones_joined = [] {
+  std::vector<SuperStringU32> lines = SuperStringU32(StringUtils::u8_to_u32(traps_phones)).strip().splitlines();
+  return re.compile(SuperStringU32(U"").join(lines), 0);
+}();
+static const RegexWrapper whitespace_run = compile(R"RX(\s+)RX");
+static const RegexWrapper open_marker_test = compile(R"RX(^[A-Z]+?%&)RX");
+static const RegexWrapper close_marker_test = compile(R"RX(&%[A-Z]+?$)RX");
+
+static const std::map<SuperStringU32, SuperStringU32> traps_word_abrv = {
+    {U"MRS", U"MISSES"},  {U"MS", U"MISS"},        {U"MR", U"MISTER"},     {U"DR", U"DOCTOR"},
+    {U"ST", U"SAINT"},    {U"CO", U"COMPANY"},     {U"JR", U"JUNIOR"},     {U"MAJ", U"MAJOR"},
+    {U"GEN", U"GENERAL"}, {U"DRS", U"DOCTORS"},    {U"REV", U"REVEREND"},  {U"LT", U"LIEUTENANT"},
+    {U"HON", U"HONORABLE"}, {U"SGT", U"SERGEANT"}, {U"CAPT", U"CAPTAIN"},  {U"ESQ", U"ESQUIRE"},
+    {U"LTD", U"LIMITED"}, {U"COL", U"COLONEL"},    {U"FT", U"FORT"},       {U"MT", U"MOUNT"},
+};
+
+static const std::map<std::string, std::string> traps_misc_symbols = {
+    {"%", "percent"}, {"#", "hashtag"}, {"@", "at"}, {"&", "and"}};
+
+static std::string u8(const std::u32string& text) { return StringUtils::u32_to_u8(text); }
+
+static std::string withoutCommas(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != ',') out.push_back(c);
+  return out;
+}
+
+std::string norm_phones(const Match& match) {
+  SuperStringU32 result;
+  for (const auto& group : match.groups_opt()) {
+    if (!group) continue;
+    const SuperStringU32 joined = SuperStringU32(U" ").join(group->split_chars());
+    result += U" " + joined + U" , ";
+  }
+  return u8(result.replace(std::u32string(U"+"), std::u32string(U" plus "), -1));
+}
+
+std::string norm_email(const Match& match) {
+  return u8(match.group("email_name")) + " " + traps_misc_symbols.at("@") + " " + u8(match.group("server_name")) +
+         " dot " + u8(match.group("server_extension"));
+}
+
+std::string norm_bidirectional_symbols(const Match& match) {
+  const std::string before = u8(match.group_opt("before_symbol").value_or(SuperStringU32()));
+  const std::string after = u8(match.group_opt("after_symbol").value_or(SuperStringU32()));
+  std::string digits, word;
+  if (before.empty()) {
+    digits = u8(match.group("number2"));
+    word = after == "#" ? "number" : traps_misc_symbols.at(after);
+  } else {
+    digits = u8(match.group("number1"));
+    word = before == "#" ? "number" : traps_misc_symbols.at(before);
+  }
+  digits = withoutCommas(digits);
+  const std::string words = traps_cardinal_float.match(digits) ? number_wordsEN_double(digits, "cardinal")
+                                                              : number_wordsEN_int(digits, "cardinal");
+  if (word == "number") return word + " " + words;
+  return words + " " + word;
+}
+
+std::string norm_misc_symbols(const Match& match) {
+  return " " + traps_misc_symbols.at(u8(match.group("symbol"))) + " ";
+}
+
+std::string norm_ordinal(const Match& match) {
+  return number_wordsEN_int(withoutCommas(u8(match.group("number"))), "ordinal");
+}
+
+std::string norm_words_nums(const Match& match) {
+  return u8(traps_words_nums_split_points.sub(std::string(" "), static_cast<const std::u32string&>(match.group())));
+}
+
+std::string norm_years(const Match& match) {
+  const int v = *match.group_int_opt();
+  if (v > 2099) return u8(match.group());
+  return number_wordsEN(v, "year");
+}
+
+std::string norm_cardinal_float(const Match& match) {
+  return number_wordsEN_double(withoutCommas(u8(match.group())), "cardinal");
+}
+
+std::string norm_cardinal_int(const Match& match) { return norm_cardinal_float(match); }
+
+std::string norm_word_abrv(const Match& match) {
+  const SuperStringU32 abbr = match.group("abbr");
+  const SuperStringU32 punc = match.group("punc");
+  const SuperStringU32 upper = abbr.upper();
+  const SuperStringU32 word = abbr == upper ? traps_word_abrv.at(abbr) : traps_word_abrv.at(upper).lower();
+  if (!punc.empty() && punc.front() == U'.') return u8(word) + " ";
+  return u8(word + punc) + " ";
+}
+
+// Code point -> the code point named without its " WITH ..." part (itself
+// when there is none). Names are looked up once per code point.
+static char32_t baseCharacter(char32_t c) {
+  if (c < 0x80) return c;  // no ASCII character's name holds " WITH "
+  static std::mutex lock;
+  static std::unordered_map<char32_t, char32_t> cache;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = cache.find(c);
+    if (it != cache.end()) return it->second;
+  }
+  char32_t out = c;
+  char name[200];
+  UErrorCode error = U_ZERO_ERROR;
+  u_charName(static_cast<UChar32>(c), U_UNICODE_CHAR_NAME, name, sizeof name, &error);
+  if (U_SUCCESS(error)) {
+    std::string text(name);
+    const size_t with = text.find(" WITH ");
+    if (with != std::string::npos) {
+      text.resize(with);
+      UErrorCode lookupError = U_ZERO_ERROR;
+      const UChar32 found = u_charFromName(U_UNICODE_CHAR_NAME, text.c_str(), &lookupError);
+      if (U_SUCCESS(lookupError)) out = static_cast<char32_t>(found);
+    }
+  }
+  std::lock_guard<std::mutex> guard(lock);
+  cache.emplace(c, out);
+  return out;
+}
+
+static std::u32string stripDiacritics32(const std::u32string& text) {
+  std::u32string out = whitespace_run.sub(std::string(" "), text);
+  for (char32_t& c : out) c = baseCharacter(c);
+  return out;
+}
+
+std::string strip_diacritics(std::string text) { return u8(stripDiacritics32(StringUtils::u8_to_u32(text))); }
+
+}  // namespace normalizer
+
+using namespace normalizer;
+
+const RegexWrapper bad_chars_pattern = re.compile(std::string(R"RX(([^A-Za-z\s.,\']+))RX"), 0);
+
+std::u32string _purge_bad_chars(const std::u32string& text, const Match& match) {
+  return normalizer_shared::purgeBadChars(text, match, open_marker_test.expression(), close_marker_test.expression());
+}
+
+std::string run_multiline_regex(const std::string& pattern, const std::function<std::string(const Match&)>& handler,
+                                const std::string& text) {
+  if (pattern == traps_phones) return phones_joined.sub(handler, text);
+  std::vector<SuperStringU32> lines = SuperStringU32(StringUtils::u8_to_u32(pattern)).strip().splitlines();
+  const RegexWrapper joined = re.compile(SuperStringU32(U"").join(lines), 0);
+  return joined.sub(handler, text);
+}
+
+static std::u32string replaceSpecialCases32(const EnEngine* engine, const std::u32string& text) {
+  std::u32string out;
+  out.reserve(text.size() + 1);
+  for (const std::u32string& word : u32regex_split(text, whitespace_run.expression())) {
+    if (word.empty()) continue;
+    if (engine != nullptr && !engine->special_cases.empty()) {
+      auto it = engine->special_cases.find(StringUtils::u32_to_u8(word));
+      if (it != engine->special_cases.end()) {
+        out += StringUtils::u8_to_u32(it->second);
+        out.push_back(U' ');
+        continue;
+      }
+    }
+    out += word;
+    out.push_back(U' ');
+  }
+  return out;
+}
+
+std::string replace_special_cases(const EnEngine* engine, const std::string& text) {
+  return StringUtils::u32_to_u8(replaceSpecialCases32(engine, StringUtils::u8_to_u32(text)));
+}
+
+std::string normalize(const EnEngine* engine, const std::string& input) {
+  // The text stays in UTF-32 between passes; each pass gives what it would
+  // give over UTF-8.
+  using H = MatchCallbackU8;
+  std::u32string text = replaceSpecialCases32(engine, StringUtils::u8_to_u32(input));
+  text = phones_joined.sub(H(norm_phones), text);
+  text = traps_brackets.sub(std::string(""), text);
+  text = stripDiacritics32(text);
+  text = traps_dashes.sub(std::string(" , "), text);
+  text = traps_hyphens.sub(std::string(" "), text);
+  text = traps_apostrophe.sub(std::string(""), text);
+  text = traps_email.sub(H(norm_email), text);
+  text = traps_bidirectional_symbols.sub(H(norm_bidirectional_symbols), text);
+  text = traps_misc.sub(H(norm_misc_symbols), text);
+  text = traps_extra_whitespaces.sub(std::string(" "), text);
+  text = traps_ordinal.sub(H(norm_ordinal), text);
+  // Units of measure: not read yet, the text passes unchanged.
+  text = traps_words_nums.sub(H(norm_words_nums), text);
+  text = traps_years.sub(H(norm_years), text);
+  // Hours, sums of money and dates: not read yet, the text passes unchanged.
+  text = traps_cardinal_float.sub(H(norm_cardinal_float), text);
+  text = traps_cardinal_int.sub(H(norm_cardinal_int), text);
+  text = normalizer_shared::spaceCommas(text);
+  text = traps_words_abrv_list.sub(H(norm_word_abrv), text);
+  // Numeric dates: not read yet, the text passes unchanged.
+  text = traps_hyphens.sub(std::string(" "), text);
+  text = traps_dashes.sub(std::string(" , "), text);
+  text = traps_punctuation.sub(std::string(" , "), text);
+  text = traps_extra_whitespaces.sub(std::string(" "), text);
+  text = traps_all_caps.sub(std::string("&%\\1%&"), text);
+  text = traps_multi_pause.sub(std::string(", "), text);
+  text = bad_chars_pattern.sub(MatchCallbackU32([&text](const Match& m) { return _purge_bad_chars(text, m); }), text);
+  text = replace(text, U"\u00a0", U" ", -1);
+  return StringUtils::u32_to_u8(text);
+}
+
+}  // namespace en
+}  // namespace lexon

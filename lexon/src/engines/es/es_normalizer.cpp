@@ -1,0 +1,186 @@
+#include "engines/es/es_normalizer.h"
+
+#include <map>
+
+#include "StringUtils.h"
+#include "SuperStringU32.h"
+#include "engines/en/normalizer_shared.h"
+#include "number_words.h"
+
+namespace lexon {
+
+// Number readers of the Spanish normaliser.
+static std::string number_wordsES_int(const std::string& number, const std::string& to) {
+  return number_words_as_int("es", number, to);
+}
+static std::string number_wordsES_double(const std::string& number, const std::string& to) {
+  return number_words_as_double("es", number, to);
+}
+
+namespace es {
+namespace normalizer {
+
+static RegexWrapper compile(const char* pattern, int flags = 0) { return re.compile(std::string(pattern), flags); }
+
+const RegexWrapper traps_brackets = compile(R"RX([\(\)\[\]\{\}])RX");
+const RegexWrapper traps_dashes =
+    compile(R"RX((?:^|(?<=\s))[\‐\‒\–\—\―\-\;\:]|[\‐\‒\–\—\―\-\;\:](?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_hyphens = compile(R"RX((?<!\s)[\‐\‒\–\—\―\-](?!\s))RX");
+const RegexWrapper traps_apostrophe = compile(R"RX(‘|\'\s\'|\'\s|\s\')RX");
+const RegexWrapper traps_extra_whitespaces = compile(R"RX([^\S\n]{2,})RX");
+const RegexWrapper traps_punctuation =
+    compile(R"RX([\,\-\–\!\?\"”“\;]|[\.\:](?![0-9]|\'[\.\,\-\–\!\?\"”“\;\:]))RX");
+const RegexWrapper traps_all_caps = compile(
+    R"RX((?:^|(?<=\s))([A-Z\x{00c0}-\x{00c5}\x{00c7}-\x{00cf}\x{00d1}-\x{00d6}\x{00d9}-\x{00dd}\.]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_multi_pause = compile(R"RX((\,\s)+)RX");
+
+const RegexWrapper traps_email = compile(
+    R"RX((?:^|(?<=\s))(?<email_name>[a-zA-Z0-9_.+-]+)@(?<server_name>[a-zA-Z0-9-]+)\.(?<server_extension>[a-zA-Z0-9.-]+))RX");
+const RegexWrapper traps_bidirectional_symbols = compile(
+    R"RX((?:^|(?<=\s))((?<before_symbol>[%#])(?<number1>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)|(?<number2>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)(?<after_symbol>[%#]))(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_misc = compile(R"RX((?<symbol>[%#@&]))RX");
+const RegexWrapper traps_words_nums = compile(
+    R"RX((?:^|(?<=\s))((?:[A-Za-z]+?[0-9]+?|[0-9]+?[A-Za-z]+?)(?:[A-Za-z0-9]*?(?=\s|$))))RX");
+const RegexWrapper traps_words_nums_split_points = compile(R"RX((?<=[A-Za-z])(?=[0-9])|(?<=[0-9])(?=[A-Za-z]))RX");
+const RegexWrapper traps_words_abrv_list = compile(
+    R"RX(((?:^|(?<=\s))(?<abbr>(?i)APDO|APROX|AV|AVDA|DR|DRA|EE|UU|ESQ|ETC|FF|AA|GOB|GRAL|ING|LIC|MS|NÚM|PÁG|PDTE|PDTA|PROF|PROFA|SR|SRA|SRTA|TEL|UD|VD|UDS|VDS|VOL)(?<punc>\.|\s|\,|\-|\–|\!|\?|\"|\;|\:|$)))RX");
+
+const RegexWrapper traps_ordinal = compile(
+    R"RX((?:^|(?<=\s))(?<number>[0-9]+(\,[0-9][0-9][0-9])*)(º|ª|er|os|as|o|a)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_cardinal_int =
+    compile(R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9])*)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_cardinal_float = compile(
+    R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9])*\.[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+
+static const RegexWrapper open_marker_test =
+    compile(R"RX(^[A-Z\x{00c0}-\x{00c5}\x{00c7}-\x{00cf}\x{00d1}-\x{00d6}\x{00d9}-\x{00dd}]+?%&)RX");
+static const RegexWrapper close_marker_test =
+    compile(R"RX(&%[A-Z\x{00c0}-\x{00c5}\x{00c7}-\x{00cf}\x{00d1}-\x{00d6}\x{00d9}-\x{00dd}]+?$)RX");
+
+static const std::map<SuperStringU32, std::string> traps_word_abrv = {
+    {U"APDO", "APARTADO POSTAL"}, {U"APROX", "APROXIMADAMENTE"}, {U"AV", "AVENIDA"},    {U"AVDA", "AVENIDA"},
+    {U"DR", "DOCTOR"},            {U"DRA", "DOCTORA"},           {U"EE", "ESTADOS"},    {U"UU", "UNIDOS"},
+    {U"ESQ", "ESQUINA"},          {U"ETC", "ETCÉTERA"},          {U"FF", "FUERZAS"},    {U"AA", "ARMADAS"},
+    {U"GOB", "GOBIERNO"},         {U"GRAL", "GENERAL"},          {U"ING", "INGENIERO"}, {U"LIC", "LICENCIADO"},
+    {U"MS", "MANUSCRITO"},        {U"NÚM", "NÚMERO"},            {U"PÁG", "PÁGINA"},    {U"PDTE", "PRESIDENTE"},
+    {U"PDTA", "PRESIDENTA"},      {U"PROF", "PROFESOR"},         {U"PROFA", "PROFESORA"}, {U"SR", "SEÑOR"},
+    {U"SRA", "SEÑORA"},           {U"SRTA", "SEÑORITA"},         {U"TEL", "TELÉFONO"},  {U"UD", "USTED"},
+    {U"VD", "USTED"},             {U"UDS", "USTEDES"},           {U"VDS", "USTEDES"},   {U"VOL", "VOLUMEN"},
+};
+
+static const std::map<std::string, std::string> traps_misc_symbols = {
+    {"%", "por ciento"}, {"#", "hashtag"}, {"@", "a las"}, {"&", "y"}};
+
+static std::string u8(const std::u32string& text) { return StringUtils::u32_to_u8(text); }
+
+static std::string withoutCommas(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != ',') out.push_back(c);
+  return out;
+}
+
+std::string strip(const std::string& text) {
+  const char* space = " \t\n\v\f\r";
+  const size_t first = text.find_first_not_of(space);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+std::string norm_email(const Match& match) {
+  const SuperStringU32 extension = match.group_opt("server_extension").value();
+  return u8(match.group("email_name")) + " arroba " + u8(match.group("server_name")) + " punto " + u8(extension);
+}
+
+std::string norm_bidirectional_symbols(const Match& match) {
+  const std::string before = u8(match.group_opt("before_symbol").value_or(SuperStringU32()));
+  const std::string after = u8(match.group_opt("after_symbol").value_or(SuperStringU32()));
+  std::string digits, word;
+  if (before.empty()) {
+    digits = u8(match.group("number2"));
+    word = after == "#" ? "número" : traps_misc_symbols.at(after);
+  } else {
+    digits = u8(match.group("number1"));
+    word = before == "#" ? "número" : traps_misc_symbols.at(before);
+  }
+  digits = withoutCommas(digits);
+  const std::string words = traps_cardinal_float.match(digits) ? number_wordsES_double(digits, "cardinal")
+                                                              : number_wordsES_int(digits, "cardinal");
+  if (word == "número") return word + " " + words;
+  return words + " " + word;
+}
+
+std::string norm_misc_symbols(const Match& match) {
+  return " " + traps_misc_symbols.at(u8(match.group("symbol"))) + " ";
+}
+
+std::string norm_words_nums(const Match& match) {
+  return u8(traps_words_nums_split_points.sub(std::string(" "), static_cast<const std::u32string&>(match.group())));
+}
+
+std::string norm_word_abrv(const Match& match) {
+  const SuperStringU32 abbr = match.group("abbr");
+  const SuperStringU32 punc = match.group("punc");
+  const SuperStringU32 upper = abbr.upper();
+  const std::string word = abbr == upper ? traps_word_abrv.at(abbr)
+                                         : u8(SuperStringU32(traps_word_abrv.at(upper).c_str()).lower());
+  if (!punc.empty() && punc.front() == U'.') return word + " ";
+  return word + u8(punc) + " ";
+}
+
+}  // namespace normalizer
+
+using namespace normalizer;
+
+const RegexWrapper bad_chars_pattern = re.compile(
+    std::string(
+        R"RX(([^A-Za-z\x{00c0}-\x{00c5}\x{00c7}-\x{00cf}\x{00d1}-\x{00d6}\x{00d9}-\x{00dd}\x{00e0}-\x{00e5}\x{00e7}-\x{00ef}\x{00f1}-\x{00f6}\x{00f9}-\x{00fd}\s.,\']+))RX"),
+    0);
+
+std::u32string _purge_bad_chars(const std::u32string& text, const Match& match) {
+  return normalizer_shared::purgeBadChars(text, match, open_marker_test.expression(), close_marker_test.expression());
+}
+
+std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
+  using H = MatchCallbackU8;
+  // The three number readers of the Spanish text.
+  const auto ordinalHandler = [](const Match& match) {
+    return number_wordsES_int(withoutCommas(u8(match.group("number"))), "ordinal");
+  };
+  const auto decimalHandler = [](const Match& match) {
+    return number_wordsES_double(withoutCommas(u8(match.group())), "cardinal");
+  };
+  const auto integerHandler = [](const Match& match) {
+    return number_wordsES_int(withoutCommas(u8(match.group())), "cardinal");
+  };
+
+  std::u32string text = StringUtils::u8_to_u32(input);
+  text = traps_brackets.sub(std::string(""), text);
+  // Numeric dates: not read yet, the text passes unchanged.
+  text = traps_dashes.sub(std::string(" , "), text);
+  text = traps_hyphens.sub(std::string(" "), text);
+  text = traps_apostrophe.sub(std::string(""), text);
+  text = traps_email.sub(H(norm_email), text);
+  text = traps_bidirectional_symbols.sub(H(norm_bidirectional_symbols), text);
+  text = traps_misc.sub(H(norm_misc_symbols), text);
+  text = traps_extra_whitespaces.sub(std::string(" "), text);
+  text = traps_ordinal.sub(H(ordinalHandler), text);
+  // Units of measure: not read yet, the text passes unchanged.
+  text = traps_words_nums.sub(H(norm_words_nums), text);
+  // Hours, sums of money and dates: not read yet, the text passes unchanged.
+  text = traps_cardinal_float.sub(H(decimalHandler), text);
+  text = traps_cardinal_int.sub(H(integerHandler), text);
+  text = normalizer_shared::spaceCommas(text);
+  text = traps_words_abrv_list.sub(H(norm_word_abrv), text);
+  text = traps_punctuation.sub(std::string(" , "), text);
+  text = traps_extra_whitespaces.sub(std::string(" "), text);
+  text = traps_all_caps.sub(std::string("&%\\1%&"), text);
+  text = traps_multi_pause.sub(std::string(", "), text);
+  text = bad_chars_pattern.sub(MatchCallbackU32([&text](const Match& m) { return _purge_bad_chars(text, m); }), text);
+  text = replace(text, U"\u00a0", U" ", -1);
+  return StringUtils::u32_to_u8(text);
+}
+
+}  // namespace es
+}  // namespace lexon

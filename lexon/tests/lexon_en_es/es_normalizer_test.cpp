@@ -1,0 +1,95 @@
+// Spanish normaliser: the whole pipeline, and each handler on its own pattern
+// (abbreviations, words with digits, symbols, e-mail addresses, numbers).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engines/es/es_normalizer.h"
+
+namespace {
+
+namespace nz = lexon::es::normalizer;
+
+struct Case {
+  std::string input;
+  std::string expected;
+};
+
+void expectPass(const lexon::RegexWrapper& pattern, std::string (*handler)(const lexon::Match&),
+                const std::vector<Case>& cases) {
+  for (const Case& c : cases)
+    EXPECT_EQ(pattern.sub(lexon::MatchCallbackU8(handler), c.input), c.expected) << "input: " << c.input;
+}
+
+TEST(EsNormalizerPipeline, ReadsTextIntoWordsPausesAndMarkers) {
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"Hola, mundo!", "Hola , mundo , "},
+      {"café", "café"},
+      {"ÑANDÚ corre", "&%ÑANDÚ%& corre"},
+      {"línea uno\nlínea dos", "línea uno\nlínea dos"},
+      {"a\u00a0b", "a b"},
+      {"Tom & Jerry", "Tom y Jerry"},
+      {"50%", "cincuenta por ciento"},
+      {"#7", "número siete"},
+      {"1º y 1ª y 2os", "primero y primero y segundo"},
+      {"1984", "mil novecientos ochenta y cuatro"},
+      {"3.14", "tres punto uno cuatro"},
+      {"Sr. García", "señor García"},
+      {"EE.UU.", "&%ESTADOS%& &%UU%& , "},
+      {"æøß", ""},
+      {"bien-hecho", "bien hecho"},
+      {"john.doe@example.com", "john , doe arroba example punto com"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lexon::es::normalize(nullptr, c.input), c.expected) << "input: " << c.input;
+}
+
+TEST(EsNormalizerPipeline, IllFormedUtf8Throws) {
+  EXPECT_THROW(lexon::es::normalize(nullptr, std::string("a\xff b")), std::range_error);
+}
+
+TEST(EsNormalizerSteps, StripRemovesAsciiWhiteSpaceOnly) {
+  const std::vector<Case> cases = {
+      {" \t hola \r\n", "hola"}, {"", ""}, {" \n ", ""}, {"\u00a0hola\u00a0", "\u00a0hola\u00a0"}};
+  for (const Case& c : cases) EXPECT_EQ(nz::strip(c.input), c.expected) << "input: " << c.input;
+}
+
+TEST(EsNormalizerAbbreviations, TitlesAreWrittenOut) {
+  expectPass(nz::traps_words_abrv_list, nz::norm_word_abrv,
+             {
+                 {"Sr.", "señor "},
+                 {"SRA.", "SEÑORA "},
+                 {"núm.", "número "},
+                 {"NÚM.", "NÚMERO "},
+                 {"Ud.", "usted "},
+                 {"Pdta.", "presidenta "},
+                 {"EE.UU.", "ESTADOS UU."},
+                 {"Avda, 5", "avenida,  5"},
+                 {"Srx", "Srx"},
+             });
+}
+
+TEST(EsNormalizerWordsWithDigits, LetterAndDigitRunsAreSplit) {
+  expectPass(nz::traps_words_nums, nz::norm_words_nums,
+             {{"abc123", "abc 123"}, {"a1b2", "a 1 b 2"}, {"4x4", "4 x 4"}, {"mp3,", "mp3,"}});
+}
+
+TEST(EsNormalizerSymbols, SymbolsNumbersAndEmail) {
+  expectPass(nz::traps_misc, nz::norm_misc_symbols, {{"Tom & Jerry", "Tom  y  Jerry"}, {"a@b", "a a las b"}});
+  expectPass(nz::traps_bidirectional_symbols, nz::norm_bidirectional_symbols,
+             {
+                 {"50%", "cincuenta por ciento"},
+                 {"%50", "cincuenta por ciento"},
+                 {"#5", "número cinco"},
+                 {"5#", "número cinco"},
+                 {"2.5%", "dos punto cinco por ciento"},
+             });
+  expectPass(nz::traps_email, nz::norm_email,
+             {
+                 {"john.doe@example.com", "john.doe arroba example punto com"},
+                 {"a@b.co.uk", "a arroba b punto co.uk"},
+             });
+}
+
+}  // namespace
