@@ -1,4 +1,6 @@
-// The voice model over the three runtimes (stand-ins here): archives of each
+// The voice model over the three runtimes (the DNN runner and the Piper
+// runtime are stand-ins here, TorchScript voices use scripted fixture
+// modules): archives of each
 // family in each form load in the background, synthesise to a buffer and as
 // a stream, and unload; failed loads, prepopulated sentences and clips.
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include <string>
 
 #include "VoiceArchiveFixture.h"
+#include "../../../lumivox_tts/tests/TorchScriptFixtures.h"
+#include "cLumivox.h"
 #include "model/ClipCodec.h"
 #include "model/cTalvexModelImpl.h"
 
@@ -66,14 +70,14 @@ std::vector<Family> families() {
         {"lang", "EN-au"},
         {"version", "3"},
         {"features", "with_streaming_support,with_options_parameter"},
-        {"module.pt", "samples_per_phoneme=120\npart_phonemes=2\nload_delay_ms=150\n"}},
+        {"module.pt", torchscriptfixtures::bytes("lumivox_voice_120_slow_load")}},
        "h e l o",
        "LVX_RUN",
        22050,
        120,
        true,
        0,
-       {{"engine_type", "glowtts_melgan"}, {"module.pt", "fail_load=bad module\n"}}},
+       {{"engine_type", "glowtts_melgan"}, {"module.pt", "not a TorchScript module"}}},
   };
 }
 
@@ -117,6 +121,14 @@ const std::pair<const char*, std::function<void(cTalvexModelImpl&)>> kForwarding
 
 class VoiceModel : public ::testing::Test {
 protected:
+  // The TorchScript voices' modules, scripted in one run; their runtime
+  // registers the stop operator they call (the engine API does this in its
+  // initialisation).
+  static void SetUpTestSuite() {
+    torchscriptfixtures::prepare({"lumivox_voice_120_slow_load", "lumivox_voice_200_fail2", "lumivox_voice_50"});
+    cLumivox_Initialize();
+  }
+  static void TearDownTestSuite() { cLumivox_Finalize(); }
   modeltest::TempFolder tmp;
 };
 
@@ -241,7 +253,7 @@ TEST_F(VoiceModel, StreamsTakeSpeedAndEndWhenAPartFails) {
       {"lumivox",
        {{"engine_type", "glowtts_melgan"},
         {"features", "with_streaming_support,with_options_parameter"},
-        {"module.pt", "samples_per_phoneme=200\npart_phonemes=1\nfail_part=2\n"}},
+        {"module.pt", torchscriptfixtures::bytes("lumivox_voice_200_fail2")}},
        "a b c",
        200},
   };
@@ -282,7 +294,9 @@ TEST_F(VoiceModel, RuntimeThatRefusesTheModelWritesItsFamilysErrorLine) {
       {"piper",
        {{"engine_type", "piper"}, {"model.onnx", "x"}, {"model.onnx.json", R"({"standin":{"fail_load":"bad"}})"}},
        "[talvex/model] Piper error\n"},
-      {"lumivox", {{"engine_type", "glowtts_melgan"}, {"module.pt", "fail_load=bad\n"}}, "[talvex/model] Lumivox error\n"},
+      {"lumivox",
+       {{"engine_type", "glowtts_melgan"}, {"module.pt", "not a TorchScript module"}},
+       "[talvex/model] Lumivox error\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,7 +322,7 @@ TEST_F(VoiceModel, RuntimeThatRefusesTheModelWritesItsFamilysErrorLine) {
 TEST_F(VoiceModel, StopRequestsAndDenoiserReachTheRuntimesThatTakeThem) {
   const Entries lumivox{{"engine_type", "glowtts_melgan"},
                         {"features", "with_streaming_support,with_options_parameter"},
-                        {"module.pt", "samples_per_phoneme=50\n"}};
+                        {"module.pt", torchscriptfixtures::bytes("lumivox_voice_50")}};
   const Entries dnn{{"dnn_standin.conf", "samples_per_phoneme=50\n"}};
   cTalvexModelImpl lvx, dnnModel;
   cTalvexModelLoadOptions load{nullptr, false};
@@ -468,7 +482,7 @@ TEST_F(VoiceModel, PrepopulatedClipsAreFoundByTheirHexNameAndComeOutAt22050) {
   const std::string flacClip = talvexengine::encodeFLAC(paddedTone(22050, 0.5, 0.2), 22050, 5);
   const Entries entries{
       {"engine_type", "glowtts_melgan"},
-      {"module.pt", "samples_per_phoneme=10\n"},
+      {"module.pt", torchscriptfixtures::bytes("lumivox_voice_50")},
       {"prepopulated/" + hello + ".flac", flacClip},
       {"prepopulated/" + hi + ".aac", talvexengine::encodeAAC(paddedTone(44100, 0.5, 0.2), 44100, 96000, 2, 0)},
       {"prepopulated/" + hi + ".flac", "not reached: aac comes first"},
