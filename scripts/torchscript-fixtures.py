@@ -375,6 +375,12 @@ class Pointer(torch.nn.Module):
         return out
 
 
+class PointerOfIds(torch.nn.Module):
+    # Takes the ids alone, so a call with the input dictionary is refused.
+    def forward(self, input_ids: Tensor) -> Dict[str, Tensor]:
+        return {"nikud_logits": input_ids.to(torch.float32)}
+
+
 def _half_pointer(drop_key: str = "", flat: bool = False) -> torch.jit.ScriptModule:
     return torch.jit.script(Pointer(256, drop_key, flat).eval().half())
 
@@ -382,6 +388,7 @@ def _half_pointer(drop_key: str = "", flat: bool = False) -> torch.jit.ScriptMod
 fixture("marknet_pointer")(lambda: _half_pointer())
 fixture("marknet_pointer_no_shin")(lambda: _half_pointer(drop_key="shin_logits"))
 fixture("marknet_pointer_flat_shin")(lambda: _half_pointer(flat=True))
+fixture("marknet_pointer_of_ids")(lambda: _script(PointerOfIds()))
 
 
 def _write(path: str, module) -> None:

@@ -104,7 +104,9 @@ bool NativeDiacritizer::load(ResourceFileRef& model, ResourceFileRef& tokenizerF
     module.train(false);
     loaded = true;
     return true;
-  } catch (const c10::Error& e) {
+  } catch (const std::exception& e) {
+    // c10::Error from the loader, and also the errors of compiling the
+    // module's code (an unknown operator, say): either is a failed load.
     file->close();
     module = torch::jit::Module();
     std::cerr << "NativeDiacritizer: failed to load model: " << e.what() << "\n";

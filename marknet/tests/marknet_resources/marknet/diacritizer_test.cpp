@@ -82,7 +82,9 @@ std::string inferenceLine(size_t tokens) {
 class Diacritizer : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    torchscriptfixtures::prepare({"marknet_pointer", "marknet_pointer_no_shin", "marknet_pointer_flat_shin"});
+    torchscriptfixtures::prepare(
+        {"marknet_pointer", "marknet_pointer_no_shin", "marknet_pointer_flat_shin", "marknet_pointer_of_ids",
+         "lumivox_echo4"});
   }
 };
 
@@ -179,6 +181,10 @@ TEST_F(Diacritizer, FailedLoads) {
       {"not a model", {{kModelPath, "not a TorchScript archive"}, {kTokenizerPath, kTokenizerJson}},
        "CharTokenizer: loaded 9 vocab entries from " + std::string(kTokenizerPath) +
            "\nNativeDiacritizer: failed to load model: ", false},
+      // a module calling an operator this library does not have
+      {"unknown operator", {{kModelPath, fixtureBytes("lumivox_echo4")}, {kTokenizerPath, kTokenizerJson}},
+       "CharTokenizer: loaded 9 vocab entries from " + std::string(kTokenizerPath) +
+           "\nNativeDiacritizer: failed to load model: ", false},
   };
   for (Form form : {Form::Folder, Form::Zip}) {
     for (const auto& c : cases) {
@@ -225,13 +231,17 @@ TEST_F(Diacritizer, ModelFailuresReturnTheInput) {
   };
   const std::string text = u8({kBet, kQubuts, ' ', kAlef});
   const Case cases[] = {
-      // the model raises inside (an id beyond its table)
-      {"marknet_pointer", u8({kDalet, kQubuts}), "NativeDiacritizer: running inference (seq_len=3)...\n"
-                                                 "NativeDiacritizer: inference error: ", ""},
-      {"marknet_pointer_no_shin", text, inferenceLine(6) + "NativeDiacritizer: inference error: malformed model output: ",
+      // an operation fails inside the module (an id beyond its table)
+      {"marknet_pointer", u8({kDalet, kQubuts}),
+       "NativeDiacritizer: running inference (seq_len=3)...\nNativeDiacritizer: std error: ",
+       "Class values must be smaller than num_classes"},
+      // a module that takes other arguments: the call itself is refused
+      {"marknet_pointer_of_ids", text,
+       "NativeDiacritizer: running inference (seq_len=5)...\nNativeDiacritizer: inference error: ", "input_ids"},
+      {"marknet_pointer_no_shin", text, inferenceLine(5) + "NativeDiacritizer: inference error: malformed model output: ",
        "lacks shin_logits"},
-      {"marknet_pointer_flat_shin", text, inferenceLine(6) + "NativeDiacritizer: inference error: malformed model output: ",
-       "shin_logits has shape [6, 2], expected [1, 6, 2]"},
+      {"marknet_pointer_flat_shin", text, inferenceLine(5) + "NativeDiacritizer: inference error: malformed model output: ",
+       "shin_logits has shape [5, 2], expected [1, 5, 2]"},
   };
   for (const auto& c : cases) {
     Loaded l(c.fixture);
