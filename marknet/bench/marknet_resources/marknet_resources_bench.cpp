@@ -1,8 +1,10 @@
 // Per-call overhead of the diacritiser around the fixture pointer module
 // (stripping, tokenizing, tensors, reading the outputs and writing the
 // points, against the bare module call on the same inputs), and the
-// tokenizer's characters per second. Plain timing; the pointer module is
+// tokenizer's characters per second (characters of the input, points
+// included). Plain timing; the pointer module is
 // scripted by scripts/torchscript-fixtures.py.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+
+#include <ATen/Parallel.h>
 
 #include "NativeDiacritizer.h"
 #include "talvex_vfs_loader.h"
@@ -32,6 +36,8 @@ std::string sentence() {
 }  // namespace
 
 int main() {
+  // one intra-op thread: steadier figures on a shared machine
+  at::set_num_threads(1);
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("marknet-bench-" + std::to_string(getpid()));
   const std::filesystem::path res = dir / "marknet_resources" / "dictabert-char-menaked";
   std::filesystem::create_directories(res);
@@ -64,13 +70,6 @@ int main() {
   FILE* quiet = std::freopen("/dev/null", "w", stderr);
   (void)quiet;
 
-  const int calls = 300;
-  for (int i = 0; i < 20; ++i) diacritizer.diacritize(text);
-  auto start = Clock::now();
-  size_t sink = 0;
-  for (int i = 0; i < calls; ++i) sink += diacritizer.diacritize(text).size();
-  const double whole = secondsSince(start) / calls;
-
   const auto tensor = [](const std::vector<int64_t>& v) {
     return torch::tensor(v, torch::kLong).reshape({1, static_cast<int64_t>(v.size())});
   };
@@ -78,16 +77,28 @@ int main() {
   inputs.insert("input_ids", tensor(enc.ids));
   inputs.insert("token_type_ids", tensor(enc.typeIds));
   inputs.insert("attention_mask", tensor(enc.attentionMask));
-  start = Clock::now();
-  for (int i = 0; i < calls; ++i) {
-    c10::NoGradGuard noGrad;
-    sink += diacritizer.module.forward({inputs}).isGenericDict();
+
+  // Rounds of the whole call and of the bare module call, interleaved; the
+  // fastest round of each counts (the machine is shared).
+  size_t sink = 0;
+  for (int i = 0; i < 20; ++i) sink += diacritizer.diacritize(text).size();
+  const int rounds = 60, calls = 10;
+  double whole = 1e9, bare = 1e9;
+  for (int r = 0; r < rounds; ++r) {
+    auto start = Clock::now();
+    for (int i = 0; i < calls; ++i) sink += diacritizer.diacritize(text).size();
+    whole = std::min(whole, secondsSince(start) / calls);
+    start = Clock::now();
+    for (int i = 0; i < calls; ++i) {
+      c10::NoGradGuard noGrad;
+      sink += diacritizer.module.forward({inputs}).isGenericDict();
+    }
+    bare = std::min(bare, secondsSince(start) / calls);
   }
-  const double bare = secondsSince(start) / calls;
 
   const size_t chars = mkn::decodeUtf8(text).size();
   const int encodes = 20000;
-  start = Clock::now();
+  const auto start = Clock::now();
   for (int i = 0; i < encodes; ++i) sink += diacritizer.tokenizer.encode(text).ids.size();
   const double encodeSeconds = secondsSince(start);
 
