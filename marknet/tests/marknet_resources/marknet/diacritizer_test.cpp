@@ -137,7 +137,7 @@ TEST_F(Diacritizer, WritesThePredictedPoints) {
 
 TEST_F(Diacritizer, UnloadedReturnsTheInputByteForByte) {
   NativeDiacritizer empty;
-  for (const std::string text : {std::string(), u8({kShin, kShinDot, kDagesh, kMaqaf}) + "\xFF\xD7 a",
+  for (const std::string& text : {std::string(), u8({kShin, kShinDot, kDagesh, kMaqaf}) + "\xFF\xD7 a",
                                  std::string("\0x", 2)}) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(empty.diacritize(text), text);
