@@ -339,6 +339,80 @@ class SpellnetIdMap(torch.nn.Module):
 fixture("spellnet_idmap")(lambda: _script(SpellnetIdMap()))
 
 
+# ---------------------------------------------------------------------------
+# Hebrew diacritisation models
+#
+# The pointer answers per token id, so a test picks the classes a letter gets
+# through the id its tokenizer.json gives the letter: point class id % 29,
+# shin class id % 2, marks 0, 1 and 2 when id is a multiple of 3, 5 and 7.
+# Its tables sit in two modules and are saved in half precision; the
+# products in forward need them as 32-bit floats.
+
+
+class PointerHead(torch.nn.Module):
+    def __init__(self, table: Tensor):
+        super().__init__()
+        self.register_buffer("table", table)
+
+    def forward(self, onehot: Tensor) -> Tensor:
+        return torch.matmul(onehot, self.table)
+
+
+class Pointer(torch.nn.Module):
+    def __init__(self, ids: int, drop_key: str, flat: bool):
+        super().__init__()
+        rows = torch.arange(ids)
+        nikud = torch.full([ids, 29], -4.0)
+        nikud[rows, rows % 29] = 4.0
+        shin = torch.full([ids, 2], -4.0)
+        shin[rows, rows % 2] = 4.0
+        marks = torch.full([ids, 3], -2.0)
+        for k, step in enumerate([3, 5, 7]):
+            marks[:, k] = torch.where(rows % step == 0, 2.0, -2.0)
+        self.nikud = PointerHead(nikud)
+        self.register_buffer("shin", shin)
+        self.register_buffer("marks", marks)
+        self.ids = ids
+        self.drop_key = drop_key
+        self.flat = flat
+
+    def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
+        if list(inputs.keys()) != ["input_ids", "token_type_ids", "attention_mask"]:
+            raise Exception("unexpected inputs")
+        ids = inputs["input_ids"]
+        if ids.dtype != torch.int64 or ids.dim() != 2 or ids.size(0) != 1:
+            raise Exception("input_ids must be int64 [1, L]")
+        if not torch.equal(inputs["token_type_ids"], torch.zeros_like(ids)):
+            raise Exception("token_type_ids must be 0")
+        if not torch.equal(inputs["attention_mask"], torch.ones_like(ids)):
+            raise Exception("attention_mask must be 1")
+        onehot = torch.nn.functional.one_hot(ids, self.ids).to(torch.float32)
+        out = {"nikud_logits": self.nikud(onehot),
+               "shin_logits": torch.matmul(onehot, self.shin),
+               "additional_logits": torch.matmul(onehot, self.marks).to(torch.float16)}
+        if self.flat:
+            out["shin_logits"] = out["shin_logits"][0]
+        if self.drop_key != "":
+            out.pop(self.drop_key)
+        return out
+
+
+class PointerOfIds(torch.nn.Module):
+    # Takes the ids alone, so a call with the input dictionary is refused.
+    def forward(self, input_ids: Tensor) -> Dict[str, Tensor]:
+        return {"nikud_logits": input_ids.to(torch.float32)}
+
+
+def _half_pointer(drop_key: str = "", flat: bool = False) -> torch.jit.ScriptModule:
+    return torch.jit.script(Pointer(256, drop_key, flat).eval().half())
+
+
+fixture("marknet_pointer")(lambda: _half_pointer())
+fixture("marknet_pointer_no_shin")(lambda: _half_pointer(drop_key="shin_logits"))
+fixture("marknet_pointer_flat_shin")(lambda: _half_pointer(flat=True))
+fixture("marknet_pointer_of_ids")(lambda: _script(PointerOfIds()))
+
+
 def _write(path: str, module) -> None:
     if isinstance(module, (bytes, bytearray)):
         data = bytes(module)
