@@ -1,6 +1,7 @@
 // Date readers of the German normaliser: "3. Mai" with the ordinal ending the
 // nearest article calls for, and all-digit dates read month, day, year.
 #include <algorithm>
+#include <set>
 
 #include "StringUtils.h"
 #include "engines/de/de_normalizer.h"
@@ -45,10 +46,27 @@ const CaseInsensitiveDict<SuperStringU32> traps_article_cases = {
 
 namespace {
 
-const SuperStringU32 kSpace(U" ");
-
+// The word's expansion split at every space (empty pieces kept).
 std::vector<SuperStringU32> expansionOf(const SuperStringU32& word) {
-  return map_get_default(contractions, word, word).split(kSpace);
+  const SuperStringU32 expanded = map_get_default(contractions, word, word);
+  std::vector<SuperStringU32> pieces;
+  size_t from = 0;
+  for (size_t at = expanded.find(U' '); at != std::u32string::npos; at = expanded.find(U' ', from)) {
+    pieces.emplace_back(expanded.substr(from, at - from));
+    from = at + 1;
+  }
+  pieces.emplace_back(expanded.substr(from));
+  return pieces;
+}
+
+// The article candidates in lower case.
+const std::set<std::u32string>& articleCandidates() {
+  static const std::set<std::u32string> lowered = [] {
+    std::set<std::u32string> out;
+    for (const auto& candidate : traps_articles) out.insert(SuperStringU32(candidate.c_str()).lower());
+    return out;
+  }();
+  return lowered;
 }
 
 }  // namespace
@@ -83,16 +101,28 @@ SuperStringU32 norm_date(const Match& m, const SuperStringU32& text) {
   const SuperStringU32 month = m.group("month");
   const int day = *m.group_int_opt("day");
 
-  const int dayStart = m.start("day");
-  const int position = static_cast<int>(std::count(text.begin(), text.begin() + dayStart, U' '));
-  const std::vector<SuperStringU32> words = text.split(kSpace);
-
-  // Each contraction before the day adds one word in front of it.
-  int added = 0;
-  for (int i = 0; i < position && i < static_cast<int>(words.size()); ++i)
-    added += static_cast<int>(expansionOf(words[i]).size()) - 1;
-  const std::vector<SuperStringU32> expanded = expand_contractions(words);
-  const SuperStringU32 article = find_closest(expanded, position + added, traps_articles).lower();
+  // The words before the day are the pieces of the text before it, split at
+  // every single space (empty pieces included); the piece holding the day is
+  // the last one. The article is the nearest candidate before the day in the
+  // list of words with contractions expanded, so only those words are looked
+  // at, from the day backwards, until the first candidate.
+  const size_t dayStart = static_cast<size_t>(m.start("day"));
+  SuperStringU32 article;
+  size_t pieceEnd = text.rfind(U' ', dayStart == 0 ? std::u32string::npos : dayStart - 1);
+  if (dayStart == 0) pieceEnd = std::u32string::npos;
+  while (pieceEnd != std::u32string::npos && article.empty()) {
+    const size_t pieceStart = pieceEnd == 0 ? std::u32string::npos : text.rfind(U' ', pieceEnd - 1);
+    const size_t from = pieceStart == std::u32string::npos ? 0 : pieceStart + 1;
+    const std::vector<SuperStringU32> expansion = expansionOf(SuperStringU32(text.substr(from, pieceEnd - from)));
+    for (auto it = expansion.rbegin(); it != expansion.rend(); ++it) {
+      if (articleCandidates().count(it->lower())) {
+        article = *it;
+        break;
+      }
+    }
+    pieceEnd = pieceStart;
+  }
+  article = article.lower();
 
   SuperStringU32 caseName(pattern_de_INDIRECT);
   if (!article.empty()) {
