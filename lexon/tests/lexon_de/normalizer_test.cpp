@@ -213,4 +213,25 @@ TEST(DeNormalizer, InvalidUtf8IsRefused) {
   EXPECT_THROW(normalize(std::string("ab\xff")), std::range_error);
 }
 
+// The normaliser tries each pattern only where a match can begin; that must
+// give what a full scan gives, with positions counted from the text's start.
+TEST(DeNormalizer, AnchoredScanAgreesWithAFullScan) {
+  const std::u32string texts[] = {U"12 3. Mai 4:05", U" 7 x8 9", U"abc", U"", U"1\n2 3.4 5.", U"A.B CD e"};
+  const lexon::RegexWrapper* patterns[] = {&traps_cardinal_int, &traps_ordinal, &traps_hours, &traps_all_caps,
+                                           &traps_numeric_date};
+  const auto isStart = [](char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || c == U'.'; };
+  const auto mark = [](const lexon::Match& m) {
+    size_t start = 0, end = 0;
+    m.span(start, end);
+    return U"<" + std::u32string(m.group()) + U"@" + StringUtils::u8_to_u32(std::to_string(start)) + U">";
+  };
+  for (const auto* pattern : patterns) {
+    for (const auto& text : texts) {
+      EXPECT_EQ(StringUtils::u32_to_u8(lexon::u32regex_replace_from(text, pattern->expression(), isStart, mark)),
+                StringUtils::u32_to_u8(lexon::u32regex_replace(text, pattern->expression(), mark)))
+          << StringUtils::u32_to_u8(text);
+    }
+  }
+}
+
 }  // namespace

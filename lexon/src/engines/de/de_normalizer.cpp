@@ -68,6 +68,16 @@ bool isCurrencySymbol(char32_t c) {
          c == U'\u20AA' || c == U'\u20BD';
 }
 
+bool isBracket(char32_t c) {
+  return c == U'(' || c == U')' || c == U'[' || c == U']' || c == U'{' || c == U'}';
+}
+bool isPunctuation(char32_t c) {
+  return c == U',' || c == U'-' || c == U'\u2013' || c == U'!' || c == U'?' || c == U'"' || c == U';' ||
+         c == U'.' || c == U':';
+}
+// Neither white space nor a character to remove is an ASCII letter or digit.
+bool isNotAsciiAlnum(char32_t c) { return !(isDigit(c) || isCapital(c) || (c >= U'a' && c <= U'z')); }
+
 // One pass: every match replaced by the reader's result. Matching is only
 // tried where a match can begin, which skips most of the text.
 std::u32string pass(const std::u32string& text, const RegexWrapper& pattern, bool (*canStart)(char32_t),
@@ -88,11 +98,11 @@ std::string utf8(const std::u32string& utf32) { return StringUtils::u32_to_u8(ut
 std::string normalize(const DeEngine* /*engine*/, const std::string& text) {
   std::u32string s = StringUtils::u8_to_u32(text);
 
-  s = traps_brackets.sub(std::string(""), s);
+  s = fixed(s, traps_brackets, isBracket, U"");
   s = fixed(s, traps_dashes, isDashOrStop, U" , ");
   s = fixed(s, traps_hyphens, isDash, U" ");
   s = replace(s, U"&", U" und ", -1);
-  s = traps_extra_whitespaces.sub(std::string(" "), s);
+  s = fixed(s, traps_extra_whitespaces, isNotAsciiAlnum, U" ");
   s = pass(s, traps_num_commas, isDigit, norm_num_commas);
   s = replace(s, U",", U" , ", -1);
   s = pass(s, traps_SI, isDigit, norm_SI);
@@ -114,11 +124,11 @@ std::string normalize(const DeEngine* /*engine*/, const std::string& text) {
   s = pass(s, traps_numeric_date, isDigit, [](const Match& m) { return utf32(norm_numeric_date(m)); });
   s = fixed(s, traps_hyphens, isDash, U" ");
   s = fixed(s, traps_dashes, isDashOrStop, U" , ");
-  s = traps_punctuation.sub(std::string(" , "), s);
+  s = fixed(s, traps_punctuation, isPunctuation, U" , ");
   {
     const std::u32string before = s;
-    s = bad_chars_pattern.sub(
-        MatchCallbackU32([&before](const Match& m) { return _purge_bad_chars(before, m); }), before);
+    s = pass(before, bad_chars_pattern, isNotAsciiAlnum,
+             [&before](const Match& m) { return _purge_bad_chars(before, m); });
   }
   s = replace(s, U"\u00A0", U" ", -1);
 
