@@ -206,6 +206,15 @@ SuperStringU32 SuperStringU32::replace(const std::string& old, const std::u32str
   return replace(StringUtils::u8_to_u32(old), replacement, count);
 }
 
+bool py_bool(const SuperStringU32& text) { return !text.empty(); }
+
+std::vector<std::string> vector_select(const std::u32string& text, const std::function<std::string(char32_t)>& f) {
+  std::vector<std::string> out;
+  out.reserve(text.size());
+  for (char32_t c : text) out.push_back(f(c));
+  return out;
+}
+
 SuperStringU32 SuperStringU32::take_if(const std::function<bool(char32_t)>& keep) const {
   std::u32string out;
   for (char32_t c : *this) {

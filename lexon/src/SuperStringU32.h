@@ -130,6 +130,12 @@ SuperStringU32 operator+(const char* utf8, const SuperStringU32& right);
 std::u32string replace(const std::u32string& text, const std::u32string& old, const std::u32string& replacement,
                        int count);
 
+// True when the string is not empty.
+bool py_bool(const SuperStringU32& text);
+
+// The function applied to each code point of the text, the results in order.
+std::vector<std::string> vector_select(const std::u32string& text, const std::function<std::string(char32_t)>& f);
+
 // The function applied to each item, in order.
 template <typename Out, typename In, typename Function>
 std::vector<Out> vector_select(const In& items, Function function) {

@@ -212,6 +212,43 @@ std::u32string u32regex_replace(const std::u32string& text, const u32regex& expr
   return out;
 }
 
+std::u32string u32regex_replace_from(const std::u32string& text, const u32regex& expression,
+                                     const std::function<bool(char32_t)>& canStart,
+                                     const MatchCallbackU32& callback) {
+  std::u32string out;
+  U32MatchResults results;
+  bool replaced = false;
+  size_t copied = 0;
+  size_t position = 0;
+  while (position < text.size()) {
+    if (!canStart(text[position])) {
+      ++position;
+      continue;
+    }
+    // Anchored at this position; the text before it stays visible to
+    // look-behinds and "^", and positions count from the start of the text.
+    boost::match_flag_type flags = boost::match_continuous;
+    if (position > 0) flags |= boost::match_prev_avail;
+    if (!boost::regex_search(text.begin() + static_cast<std::ptrdiff_t>(position), text.end(), results, expression,
+                             flags, text.begin())) {
+      ++position;
+      continue;
+    }
+    results.set_base(text.begin());  // positions count from the start of the text
+    const size_t start = static_cast<size_t>(results[0].first - text.begin());
+    const size_t end = static_cast<size_t>(results[0].second - text.begin());
+    out.append(text, copied, start - copied);
+    const Match match(std::make_unique<Match::_pimpl>(Match::_pimpl{&results}));
+    out += callback(match);
+    copied = end;
+    replaced = true;
+    position = end > start ? end : start + 1;
+  }
+  if (!replaced) return text;
+  out.append(text, copied, std::u32string::npos);
+  return out;
+}
+
 std::vector<std::u32string> u32regex_split(const std::u32string& text, const u32regex& expression) {
   std::vector<std::u32string> pieces;
   U32Iterator pieceStart = text.begin();

@@ -135,6 +135,12 @@ private:
 // copied, each match is replaced by the callback's result.
 std::u32string u32regex_replace(const std::u32string& text, const u32regex& expression,
                                 const MatchCallbackU32& callback);
+// The same replacement, trying a match only at positions whose code point
+// canStart accepts: the result is the same whenever every match of the
+// expression begins with such a code point and no match is empty.
+std::u32string u32regex_replace_from(const std::u32string& text, const u32regex& expression,
+                                     const std::function<bool(char32_t)>& canStart,
+                                     const MatchCallbackU32& callback);
 // The pieces between matches (n matches give n + 1 pieces, empty ones kept;
 // captured groups never appear).
 std::vector<std::u32string> u32regex_split(const std::u32string& text, const u32regex& expression);

@@ -1,0 +1,149 @@
+// Date readers of the German normaliser: "3. Mai" with the ordinal ending the
+// nearest article calls for, and all-digit dates read month, day, year.
+#include <algorithm>
+#include <set>
+
+#include "StringUtils.h"
+#include "engines/de/de_normalizer.h"
+#include "engines/de/pattern_de.h"
+
+namespace lexon::de::normalizer {
+
+const std::vector<std::u32string> traps_months = {
+    U"Januar", U"Februar", U"März",      U"April",   U"Mai",      U"Juni",
+    U"Juli",   U"August",  U"September", U"Oktober", U"November", U"Dezember",
+};
+
+const WordTable traps_months_abbr = {
+    {U"jan", U"Januar"}, {U"jän", U"Januar"}, {U"feb", U"Februar"},  {U"mar", U"März"},
+    {U"apr", U"April"},  {U"jun", U"Juni"},   {U"jul", U"Juli"},     {U"aug", U"August"},
+    {U"sep", U"September"}, {U"okt", U"Oktober"}, {U"nov", U"November"}, {U"dez", U"Dezember"},
+};
+
+const CaseInsensitiveDict<SuperStringU32> contractions = {
+    {"am", "an dem"},        {"ans", "an das"},      {"aufs", "auf das"},     {"beim", "bei dem"},
+    {"fürs", "für das"},     {"hinterm", "hinter dem"}, {"hintern", "hinter den"}, {"hinters", "hinter das"},
+    {"im", "in dem"},        {"ins", "in das"},      {"überm", "über dem"},   {"übern", "über den"},
+    {"übers", "über das"},   {"ums", "um das"},      {"unterm", "unter dem"}, {"untern", "unter den"},
+    {"unters", "unter das"}, {"vom", "von dem"},     {"vorm", "vor dem"},     {"vorn", "vor den"},
+    {"vors", "vor das"},     {"zum", "zu dem"},      {"zun", "zu den"},       {"zr", "zu der"},
+};
+
+const std::vector<std::string> traps_articles = {
+    "am",      "Am",      "ans",     "Ans",     "aufs",    "Aufs",    "beim",    "Beim",    "fürs",   "Fürs",
+    "hinterm", "Hinterm", "hintern", "Hintern", "hinters", "Hinters", "im",      "Im",      "ins",    "Ins",
+    "überm",   "Überm",   "übern",   "Übern",   "übers",   "Übers",   "ums",     "Ums",     "unterm", "Unterm",
+    "untern",  "Untern",  "unters",  "Unters",  "vom",     "Vom",     "vorm",    "Vorm",    "vorn",   "Vorn",
+    "vors",    "Vors",    "zum",     "Zum",     "zun",     "Zun",     "zr",      "Zr",      "der",    "die",
+    "das",     "dem",     "den",     "des",     "ein",     "eine",    "einen",   "einem",   "einer",  "eines",
+};
+
+const CaseInsensitiveDict<SuperStringU32> traps_article_cases = {
+    {"der", "nominative"},  {"die", "nominative"}, {"das", "nominative"},  {"dem", "dative"},
+    {"den", "accusative"},  {"des", "genitive"},   {"ein", "nominative"},  {"eine", "nominative"},
+    {"einen", "accusative"}, {"einem", "dative"},  {"einer", "dative"},    {"eines", "genitive"},
+};
+
+namespace {
+
+// The word's expansion split at every space (empty pieces kept).
+std::vector<SuperStringU32> expansionOf(const SuperStringU32& word) {
+  const SuperStringU32 expanded = map_get_default(contractions, word, word);
+  std::vector<SuperStringU32> pieces;
+  size_t from = 0;
+  for (size_t at = expanded.find(U' '); at != std::u32string::npos; at = expanded.find(U' ', from)) {
+    pieces.emplace_back(expanded.substr(from, at - from));
+    from = at + 1;
+  }
+  pieces.emplace_back(expanded.substr(from));
+  return pieces;
+}
+
+// The article candidates in lower case.
+const std::set<std::u32string>& articleCandidates() {
+  static const std::set<std::u32string> lowered = [] {
+    std::set<std::u32string> out;
+    for (const auto& candidate : traps_articles) out.insert(SuperStringU32(candidate.c_str()).lower());
+    return out;
+  }();
+  return lowered;
+}
+
+}  // namespace
+
+std::vector<SuperStringU32> expand_contractions(const std::vector<SuperStringU32>& words) {
+  std::vector<SuperStringU32> out;
+  for (const auto& word : words) {
+    for (auto& piece : expansionOf(word)) out.push_back(std::move(piece));
+  }
+  return out;
+}
+
+SuperStringU32 find_closest(const std::vector<SuperStringU32>& words, int position,
+                            const std::vector<std::string>& candidates) {
+  std::vector<std::u32string> lowered;
+  lowered.reserve(candidates.size());
+  for (const auto& candidate : candidates) lowered.push_back(SuperStringU32(candidate.c_str()).lower());
+  long best = static_cast<long>(words.size());
+  SuperStringU32 result;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const long distance = static_cast<long>(position) - static_cast<long>(i);
+    if (distance <= 0 || distance >= best) continue;
+    const std::u32string word = words[i].lower();
+    if (std::find(lowered.begin(), lowered.end(), word) == lowered.end()) continue;
+    result = words[i];
+    best = distance;
+  }
+  return result;
+}
+
+SuperStringU32 norm_date(const Match& m, const SuperStringU32& text) {
+  const SuperStringU32 month = m.group("month");
+  const int day = *m.group_int_opt("day");
+
+  // The words before the day are the pieces of the text before it, split at
+  // every single space (empty pieces included); the piece holding the day is
+  // the last one. The article is the nearest candidate before the day in the
+  // list of words with contractions expanded, so only those words are looked
+  // at, from the day backwards, until the first candidate.
+  const size_t dayStart = static_cast<size_t>(m.start("day"));
+  SuperStringU32 article;
+  size_t pieceEnd = text.rfind(U' ', dayStart == 0 ? std::u32string::npos : dayStart - 1);
+  if (dayStart == 0) pieceEnd = std::u32string::npos;
+  while (pieceEnd != std::u32string::npos && article.empty()) {
+    const size_t pieceStart = pieceEnd == 0 ? std::u32string::npos : text.rfind(U' ', pieceEnd - 1);
+    const size_t from = pieceStart == std::u32string::npos ? 0 : pieceStart + 1;
+    const std::vector<SuperStringU32> expansion = expansionOf(SuperStringU32(text.substr(from, pieceEnd - from)));
+    for (auto it = expansion.rbegin(); it != expansion.rend(); ++it) {
+      if (articleCandidates().count(it->lower())) {
+        article = *it;
+        break;
+      }
+    }
+    pieceEnd = pieceStart;
+  }
+  article = article.lower();
+
+  SuperStringU32 caseName(pattern_de_INDIRECT);
+  if (!article.empty()) {
+    if (const SuperStringU32* found = traps_article_cases.find(article.lower())) caseName = *found;
+  }
+
+  const std::string bare = pattern_de::predicative(number_wordsDE(day, "ordinal"));
+  const SuperStringU32 dayWord = pattern_de::attributive(SuperStringU32(StringUtils::u8_to_u32(bare)),
+                                                         SuperStringU32(pattern_de::MALE), caseName, article);
+
+  const std::u32string key = month.lower().rstrip(SuperStringU32(U"."));
+  const auto abbr = traps_months_abbr.find(key);
+  const std::u32string monthWord = abbr == traps_months_abbr.end() ? std::u32string(month) : abbr->second;
+  return SuperStringU32(dayWord + U" " + monthWord);
+}
+
+std::string norm_numeric_date(const Match& m) {
+  const std::string year = number_wordsDE(*m.group_int_opt("year"), "year");
+  const std::string day = number_wordsDE(*m.group_int_opt("day"), "ordinal");
+  const std::string month = StringUtils::u32_to_u8(traps_months.at(*m.group_int_opt("month") - 1));
+  return month + " " + day + " " + year;
+}
+
+}  // namespace lexon::de::normalizer

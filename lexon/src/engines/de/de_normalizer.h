@@ -1,0 +1,100 @@
+#pragma once
+// German text normalisation: one fixed sequence of regular-expression passes
+// that writes numbers, years, clock times, dates, money amounts and
+// measurements out as German words, turns dashes and punctuation into pause
+// commas, marks tokens in capitals with "&%" ... "%&" and removes every
+// character the letter-to-sound step cannot read.
+//
+//   std::string out = lexon::de::normalize(nullptr, "Am 3. Mai um 13:05");
+//
+// The patterns and word tables are built once when the library loads and are
+// only read afterwards, so calls keep no state. Errors are not caught here:
+// invalid UTF-8 raises std::range_error, and errors of the number converter
+// pass to the caller.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SuperStringU32.h"
+#include "lexicon.h"
+#include "re.h"
+
+namespace lexon {
+
+// German number words; to is "cardinal", "ordinal" or "year".
+std::string number_wordsDE(int n, const std::string& to);
+// Digit texts of 10 characters or more are read digit by digit.
+std::string number_wordsDE_int(const std::string& digits, const std::string& to);
+std::string number_wordsDE_double(const std::string& number, const std::string& to);
+
+namespace de {
+
+class DeEngine;
+
+// The written-out form of UTF-8 text (the engine is not read).
+std::string normalize(const DeEngine* engine, const std::string& text);
+
+// Replacement of one run of unreadable characters: the capital-word markers
+// survive only where they still bracket a run of capitals A-Z.
+std::u32string _purge_bad_chars(const std::u32string& text, const Match& run);
+
+extern const RegexWrapper bad_chars_pattern;
+
+namespace normalizer {
+
+using WordTable = std::map<std::u32string, std::u32string>;
+
+extern const RegexWrapper traps_brackets;
+extern const RegexWrapper traps_dashes;
+extern const RegexWrapper traps_hyphens;
+extern const RegexWrapper traps_extra_whitespaces;
+extern const RegexWrapper traps_num_commas;
+extern const RegexWrapper traps_all_caps;
+extern const RegexWrapper traps_ordinal;
+extern const RegexWrapper traps_cardinal_float;
+extern const RegexWrapper traps_cardinal_int;
+extern const RegexWrapper traps_punctuation;
+extern const RegexWrapper traps_years;
+extern const RegexWrapper traps_hours;
+extern const RegexWrapper traps_currency_long;
+extern const RegexWrapper traps_currency;
+extern const RegexWrapper traps_SI;
+extern const RegexWrapper traps_date;
+extern const RegexWrapper traps_numeric_date;
+
+extern const WordTable traps_currency_symbols;
+extern const WordTable traps_currency_abbr;
+extern const WordTable traps_unit_coefficients;
+extern const WordTable traps_exp;
+extern const WordTable traps_units;
+extern const WordTable traps_units_singular;
+
+extern const std::vector<std::u32string> traps_months;
+extern const WordTable traps_months_abbr;
+extern const CaseInsensitiveDict<SuperStringU32> contractions;
+extern const std::vector<std::string> traps_articles;
+extern const CaseInsensitiveDict<SuperStringU32> traps_article_cases;
+inline constexpr const char* pattern_de_INDIRECT = "dative";
+
+// Readers: each returns the text that replaces its match.
+std::u32string norm_years(const Match& m);
+std::u32string norm_hours(const Match& m);
+std::u32string norm_currency_long(const Match& m);
+std::u32string norm_currency(const Match& m);
+std::u32string norm_SI(const Match& m);
+// The text is the whole text of the pass; the match's positions count in it.
+SuperStringU32 norm_date(const Match& m, const SuperStringU32& text);
+std::string norm_numeric_date(const Match& m);
+
+// Contracted prepositions split into preposition and article ("am" -> "an", "dem").
+std::vector<SuperStringU32> expand_contractions(const std::vector<SuperStringU32>& words);
+// The nearest word before position that is one of the candidates (case-insensitive), or "".
+SuperStringU32 find_closest(const std::vector<SuperStringU32>& words, int position,
+                            const std::vector<std::string>& candidates);
+
+// Digits written with a comma: a decimal comma or thousands separators.
+std::u32string norm_num_commas(const Match& m);
+
+}  // namespace normalizer
+}  // namespace de
+}  // namespace lexon

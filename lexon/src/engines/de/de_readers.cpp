@@ -1,0 +1,264 @@
+// Readers of the German normaliser for measurements, years, clock times and
+// money amounts, with their word tables and the German number words.
+#include <algorithm>
+
+#include "StringUtils.h"
+#include "engines/de/de_normalizer.h"
+#include "number_words.h"
+
+namespace lexon {
+
+std::string number_wordsDE(int n, const std::string& to) {
+  return number_words("de", static_cast<long long>(n), to);
+}
+
+std::string number_wordsDE_int(const std::string& digits, const std::string& to) {
+  return number_words_as_int("de", digits, to);
+}
+
+std::string number_wordsDE_double(const std::string& number, const std::string& to) {
+  return number_words_as_double("de", number, to);
+}
+
+namespace de::normalizer {
+
+const WordTable traps_currency_symbols = {
+    {U"$", U"dollars"}, {U"€", U"euros"},    {U"¥", U"yen"},     {U"£", U"pounds"},
+    {U"¢", U"cents"},   {U"₿", U"bitcoins"}, {U"₪", U"shekels"}, {U"₽", U"rubles"},
+};
+
+const WordTable traps_currency_abbr = {
+    {U"USD", U"US dollars"}, {U"EUR", U"euros"},   {U"JPY", U"yen"},     {U"GBP", U"pounds"},
+    {U"ILS", U"shekels"},    {U"NIS", U"shekels"}, {U"RUB", U"rubles"},
+};
+
+const WordTable traps_unit_coefficients = {
+    {U"c", U"centi"}, {U"k", U"kilo"}, {U"M", U"mega"}, {U"G", U"giga"}, {U"m", U"milli"},
+    {U"μ", U"micro"}, {U"n", U"nano"}, {U"p", U"pico"}, {U"h", U"hecto"},
+};
+
+const WordTable traps_exp = {
+    {U"^2", U"im Quadrat"},
+    {U"²", U"im Quadrat"},
+    {U"^3", U"in Würfel geschnitten"},
+    {U"³", U"in Würfel geschnitten"},
+};
+
+const WordTable traps_units = {
+    {U"A", U"Ampere"},
+    {U"Ω", U"Ohm"},
+    {U"C", U"Coulomb"},
+    {U"s", U"Sekunden"},
+    {U"S", U"Siemens"},
+    {U"N", U"Newton"},
+    {U"T", U"Tesla"},
+    {U"F", U"Farad"},
+    {U"G", U"Gauss"},
+    {U"g", U"Gramm"},
+    {U"h", U"Stunden"},
+    {U"J", U"Joule"},
+    {U"K", U"Grad Kelvin"},
+    {U"L", U"Liter"},
+    {U"W", U"Watt"},
+    {U"Wh", U"Wattstunden"},
+    {U"V", U"Volt"},
+    {U"eV", U"Elektronenvolt"},
+    {U"m", U"Meter"},
+    {U"mi", U"Meilen"},
+    {U"H", U"Henry"},
+    {U"Hz", U"Hertz"},
+    {U"l", U"Liter"},
+    {U"lm", U"Lumen"},
+    {U"°", U"Grad"},
+    {U"°C", U"Grad Celsius"},
+    {U"°F", U"Grad Fahrenheit"},
+    {U"°K", U"Grad Kelvin"},
+    {U"dB", U"Dezibel"},
+    {U"Wb", U"Weber"},
+    {U"Pa", U"Pascal"},
+    {U"VA", U"Voltampere"},
+    {U"ft", U"Fuß"},
+    {U"yd", U"Yard"},
+    {U"lb", U"Pfund"},
+    {U"lbf", U"Pfund Kraft"},
+    {U"min", U"Minuten"},
+    {U"in", U"Zoll"},
+    {U"deg", U"Grad"},
+    {U"gal", U"Gallonen"},
+    {U"pps", U"Pfund pro Quadratzoll"},
+    {U"rad", U"Radianten"},
+    {U"var", U"Var"},
+    {U"Nm", U"Newtonmeter"},
+    {U"in.", U"Zoll"},
+};
+
+const WordTable traps_units_singular = {
+    {U"A", U"Ampere"},
+    {U"Ω", U"Ohm"},
+    {U"C", U"Coulomb"},
+    {U"s", U"Sekund"},
+    {U"S", U"Siemens"},
+    {U"N", U"Newton"},
+    {U"T", U"Tesla"},
+    {U"F", U"Farad"},
+    {U"G", U"Gauss"},
+    {U"g", U"Gramm"},
+    {U"h", U"Stunde"},
+    {U"J", U"Joule"},
+    {U"K", U"Grad Kelvin"},
+    {U"L", U"Liter"},
+    {U"W", U"Watt"},
+    {U"Wh", U"Wattstunde"},
+    {U"V", U"Volt"},
+    {U"eV", U"Elektronenvolt"},
+    {U"m", U"Meter"},
+    {U"mi", U"Meil"},
+    {U"H", U"Henry"},
+    {U"Hz", U"Hertz"},
+    {U"l", U"Liter"},
+    {U"lm", U"Lumen"},
+    {U"°", U"Grad"},
+    {U"°C", U"Grad Celsius"},
+    {U"°F", U"Grad Fahrenheit"},
+    {U"°K", U"Grad Kelvin"},
+    {U"dB", U"Dezibel"},
+    {U"Wb", U"Weber"},
+    {U"Pa", U"Pascal"},
+    {U"VA", U"Voltampere"},
+    {U"ft", U"Fuß"},
+    {U"yd", U"Yard"},
+    {U"lb", U"Pfund"},
+    {U"min", U"Minute"},
+    {U"in", U"Zoll"},
+    {U"deg", U"Grad"},
+    {U"gal", U"Gallonen"},
+    {U"pps", U"Pfund pro Quadratzoll"},
+    {U"rad", U"Radiant"},
+    {U"var", U"Var"},
+    {U"Nm", U"Newtonmeter"},
+    {U"in.", U"Zoll"},
+};
+
+namespace {
+
+// A key the table does not hold gives the empty word.
+std::u32string lookup(const WordTable& table, const std::u32string& key) {
+  auto it = table.find(key);
+  return it == table.end() ? std::u32string() : it->second;
+}
+
+std::u32string words(const std::string& utf8) { return StringUtils::u8_to_u32(utf8); }
+
+// Cardinal words of a number text: digits with one optional decimal point.
+// Commas written as thousands separators are dropped before reading, so
+// "1,000" is read as one thousand rather than as its first group.
+std::u32string numberWords(const std::u32string& number) {
+  std::u32string digits;
+  std::copy_if(number.begin(), number.end(), std::back_inserter(digits), [](char32_t c) { return c != U','; });
+  const std::string utf8 = StringUtils::u32_to_u8(digits);
+  if (traps_cardinal_float.match(digits)) return words(number_wordsDE_double(utf8, "cardinal"));
+  return words(number_wordsDE_int(utf8, "cardinal"));
+}
+
+std::u32string optionalGroup(const Match& m, const std::string& name) {
+  const auto group = m.group_opt(name);
+  return group ? std::u32string(*group) : std::u32string();
+}
+
+// Magnitude words of the letter written right after a money amount.
+const WordTable kQuantWords = {
+    {U"K", U"tausend"}, {U"M", U"Millionen"}, {U"B", U"Milliarden"}, {U"T", U"Billionen"},
+};
+
+}  // namespace
+
+std::u32string norm_years(const Match& m) {
+  const int year = *m.group_int_opt();
+  if (year > 2099) return m.group();
+  return words(number_wordsDE(year, "year"));
+}
+
+std::u32string norm_hours(const Match& m) {
+  const auto [hour, minute] = m.group("hhmm").split2(U":");
+  const int hourValue = std::stoi(StringUtils::u32_to_u8(hour));
+  const int minuteValue = std::stoi(StringUtils::u32_to_u8(minute));
+  return words(number_words("de", static_cast<long long>(hourValue % 12), "cardinal")) + U" Uhr " +
+         words(number_words("de", static_cast<long long>(minuteValue), "cardinal"));
+}
+
+std::u32string norm_currency_long(const Match& m) {
+  return numberWords(m.group("number")) + U" " + lookup(traps_currency_abbr, m.group("currency"));
+}
+
+std::u32string norm_currency(const Match& m) {
+  std::u32string out = numberWords(m.group("number")) + U" ";
+  const std::u32string quant = optionalGroup(m, "quant");
+  if (!quant.empty()) out += lookup(kQuantWords, quant) + U" ";
+  const std::u32string longQuant = optionalGroup(m, "long_quant");
+  if (!longQuant.empty()) out += longQuant + U" ";
+  return out + lookup(traps_currency_symbols, m.group("currency"));
+}
+
+std::u32string norm_SI(const Match& m) {
+  const std::u32string numerator = m.group("numerator");
+  const std::u32string numquant = optionalGroup(m, "numquant");
+  const std::u32string denumquant = optionalGroup(m, "denumquant");
+  const std::u32string denumerator = optionalGroup(m, "denumerator");
+  const std::u32string numexp = optionalGroup(m, "numexp");
+  const std::u32string denumexp = optionalGroup(m, "denumexp");
+
+  const std::u32string numberPart = traps_hyphens.sub(std::string(" "), numberWords(m.group("number")));
+
+  SuperStringU32 unitPart;
+  const std::vector<SuperStringU32> pieces = re.split(SuperStringU32(U"\\*|·"), SuperStringU32(numerator));
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    unitPart += U" ";
+    unitPart += i + 1 == pieces.size() ? lookup(traps_units, pieces[i].strip()) : lookup(traps_units_singular, pieces[i]);
+  }
+  unitPart = unitPart.strip();
+
+  const std::u32string prefix = numquant.empty() ? std::u32string() : lookup(traps_unit_coefficients, numquant);
+  const std::u32string exponent = numexp.empty() ? std::u32string() : U" " + lookup(traps_exp, numexp);
+
+  std::u32string denominator;
+  if (!denumerator.empty()) {
+    const std::u32string denExponent = denumexp.empty() ? std::u32string() : U" " + lookup(traps_exp, denumexp);
+    const std::u32string denUnit =
+        denumexp.empty() ? lookup(traps_units, denumerator) : lookup(traps_units_singular, denumerator);
+    const std::u32string denPrefix =
+        denumquant.empty() ? std::u32string() : lookup(traps_unit_coefficients, denumquant);
+    denominator = U" pro " + denPrefix + denUnit + denExponent;
+  }
+  return numberPart + U" " + prefix + unitPart + exponent + denominator;
+}
+
+std::u32string norm_num_commas(const Match& m) {
+  const std::u32string run = m.group();
+  // Commas and points after the last digit belong to the sentence, not the number.
+  const size_t lastDigit = run.find_last_of(U"0123456789");
+  const std::u32string number = run.substr(0, lastDigit + 1);
+  const std::u32string tail = run.substr(lastDigit + 1);
+  const size_t commas = std::count(number.begin(), number.end(), U',');
+  const bool hasPoint = number.find(U'.') != std::u32string::npos;
+  std::u32string out;
+  if (hasPoint || commas > 1) {
+    // Commas as thousands separators: every group after a comma has three digits.
+    bool grouped = true;
+    const auto pieces = SuperStringU32(number).split(SuperStringU32(U","));
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      const std::u32string digits = pieces[i].substr(0, pieces[i].find(U'.'));
+      if (digits.size() != 3 || (i + 1 < pieces.size() && pieces[i].find(U'.') != std::u32string::npos))
+        grouped = false;
+    }
+    if (!grouped) return run;
+    for (char32_t c : number)
+      if (c != U',') out += c;
+  } else {
+    // One comma: the German decimal mark.
+    for (char32_t c : number) out += c == U',' ? U'.' : c;
+  }
+  return out + tail;
+}
+
+}  // namespace de::normalizer
+}  // namespace lexon
