@@ -95,6 +95,9 @@ int main(int argc, char** argv) {
   for (const char* d : {"ipc", "common/Talvex", "roaming", "voices"}) fs::create_directories(root / d);
   fs::permissions(root / "ipc", fs::perms::owner_all, fs::perm_options::replace);
   setenv("TALVEX_IPC_DIR", (root / "ipc").c_str(), 1);
+  // The front end's languages speak through liblexon's stand-in engine until
+  // their engines are built.
+  setenv("TALVEX_LEXON_STANDIN_ENGINE", "all", 0);
   setenv("TALVEX_COMMON_DIR", (root / "common").c_str(), 1);
   setenv("TALVEX_ROAMING_DIR", (root / "roaming").c_str(), 1);
   // Neither side may answer from an audio cache.
