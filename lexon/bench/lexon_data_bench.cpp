@@ -15,7 +15,7 @@
 #include "G2P_CRF.h"
 #include "data_utils.h"
 #include "pos_tagger.h"
-#include "../tests/lexon_data/fixtures.h"
+#include "lexon_fixtures.h"
 
 namespace {
 

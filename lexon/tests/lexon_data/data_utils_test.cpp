@@ -6,7 +6,7 @@
 
 #include "StringUtils.h"
 #include "data_utils.h"
-#include "fixtures.h"
+#include "lexon_fixtures.h"
 
 using lexon_fixtures::ScratchDir;
 using Rows = std::vector<std::vector<std::string>>;

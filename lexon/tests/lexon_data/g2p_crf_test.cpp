@@ -8,7 +8,7 @@
 
 #include "G2P_CRF.h"
 #include "data_utils.h"
-#include "fixtures.h"
+#include "lexon_fixtures.h"
 
 using lexon::crf::G2P_CRF;
 using lexon_fixtures::ScratchDir;

@@ -6,7 +6,7 @@
 
 #include "StringUtils.h"
 #include "data_utils.h"
-#include "fixtures.h"
+#include "lexon_fixtures.h"
 #include "lexicon.h"
 
 using lexon_fixtures::lexdict;

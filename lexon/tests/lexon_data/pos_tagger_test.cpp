@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "data_utils.h"
-#include "fixtures.h"
+#include "lexon_fixtures.h"
 #include "pos_tagger.h"
 
 using lexon::FeatureBag;

@@ -1,5 +1,5 @@
 #pragma once
-// Fixture makers of the lexon_data tests and benchmarks: a scratch resources
+// Fixture makers of the lexon tests, benchmarks and the fixture generator: a scratch resources
 // folder, ".lexdict" and tagger-weight files, and small letter-to-sound
 // models trained on the spot with CRFsuite's own trainer.
 #include <crfsuite_api.hpp>
