@@ -126,6 +126,7 @@ TEST(RegexLongRuns, ResultsMatchTheStandardEngine) {
         "\\$\\^\\.\\*", "(?=(\\d))\\d\\d", "\\d(?!\\d)", "[.!?]", "\\w+", "\\W\\W", "\\S+",
         "[\\s,]+", "\\v|\\f", "a{2}", "a{2,}?", "\\D{1,3}", "[^\\n]+", "\\n.", "(\\w)(\\d)?",
         "\\\\", "\\/", "ab(?:cd|c)d", "\\d{2,4}\\b", "[{}]+", "\\}", "\\]",
+        "[\xD7\x90\xD7\x91]+", "\xD7\x90+", "[^\xD7]+", "(a)\\1|b", "[\xD7\x90-\xD7\xAA]",
     });
     const std::vector<std::string> texts = {
         "",
