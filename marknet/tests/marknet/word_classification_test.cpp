@@ -6,9 +6,7 @@
 
 #include "NativeDiacritizer.h"
 #include "PointedNumberWords.h"
-#include "PointedToIpa.h"
 #include "WordClassification.h"
-#include "WrittenPoints.h"
 #include "hebrew_letters.h"
 
 using namespace hebrew;
@@ -119,11 +117,11 @@ TEST(WordClassification, ConvertWord) {
 TEST(WordClassification, WrittenPointsTakeThePointedPathBeforeTheDictionary) {
     ASSERT_FALSE(mkn::diacritizer.loaded);  // the word keeps the writer's points
     const std::string word = SHIN + SHIN_DOT + QAMATS + LAMED + HOLAM + FINAL_MEM;
-    const std::string expectedIpa = marknet::applyWrittenPoints(marknet::pointedToIpa(word), word);
-    ASSERT_FALSE(expectedIpa.empty());
     const mkn::WordDictionary overrides = {{word, "dictionary"}};
-    EXPECT_EQ(convertWord(word, {}, overrides, {}), markup(word, expectedIpa));
-    EXPECT_EQ(expectedIpa.find("dictionary"), std::string::npos);
+    EXPECT_EQ(convertWord(word, {}, overrides, {}), markup(word, "\u0283al\u02C8om"));
+    // a written hiriq wins over the reading of the letters
+    const std::string other = LAMED + HIRIQ + MEM;
+    EXPECT_EQ(convertWord(other, {}, {}, {}), markup(other, "l\u02C8im"));
 }
 
 }  // namespace
