@@ -18,7 +18,6 @@ const mkn::WordDictionary kLexicon = {
     {"NASA", "n\u02C8\u00E6s\u0259"},
     {"TV", "t\u02CCi\u02D0v\u02C8i\u02D0"},
     {"BIKE", "b\u02C8a\u026Ak"},
-    {"CHURCH", "t\u0361\u0283\u02C8\u025Dt\u0361\u0283"},
     {"EMPTY", ""},
 };
 
