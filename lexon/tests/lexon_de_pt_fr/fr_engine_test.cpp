@@ -6,7 +6,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,6 +57,8 @@ struct Calls {
   std::vector<std::string> initializePaths;
   std::vector<bool> quebecFlags;
   bool answerNull = false;  // phoneticize answers null without an error, libspellnet untouched
+  std::optional<std::string> answer;  // phoneticize answers this, libspellnet untouched
+  void* answered = nullptr;           // the copy handed out for answer
 };
 
 Calls calls;
@@ -71,15 +76,22 @@ bool cSpellnet_InitializeFromFile(const char* path) {
 char* cSpellnet_PhoneticizeUTF8(const char* text, bool quebec, int* err) {
   ++calls.phoneticize;
   calls.quebecFlags.push_back(quebec);
-  if (calls.answerNull) {
+  if (calls.answerNull || calls.answer) {
     if (err) *err = 0;
-    return nullptr;
+    if (!calls.answer) return nullptr;
+    calls.answered = strdup(calls.answer->c_str());
+    return static_cast<char*>(calls.answered);
   }
   return real().phoneticize(text, quebec, err);
 }
 
 void cSpellnet_Free(void* p) {
   ++calls.free;
+  if (p && p == calls.answered) {
+    std::free(p);
+    calls.answered = nullptr;
+    return;
+  }
   real().free(p);
 }
 
@@ -187,6 +199,25 @@ TEST_F(FrenchEngines, NormalisingGivesNothingAndANullAnswerIsSilence) {
   calls.answerNull = true;
   EXPECT_EQ(phoneticize("Tu dis", "fr_fr_ipa"), (Outcome{"", LEXON_OK}));
   EXPECT_EQ(calls.free, 1);  // only the normalising call's string
+}
+
+TEST_F(FrenchEngines, IpaIsPassedOnAsItComesAndBrokenUtf8IsRefused) {
+  initialise(resources_->string());
+  lexon_EnableLanguage("fr_ca_ipa");
+  struct Case {
+    const char* ipa;
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"  bɔ̃ʒuʁ   lə mɔ̃d ", {"bɔ̃ʒuʁ lə mɔ̃d", LEXON_OK}},  // liblexon's own clean-up only
+      {"bɔ\xCC", {"<null>", LEXON_ERR_FAILED}},             // cut inside a character
+      {"a\xFFb", {"<null>", LEXON_ERR_FAILED}},
+  };
+  for (const Case& c : cases) {
+    calls.answer = c.ipa;
+    EXPECT_EQ(phoneticize("Bonjour le monde", "fr_ca_ipa"), c.expected) << c.ipa;
+    EXPECT_EQ(calls.answered, nullptr) << "not released: " << c.ipa;
+  }
 }
 
 TEST_F(FrenchEngines, AFailedStartIsReportedAndLeavesNothingStarted) {
