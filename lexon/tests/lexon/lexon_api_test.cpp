@@ -386,9 +386,12 @@ TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
   setenv("TALVEX_LEXON_STANDIN_ENGINE", "all", 1);
   api_.finalize();
   api_.initialize("resources.dat");
-  // zh_cn has its real engine, which finds no resources here.
+  // zh_cn, pt_br and pt_br_ipa have their real engines, which find no
+  // resources here: loading stops at pt_br.
+  bool beforePortuguese = true;
   for (const char* name : kAllLanguagesInByteOrder) {
-    EXPECT_EQ(phoneticize("a", name).err, std::string(name) == "zh_cn" ? LEXON_ERR_NOT_LOADED : LEXON_OK) << name;
+    if (std::string(name) == "pt_br") beforePortuguese = false;
+    EXPECT_EQ(phoneticize("a", name).err, beforePortuguese ? LEXON_OK : LEXON_ERR_NOT_LOADED) << name;
   }
 }
 
