@@ -96,6 +96,13 @@ TEST_F(PtConverters, Percentages) {
                    });
 }
 
+TEST_F(PtConverters, EntryPointOfTheMoneyStage) {
+  const Converter entry = [](const SuperStringU32& t, const std::string& l) {
+    return MonetaryValueConverter::currency_main(t, l);
+  };
+  expectAll(entry, {{"R$ 2,50 e 5%", "dois reais e cinquenta centavos e cinco por cento"}});
+}
+
 TEST_F(PtConverters, HugeAmountOfMoneyIsAnError) {
   EXPECT_THROW(run(money, "R$ 99999999999999999999", "pt_br"), std::invalid_argument);
 }
