@@ -45,12 +45,6 @@ void registerEngine() {
 }
 }  // namespace es
 
-namespace pt {
-void registerEngine() {
-  for (const char* name : {"pt_br", "pt_br_ipa"}) registerUnbuilt(name);
-}
-}  // namespace pt
-
 namespace he_il {
 void registerEngine() {
   for (const char* name : {"he_il", "he_il_ipa"}) registerUnbuilt(name);

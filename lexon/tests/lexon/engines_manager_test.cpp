@@ -162,7 +162,7 @@ TEST_F(Registry, InitialisationRegistersTheFifteenNamesModuleByModule) {
   options.dataPath = nullptr;  // counts as ""
   lexon_InitializeEx(&options);
   const std::vector<std::string> expected = {"en_us", "en_us_ipa", "en_uk", "en_uk_ipa", "es_us",
-                                             "es_us_ipa", "pt_br", "pt_br_ipa", "he_il", "he_il_ipa"};
+                                             "es_us_ipa", "he_il", "he_il_ipa"};
   EXPECT_EQ(lexon::unbuiltLanguages(), expected);
   // The built engines register their real factories, which need a data path.
   struct Built {
@@ -172,6 +172,8 @@ TEST_F(Registry, InitialisationRegistersTheFifteenNamesModuleByModule) {
   const Built built[] = {{"zh_cn", "data path must be provided"},
                          {"de", "data path must be provided"},
                          {"de_ipa", "data path must be provided"},
+                         {"pt_br", "data path must be provided"},
+                         {"pt_br_ipa", "data path must be provided"},
                          {"fr_fr_ipa", "libspellnet could not load its model from ||"},
                          {"fr_ca_ipa", "libspellnet could not load its model from ||"}};
   for (const Built& b : built) {

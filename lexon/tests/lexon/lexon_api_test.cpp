@@ -373,7 +373,7 @@ TEST_F(LexonApi, FinalizeUnloadsButKeepsTheRegistry) {
 TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
   // The built engines before es_us read the fixture's resources; the
   // stand-in serves every other language but es_us, whose factory raises.
-  lexon_fixtures::FixtureFolder resources({"de", "fr_fr_ipa"});
+  lexon_fixtures::FixtureFolder resources({"de", "fr_fr_ipa", "pt_br"});
   std::string allButSpanish;
   for (const char* name : kAllLanguagesInByteOrder) {
     if (std::string(name) != "es_us") allButSpanish += std::string(allButSpanish.empty() ? "" : ",") + name;
