@@ -63,10 +63,4 @@ void registerEngine() {
 }
 }  // namespace pt
 
-namespace he_il {
-void registerEngine() {
-  for (const char* name : {"he_il", "he_il_ipa"}) registerUnbuilt(name);
-}
-}  // namespace he_il
-
 }  // namespace lexon
