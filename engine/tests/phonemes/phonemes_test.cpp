@@ -17,6 +17,12 @@ namespace {
 
 namespace ph = talvexengine::phonemes;
 
+// The resources of liblexon's built engines (Hebrew): the fixture folder.
+std::string lexonFixture() {
+  const char* dir = std::getenv("TALVEX_LEXON_FIXTURE_DIR");
+  return dir ? dir : "resources.dat";
+}
+
 // Hook that answers with the text it holds in userData (null userData: declines).
 struct HookReply {
   const char* phonemes;  // null: answer true but leave the result null
@@ -51,7 +57,7 @@ size_t occurrences(const std::string& text, const std::string& part) {
 class Phonemes : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    ph::initialize("resources.dat", false);
+    ph::initialize(lexonFixture(), false);
     ASSERT_GT(espeak_wrapper_Initialize(), 0);
   }
   static void TearDownTestSuite() { ph::finalize(); }
@@ -174,14 +180,14 @@ TEST_F(Phonemes, UnsupportedLanguageLogsEveryTimeAndLeavesNothingLoaded) {
 }
 
 TEST_F(Phonemes, HebrewVoiceLanguageAsksForHeIl) {
-  EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false), "_ ʃ a l ˈo m _ ʔ o l ˈa m . _");
+  EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false), "_ Sa.lom .Ao#lam _");  // the fixture's readings
   EXPECT_EQ(ph::loadedLanguage, "he_il");
 }
 
 TEST_F(Phonemes, WarmUpLoadsTheLanguageOnceAheadOfUse) {
   testing::internal::CaptureStderr();
   ph::warmupEngineInBackground("he");
-  EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false), "_ ʃ a l ˈo m _ ʔ o l ˈa m . _");
+  EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false), "_ Sa.lom .Ao#lam _");  // the fixture's readings
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(occurrences(log, "Initializing lexon language he_il\n"), 1u) << log;
   EXPECT_NE(log.find("[talvex/bg] [phonemes] Load in background"), std::string::npos) << log;

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "he_il_fixture.h"
 #include "lexon.h"
+#include "lexon_fixtures.h"
 
 namespace {
 
@@ -382,10 +384,15 @@ TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
     if (std::string(name) == "es_us") beforeFailure = false;
     EXPECT_EQ(phoneticize("a", name).err, beforeFailure ? LEXON_OK : LEXON_ERR_NOT_LOADED) << name;
   }
-  // lexon_Initialize loads every language too.
+  // lexon_Initialize loads every language too; the Hebrew engines read the
+  // fixture resources.
   setenv("TALVEX_LEXON_STANDIN_ENGINE", "all", 1);
   api_.finalize();
-  api_.initialize("resources.dat");
+  lexon_fixtures::ScratchDir resources;
+  he_il_fixture::write(resources.path());
+  testing::internal::CaptureStderr();
+  api_.initialize(resources.path().string().c_str());
+  testing::internal::GetCapturedStderr();
   // zh_cn has its real engine, which finds no resources here.
   for (const char* name : kAllLanguagesInByteOrder) {
     EXPECT_EQ(phoneticize("a", name).err, std::string(name) == "zh_cn" ? LEXON_ERR_NOT_LOADED : LEXON_OK) << name;
