@@ -141,7 +141,8 @@ inline std::string letterToSoundTree() {
   };
   CartSpec cart;
   cart.properties = "lowercase=true\ncontext=1\nname=he_il fixture";
-  cart.definition.byteFeatures = {{"letter-1", letters}, {"letter", letters}, {"letter+1", letters}, {"predicted-string", predicted}};
+  cart.definition.byteFeatures = {
+      {"letter-1", letters}, {"letter", letters}, {"letter+1", letters}, {"predicted-string", predicted}};
   // Leaves: 0 nothing, 1 stressed a, then one per letter in value order.
   cart.leaves.push_back({TextScore, {code(predicted, "||")}, {1.0f}});
   cart.leaves.push_back({TextScore, {code(predicted, "|a1|")}, {1.0f}});

@@ -22,7 +22,8 @@ TEST(PhonemesPreloaded, NoLanguageIsLoadedOrUnloadedPerRequest) {
   EXPECT_TRUE(ph::allLanguagesPreloaded);
   EXPECT_EQ(ph::generatePhonemes("en_us", 0, "Hello world.", nullptr, false), "_ h ə l ˈoʊ _ w ˈɝ l d . _");
   EXPECT_EQ(ph::generatePhonemes("de", 0, "Hallo Welt.", nullptr, false), "_ h ˈa l o _ v ˈɛ l t . _");
-  EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false), "_ Sa.lom .Ao#lam _");  // the fixture's readings
+  EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false),
+            "_ Sa.lom .Ao#lam _");  // the fixture's readings
   ph::finalize();
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("[talvex/phonemes] Preloading all languages...\n"), std::string::npos) << log;

@@ -180,14 +180,16 @@ TEST_F(Phonemes, UnsupportedLanguageLogsEveryTimeAndLeavesNothingLoaded) {
 }
 
 TEST_F(Phonemes, HebrewVoiceLanguageAsksForHeIl) {
-  EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false), "_ Sa.lom .Ao#lam _");  // the fixture's readings
+  EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false),
+            "_ Sa.lom .Ao#lam _");  // the fixture's readings
   EXPECT_EQ(ph::loadedLanguage, "he_il");
 }
 
 TEST_F(Phonemes, WarmUpLoadsTheLanguageOnceAheadOfUse) {
   testing::internal::CaptureStderr();
   ph::warmupEngineInBackground("he");
-  EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false), "_ Sa.lom .Ao#lam _");  // the fixture's readings
+  EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false),
+            "_ Sa.lom .Ao#lam _");  // the fixture's readings
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(occurrences(log, "Initializing lexon language he_il\n"), 1u) << log;
   EXPECT_NE(log.find("[talvex/bg] [phonemes] Load in background"), std::string::npos) << log;

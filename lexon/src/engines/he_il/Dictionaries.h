@@ -43,7 +43,9 @@ struct MainDict {
   // The word's readings, or null when the word (or the key) is absent or empty.
   const _tagMainTreeNodeValue* Lookup(const std::u16string& word) const;
   uint8_t EntryCount(const _tagMainTreeNodeValue* node) const;
-  const_iterator begin(const _tagMainTreeNodeValue* node) const { return {this, node, node && EntryCount(node) > 0 ? 0 : -1}; }
+  const_iterator begin(const _tagMainTreeNodeValue* node) const {
+    return {this, node, node && EntryCount(node) > 0 ? 0 : -1};
+  }
   const_iterator end(const _tagMainTreeNodeValue* node) const { return {this, node, -1}; }
 };
 

@@ -117,7 +117,8 @@ Items readItem(const std::u16string& t, const NumbersDict& masculine, const Numb
       }
       if (day != 0) {
         readDate(items, masculine, day, month);
-        if (auto y = feminine.find(c.size() == 2 ? u"20" + c : c)) SplitAndAppend(items, StringUtils::stringUTF8_to_wstring(*y));
+        if (auto y = feminine.find(c.size() == 2 ? u"20" + c : c))
+          SplitAndAppend(items, StringUtils::stringUTF8_to_wstring(*y));
       } else {
         num(a);
         items.push_back(u" kav na.tuy ");
