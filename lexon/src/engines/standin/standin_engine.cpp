@@ -35,8 +35,6 @@ const std::map<std::pair<std::string, std::string>, std::string>& knownTexts() {
       {{"en_uk", "Hello world."}, "h ə l ˈəʊ _ w ˈɜː l d ."},
       {{"es_us", "Hola mundo."}, "ˈo l a _ m ˈu n d o ."},
       {{"de", "Hallo Welt."}, "h ˈa l o _ v ˈɛ l t ."},
-      {{"he_il", "שלום עולם."}, "ʃ a l ˈo m _ ʔ o l ˈa m ."},
-      {{"he_il_ipa", "שלום עולם."}, "ʃ a l ˈo m _ ʔ o l ˈa m ."},
   };
   return table;
 }
