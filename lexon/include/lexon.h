@@ -28,7 +28,8 @@
  * Tests and the demo only: when TALVEX_LEXON_STANDIN_ENGINE is set at
  * lexon_InitializeEx ("all", or a comma-separated list of names), a stand-in
  * engine (known texts, otherwise letter-by-letter spelling) is registered
- * under the selected languages whose engine is not built.
+ * under the selected languages whose engine is not built, and under listed
+ * names the library does not know (test languages).
  *
  * Threads: only the phoneticize, normalise and process functions take the
  * library's lock. Initialising, enabling, disabling, finalising and the

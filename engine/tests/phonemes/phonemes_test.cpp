@@ -1,5 +1,5 @@
-// Phoneme generation over liblexon (the build's liblexon, German from the
-// resources lexon-make-fixture writes) and the eSpeak phonemizer: framing,
+// Phoneme generation over liblexon (the build's liblexon over its fixture
+// folder) and the eSpeak phonemizer: framing,
 // smoothing, the hook, language switching and its log lines.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "../../../lexon/tools/fixture_folder.h"
 #include "StringUtils.h"
 #include "phonemes/EspeakPhonemizer.h"
 #include "phonemes/Phonemes.h"
@@ -18,6 +17,12 @@
 namespace {
 
 namespace ph = talvexengine::phonemes;
+
+// The resources of liblexon's built engines: the build's fixture folder.
+std::string lexonFixture() {
+  const char* dir = std::getenv("TALVEX_LEXON_FIXTURE_DIR");
+  return dir ? dir : "resources.dat";
+}
 
 // Hook that answers with the text it holds in userData (null userData: declines).
 struct HookReply {
@@ -53,20 +58,12 @@ size_t occurrences(const std::string& text, const std::string& part) {
 class Phonemes : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    resources_ = new lexon_fixtures::FixtureFolder({"de"});
-    ph::initialize(resources_->string(), false);
+    ph::initialize(lexonFixture(), false);
     ASSERT_GT(espeak_wrapper_Initialize(), 0);
   }
-  static void TearDownTestSuite() {
-    ph::finalize();
-    delete resources_;
-    resources_ = nullptr;
-  }
-  static lexon_fixtures::FixtureFolder* resources_;
+  static void TearDownTestSuite() { ph::finalize(); }
   void SetUp() override { ph::unloadPhonemeEngine(); }
 };
-
-lexon_fixtures::FixtureFolder* Phonemes::resources_ = nullptr;
 
 TEST_F(Phonemes, FixLangNameTurnsOnlyHeIntoHeIl) {
   struct Case {
@@ -184,14 +181,16 @@ TEST_F(Phonemes, UnsupportedLanguageLogsEveryTimeAndLeavesNothingLoaded) {
 }
 
 TEST_F(Phonemes, HebrewVoiceLanguageAsksForHeIl) {
-  EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false), "_ ʃ a l ˈo m _ ʔ o l ˈa m . _");
+  EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false),
+            "_ Sa.lom .Ao#lam _");  // the fixture's readings
   EXPECT_EQ(ph::loadedLanguage, "he_il");
 }
 
 TEST_F(Phonemes, WarmUpLoadsTheLanguageOnceAheadOfUse) {
   testing::internal::CaptureStderr();
   ph::warmupEngineInBackground("he");
-  EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false), "_ ʃ a l ˈo m _ ʔ o l ˈa m . _");
+  EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false),
+            "_ Sa.lom .Ao#lam _");  // the fixture's readings
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(occurrences(log, "Initializing lexon language he_il\n"), 1u) << log;
   EXPECT_NE(log.find("[talvex/bg] [phonemes] Load in background"), std::string::npos) << log;

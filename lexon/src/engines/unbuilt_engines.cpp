@@ -45,10 +45,4 @@ void registerEngine() {
 }
 }  // namespace es
 
-namespace he_il {
-void registerEngine() {
-  for (const char* name : {"he_il", "he_il_ipa"}) registerUnbuilt(name);
-}
-}  // namespace he_il
-
 }  // namespace lexon

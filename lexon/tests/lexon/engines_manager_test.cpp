@@ -161,8 +161,7 @@ TEST_F(Registry, InitialisationRegistersTheFifteenNamesModuleByModule) {
   lexon_InitOptions options{};
   options.dataPath = nullptr;  // counts as ""
   lexon_InitializeEx(&options);
-  const std::vector<std::string> expected = {"en_us", "en_us_ipa", "en_uk", "en_uk_ipa", "es_us",
-                                             "es_us_ipa", "he_il", "he_il_ipa"};
+  const std::vector<std::string> expected = {"en_us", "en_us_ipa", "en_uk", "en_uk_ipa", "es_us", "es_us_ipa"};
   EXPECT_EQ(lexon::unbuiltLanguages(), expected);
   // The built engines register their real factories, which need a data path.
   struct Built {
@@ -174,6 +173,8 @@ TEST_F(Registry, InitialisationRegistersTheFifteenNamesModuleByModule) {
                          {"de_ipa", "data path must be provided"},
                          {"pt_br", "data path must be provided"},
                          {"pt_br_ipa", "data path must be provided"},
+                         {"he_il", "data path must be provided"},
+                         {"he_il_ipa", "data path must be provided"},
                          {"fr_fr_ipa", "libspellnet could not load its model from ||"},
                          {"fr_ca_ipa", "libspellnet could not load its model from ||"}};
   for (const Built& b : built) {

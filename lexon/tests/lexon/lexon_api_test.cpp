@@ -19,6 +19,7 @@
 
 #include "fixture_folder.h"
 #include "lexon.h"
+#include "lexon_fixtures.h"
 
 namespace {
 
@@ -291,8 +292,8 @@ TEST_F(LexonApi, TypographicCharactersReachTheEngineAsAscii) {
 }
 
 TEST_F(LexonApi, PhonemesAreCleanedAfterTheEngine) {
-  initialise("all");
-  api_.enable("he_il");
+  initialise("all,xx_standin");
+  api_.enable("xx_standin");
   struct Case {
     const char* engineOutput;
     const char* expected;
@@ -309,16 +310,16 @@ TEST_F(LexonApi, PhonemesAreCleanedAfterTheEngine) {
       {"a  _b", "a _b"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(phoneticize((std::string("phonemes:") + c.engineOutput).c_str(), "he_il"),
+    EXPECT_EQ(phoneticize((std::string("phonemes:") + c.engineOutput).c_str(), "xx_standin"),
               (Outcome{c.expected, LEXON_OK}))
         << '"' << c.engineOutput << '"';
   }
 }
 
 TEST_F(LexonApi, ProcessReportsEveryStageInOrder) {
-  initialise("all");
-  api_.enable("he_il");
-  lexon_ProcessOptions options{"HE-IL"};
+  initialise("all,xx_standin");
+  api_.enable("xx_standin");
+  lexon_ProcessOptions options{"XX-STANDIN"};
   int err = -1;
   const char* text = "phonemes:  \u2018a\u2019  _ b \u200D ";
   lexon_ProcessOutput* output = api_.process(text, &options, &err);
@@ -339,7 +340,7 @@ TEST_F(LexonApi, ProcessReportsEveryStageInOrder) {
   api_.freeOutput(output);
 
   // The same phonemes as phoneticizing, and the same error codes.
-  EXPECT_EQ(phoneticize(text, "he_il"), (Outcome{"'a' _ b", LEXON_OK}));
+  EXPECT_EQ(phoneticize(text, "xx_standin"), (Outcome{"'a' _ b", LEXON_OK}));
   EXPECT_EQ(api_.process(nullptr, &options, &err), nullptr);
   EXPECT_EQ(err, LEXON_ERR_FAILED);
   EXPECT_EQ(api_.process("a\xFF", &options, &err), nullptr);
@@ -352,28 +353,28 @@ TEST_F(LexonApi, ProcessReportsEveryStageInOrder) {
 }
 
 TEST_F(LexonApi, FinalizeUnloadsButKeepsTheRegistry) {
-  initialise("all");
-  api_.enable("es_us");
-  api_.enable("he_il");
-  EXPECT_EQ(phoneticize("Hola mundo.", "es_us"), (Outcome{"ˈo l a _ m ˈu n d o .", LEXON_OK}));
-  api_.disable(" ES-US ");
-  EXPECT_EQ(phoneticize("Hola mundo.", "es_us").err, LEXON_ERR_NOT_LOADED);
-  EXPECT_EQ(phoneticize("שלום עולם.", "he_il").err, LEXON_OK);
+  initialise("all,xx_standin,yy_standin");
+  api_.enable("yy_standin");
+  api_.enable("xx_standin");
+  EXPECT_EQ(phoneticize("phonemes:b", "yy_standin"), (Outcome{"b", LEXON_OK}));
+  api_.disable(" YY-STANDIN ");
+  EXPECT_EQ(phoneticize("phonemes:b", "yy_standin").err, LEXON_ERR_NOT_LOADED);
+  EXPECT_EQ(phoneticize("phonemes:a", "xx_standin").err, LEXON_OK);
   api_.disableAll();
-  EXPECT_EQ(phoneticize("שלום עולם.", "he_il").err, LEXON_ERR_NOT_LOADED);
+  EXPECT_EQ(phoneticize("phonemes:a", "xx_standin").err, LEXON_ERR_NOT_LOADED);
 
-  api_.enable("es_us");
+  api_.enable("yy_standin");
   api_.finalize();
-  EXPECT_EQ(phoneticize("Hola mundo.", "es_us").err, LEXON_ERR_NOT_LOADED);
-  EXPECT_TRUE(api_.isSupported("es_us"));
-  api_.enable("es_us");  // no new initialisation
-  EXPECT_EQ(phoneticize("Hola mundo.", "es_us"), (Outcome{"ˈo l a _ m ˈu n d o .", LEXON_OK}));
+  EXPECT_EQ(phoneticize("phonemes:b", "yy_standin").err, LEXON_ERR_NOT_LOADED);
+  EXPECT_TRUE(api_.isSupported("yy_standin"));
+  api_.enable("yy_standin");  // no new initialisation
+  EXPECT_EQ(phoneticize("phonemes:b", "yy_standin"), (Outcome{"b", LEXON_OK}));
 }
 
 TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
   // The built engines before es_us read the fixture's resources; the
   // stand-in serves every other language but es_us, whose factory raises.
-  lexon_fixtures::FixtureFolder resources({"de", "fr_fr_ipa", "pt_br"});
+  lexon_fixtures::FixtureFolder resources({"de", "fr_fr_ipa", "pt_br", "he_il"});
   std::string allButSpanish;
   for (const char* name : kAllLanguagesInByteOrder) {
     if (std::string(name) != "es_us") allButSpanish += std::string(allButSpanish.empty() ? "" : ",") + name;

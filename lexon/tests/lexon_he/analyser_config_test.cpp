@@ -10,8 +10,8 @@
 #include <string>
 
 #include "CTTSEngine.h"
-#include "he_dict_fixtures.h"
 #include "he_fixtures.h"
+#include "he_il_fixture.h"
 #include "talvex_vfs_loader.h"
 
 using namespace lexon::he_il;
@@ -41,25 +41,7 @@ private:
   fs::path dir_;
 };
 
-std::map<std::string, std::string> resources() {
-  he_dict_fixtures::MainDictSpec dict;
-  dict.tags = {u"NN"};
-  dict.words[u"\u05D0\u05D1"] = {{0, 0, "a.av"}};
-  he_fixtures::PosModelSpec model;
-  model.outcomes = {"NN", "VB"};
-  model.patterns = {"1 0"};
-  model.predicates = {"w=a"};
-  model.parameters = {0.5};
-  return {
-      {"major_dict.bin", dict.write()},
-      {"numbers_M.bin", he_dict_fixtures::numbersImage({{1, "ehad"}, {2, "shnaim"}})},
-      {"numbers_F.bin", he_dict_fixtures::numbersImage({{1, "ahat"}, {2, "shtaim"}})},
-      {"allophones.xml", "<allophones/>"},
-      {"lts-model.lts", "tree"},
-      {"pos-settings.properties", "context=2\n"},
-      {"pos.model", model.write()},
-  };
-}
+std::map<std::string, std::string> resources() { return he_il_fixture::resources(); }
 
 std::string configureError(const Archive& archive) {
   CTTSEngine engine(48000, 1.0);
@@ -79,15 +61,19 @@ TEST(AnalyserConfigure, ReadsDictionariesAndModel) {
   CTTSEngine engine(48000, 1.0);
   ASSERT_EQ(engine.Configure(archive.root()), 1);
   ASSERT_NE(engine.MainDictionary(), nullptr);
-  const auto* value = MainTreeLookup(*engine.MainDictionary(), u"\u05D0\u05D1");
+  const auto* value = MainTreeLookup(*engine.MainDictionary(), he_il_fixture::kShalom.c_str());
   ASSERT_NE(value, nullptr);
   const MainDict& d = *engine.MainDictionary();
-  EXPECT_STREQ(MainTreeValueDictEntryPhonemes(d.image, d.size, value, 0), "a.av");
-  EXPECT_STREQ(NumbersTreeLookup(*engine.MasculineNumbers(), 2), "shnaim");
-  EXPECT_STREQ(NumbersTreeLookup(*engine.FeminineNumbers(), 2), "shtaim");
+  EXPECT_STREQ(MainTreeValueDictEntryPhonemes(d.image, d.size, value, 0), he_il_fixture::kShalomReading);
+  EXPECT_EQ(NumbersTreeLookup(*engine.MasculineNumbers(), 2), he_il_fixture::numberReading(2, true));
+  EXPECT_EQ(NumbersTreeLookup(*engine.FeminineNumbers(), 2), he_il_fixture::numberReading(2, false));
   ASSERT_NE(engine.PosModel(), nullptr);
   EXPECT_EQ(engine.PosModel()->Manifest().at(u"context"), u"2");
   EXPECT_NE(engine.Tagger(), nullptr);
+  // The letter-to-sound rules come from the fourth and fifth resources.
+  ASSERT_NE(engine.LetterToSound(), nullptr);
+  EXPECT_EQ(engine.LetterToSound()->Context(), 1);
+  EXPECT_EQ(engine.LetterToSound()->PredictPronunciation("data"), "data1");
 
   // A second analyser over the same archive reads everything again.
   CTTSEngine second(48000, 1.0);
@@ -116,5 +102,13 @@ TEST(AnalyserConfigure, FailsAtTheFirstMissingOrBadResource) {
   {
     Archive archive;
     EXPECT_EQ(configureError(archive), "file doesn't exist: |lexon_resources/he_il/major_dict.bin|");
+  }
+  {
+    // The letter-to-sound tree is read and built before the part-of-speech
+    // model: a broken tree fails there.
+    Archive archive;
+    for (const auto& [name, bytes] : resources()) archive.put(name, bytes);
+    archive.put("lts-model.lts", "tree");
+    EXPECT_EQ(configureError(archive), "Read Error");
   }
 }

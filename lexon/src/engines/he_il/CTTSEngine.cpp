@@ -22,6 +22,7 @@ CTTSEngine::~CTTSEngine() {
   mainDict_.reset();
   masculine_.reset();
   feminine_.reset();
+  lts_.reset();
   posModel_.reset();
   tagger_.reset();
 }
@@ -40,6 +41,7 @@ int CTTSEngine::Configure(std::shared_ptr<vfs::Root> root) {
   mainDict_ = dictOver<MainDict>(mainImage_);
   masculine_ = dictOver<NumbersDict>(masculineImage_);
   feminine_ = dictOver<NumbersDict>(feminineImage_);
+  lts_ = std::make_unique<CTreeLts>(talvex_common::Resource(allophones), talvex_common::Resource(tree));
   // The tagger is freed before the model it borrows.
   tagger_.reset();
   posModel_ = std::make_unique<CPOSModel>(talvex_common::Resource(manifest), talvex_common::Resource(model));

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "StringUtils.h"
+
 namespace lexon::he_il {
 
 namespace {
@@ -128,6 +130,65 @@ const char* NumbersTreeLookup(const uint8_t* image, size_t size, uint16_t number
       ++i;
     }
   }
+}
+
+}  // namespace lexon::he_il
+
+namespace lexon::he_il {
+
+const _tagMainTreeNodeValue* MainDict::Lookup(const std::u16string& word) const {
+  if (word.empty()) return nullptr;
+  return MainTreeLookup(image, size, word.c_str());
+}
+
+uint8_t MainDict::EntryCount(const _tagMainTreeNodeValue* node) const {
+  return MainTreeValueDictEntryCount(image, size, node);
+}
+
+MainDict::const_value MainDict::const_iterator::operator*() const {
+  const_value value;
+  if (index_ < 0 || dict_ == nullptr || node_ == nullptr) return value;
+  const auto entry = static_cast<uint8_t>(index_);
+  value.status = MainTreeValueDictEntryStatus(dict_->image, dict_->size, node_, entry);
+  // The tag is UTF-16 stored unaligned.
+  const uint8_t* pos = MainTreeValueDictEntryPOS(dict_->image, dict_->size, node_, entry);
+  for (size_t k = 0;; k += 2) {
+    const char16_t c = static_cast<char16_t>(pos[k] | (pos[k + 1] << 8));
+    if (c == 0) break;
+    value.pos += c;
+  }
+  value.phonemes =
+      StringUtils::stringUTF8_to_wstring(MainTreeValueDictEntryPhonemes(dict_->image, dict_->size, node_, entry));
+  return value;
+}
+
+MainDict::const_iterator& MainDict::const_iterator::operator++() {
+  if (index_ >= 0) {
+    ++index_;
+    if (index_ >= MainTreeValueDictEntryCount(dict_->image, dict_->size, node_)) index_ = -1;
+  }
+  return *this;
+}
+
+std::optional<std::string> NumbersDict::find(const std::u16string& number) const {
+  // wcstol, base 10: leading white space, a sign, then digits.
+  size_t i = 0;
+  while (i < number.size() && (number[i] == u' ' || (number[i] >= u'\t' && number[i] <= u'\r'))) ++i;
+  bool negative = false;
+  if (i < number.size() && (number[i] == u'+' || number[i] == u'-')) negative = number[i++] == u'-';
+  long value = 0;
+  for (; i < number.size() && number[i] >= u'0' && number[i] <= u'9'; ++i) {
+    value = value * 10 + (number[i] - u'0');
+    if (value > 1000000) value = 1000000;  // far outside the range either way
+  }
+  return find(negative ? -value : value);
+}
+
+std::optional<std::string> NumbersDict::find(long number) const {
+  if (number < 0 || number > 65535) return std::nullopt;
+  const char* text = NumbersTreeLookup(image, size, static_cast<uint16_t>(number));
+  if (text == nullptr) return std::nullopt;
+  return std::string(text);
 }
 
 }  // namespace lexon::he_il

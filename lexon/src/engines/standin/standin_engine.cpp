@@ -35,8 +35,6 @@ const std::map<std::pair<std::string, std::string>, std::string>& knownTexts() {
       {{"en_uk", "Hello world."}, "h ə l ˈəʊ _ w ˈɜː l d ."},
       {{"es_us", "Hola mundo."}, "ˈo l a _ m ˈu n d o ."},
       {{"de", "Hallo Welt."}, "h ˈa l o _ v ˈɛ l t ."},
-      {{"he_il", "שלום עולם."}, "ʃ a l ˈo m _ ʔ o l ˈa m ."},
-      {{"he_il_ipa", "שלום עולם."}, "ʃ a l ˈo m _ ʔ o l ˈa m ."},
   };
   return table;
 }
@@ -88,17 +86,25 @@ private:
 }  // namespace
 
 void registerEngine(const std::string& languages) {
+  // "all" selects every language whose engine is not built; other names in
+  // the list select themselves, and a name the registry does not know at all
+  // (a test language) gets the stand-in too.
+  bool all = false;
   std::vector<std::string> selected;
-  if (StringUtils::trim(languages) != "all") {
-    for (const std::string& name : StringUtils::split(languages, ",")) {
-      selected.push_back(engines_manager::normalizeLanguage(name));
-    }
+  for (const std::string& entry : StringUtils::split(languages, ",")) {
+    if (StringUtils::trim(entry) == "all") all = true;
+    else selected.push_back(engines_manager::normalizeLanguage(entry));
   }
-  for (const std::string& name : unbuiltLanguages()) {
-    if (!selected.empty() && std::find(selected.begin(), selected.end(), name) == selected.end()) continue;
+  auto registerStandin = [](const std::string& name) {
     engines_manager::registerEngine(name, [name](const std::string&) -> std::unique_ptr<ILangEngine> {
       return std::make_unique<StandinEngine>(name);
     });
+  };
+  for (const std::string& name : unbuiltLanguages()) {
+    if (all || std::find(selected.begin(), selected.end(), name) != selected.end()) registerStandin(name);
+  }
+  for (const std::string& name : selected) {
+    if (!name.empty() && !engines_manager::isEngineSupported(name)) registerStandin(name);
   }
 }
 

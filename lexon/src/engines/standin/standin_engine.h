@@ -9,7 +9,9 @@
 namespace lexon::standin {
 
 // Registers the stand-in under every selected language whose engine is not
-// built: languages is "all" or a comma-separated list of names.
+// built: languages is a comma-separated list of names, where "all" selects
+// every such language. A listed name the registry does not know (a test
+// language such as "xx_standin") is registered with the stand-in too.
 void registerEngine(const std::string& languages);
 
 }  // namespace lexon::standin
