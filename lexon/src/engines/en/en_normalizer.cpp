@@ -260,15 +260,18 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   text = traps_misc.sub(H(norm_misc_symbols), text);
   text = traps_extra_whitespaces.sub(std::string(" "), text);
   text = traps_ordinal.sub(H(norm_ordinal), text);
-  // Units of measure: not read yet, the text passes unchanged.
+  text = traps_SI.sub(H(norm_SI), text);
   text = traps_words_nums.sub(H(norm_words_nums), text);
   text = traps_years.sub(H(norm_years), text);
-  // Hours, sums of money and dates: not read yet, the text passes unchanged.
+  text = traps_hours.sub(H(norm_hours), text);
+  text = traps_currency_long.sub(H(norm_currency_long), text);
+  text = traps_currency.sub(H(norm_currency), text);
+  text = traps_date.sub(H(norm_date), text);
   text = traps_cardinal_float.sub(H(norm_cardinal_float), text);
   text = traps_cardinal_int.sub(H(norm_cardinal_int), text);
   text = normalizer_shared::spaceCommas(text);
   text = traps_words_abrv_list.sub(H(norm_word_abrv), text);
-  // Numeric dates: not read yet, the text passes unchanged.
+  text = traps_numeric_date.sub(H(norm_numeric_date), text);
   text = traps_hyphens.sub(std::string(" "), text);
   text = traps_dashes.sub(std::string(" , "), text);
   text = traps_punctuation.sub(std::string(" , "), text);

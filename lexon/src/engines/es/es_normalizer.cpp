@@ -157,7 +157,7 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
 
   std::u32string text = StringUtils::u8_to_u32(input);
   text = traps_brackets.sub(std::string(""), text);
-  // Numeric dates: not read yet, the text passes unchanged.
+  text = traps_numeric_date.sub(H(norm_numeric_date), text);
   text = traps_dashes.sub(std::string(" , "), text);
   text = traps_hyphens.sub(std::string(" "), text);
   text = traps_apostrophe.sub(std::string(""), text);
@@ -166,9 +166,12 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   text = traps_misc.sub(H(norm_misc_symbols), text);
   text = traps_extra_whitespaces.sub(std::string(" "), text);
   text = traps_ordinal.sub(H(ordinalHandler), text);
-  // Units of measure: not read yet, the text passes unchanged.
+  text = traps_SI.sub(H(norm_SI), text);
   text = traps_words_nums.sub(H(norm_words_nums), text);
-  // Hours, sums of money and dates: not read yet, the text passes unchanged.
+  text = traps_hours.sub(H(norm_hours), text);
+  text = traps_currency_long.sub(H(norm_currency_long), text);
+  text = traps_currency.sub(H(norm_currency), text);
+  text = traps_date.sub(H(norm_date), text);
   text = traps_cardinal_float.sub(H(decimalHandler), text);
   text = traps_cardinal_int.sub(H(integerHandler), text);
   text = normalizer_shared::spaceCommas(text);
