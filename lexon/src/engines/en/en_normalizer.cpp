@@ -244,41 +244,72 @@ std::string replace_special_cases(const EnEngine* engine, const std::string& tex
   return StringUtils::u32_to_u8(replaceSpecialCases32(engine, StringUtils::u8_to_u32(text)));
 }
 
+namespace starts {
+
+using namespace normalizer_shared;
+using namespace normalizer_shared::starts;
+
+bool phone(const std::u32string& t, size_t p) {
+  return t[p] == U'+' || t[p] == U'(' || isDigit(t[p]) || t[p] >= 0x80;  // \d also takes other digits
+}
+bool numericDate(const std::u32string& t, size_t p) { return normalizer_shared::starts::numericDate(t, p, U"/."); }
+// A month name (any letter that folds to one of their first letters), white
+// space, then the day.
+bool monthDate(const std::u32string& t, size_t p) {
+  if (!atWordStart(t, p) || !(t[p] >= 0x80 || oneOf(t[p], U"JFMASONDjfmasond"))) return false;
+  size_t q = p;
+  while (q < t.size() && !maybeSpace(t[q])) ++q;
+  q = skipWhile(t, q, maybeSpace);
+  return q < t.size() && isDigit(t[q]);
+}
+// Anything but the characters the purge keeps.
+bool badCharacter(const std::u32string& t, size_t p) {
+  const char32_t c = t[p];
+  return !(isAsciiLetter(c) || surelySpace(c) || c == U'.' || c == U',' || c == U'\'');
+}
+
+}  // namespace starts
+
 std::string normalize(const EnEngine* engine, const std::string& input) {
   // The text stays in UTF-32 between passes; each pass gives what it would
-  // give over UTF-8.
+  // give over UTF-8, tried only where a match can begin.
   using H = MatchCallbackU8;
+  using normalizer_shared::passAt;
+  const std::u32string pause = U" , ";
+  const std::u32string space = U" ";
   std::u32string text = replaceSpecialCases32(engine, StringUtils::u8_to_u32(input));
-  text = phones_joined.sub(H(norm_phones), text);
-  text = traps_brackets.sub(std::string(""), text);
+  passAt(phones_joined, text, starts::phone, H(norm_phones));
+  passAt(traps_brackets, text, starts::brackets, std::u32string());
   text = stripDiacritics32(text);
-  text = traps_dashes.sub(std::string(" , "), text);
-  text = traps_hyphens.sub(std::string(" "), text);
-  text = traps_apostrophe.sub(std::string(""), text);
-  text = traps_email.sub(H(norm_email), text);
-  text = traps_bidirectional_symbols.sub(H(norm_bidirectional_symbols), text);
-  text = traps_misc.sub(H(norm_misc_symbols), text);
-  text = traps_extra_whitespaces.sub(std::string(" "), text);
-  text = traps_ordinal.sub(H(norm_ordinal), text);
-  text = traps_SI.sub(H(norm_SI), text);
-  text = traps_words_nums.sub(H(norm_words_nums), text);
-  text = traps_years.sub(H(norm_years), text);
-  text = traps_hours.sub(H(norm_hours), text);
-  text = traps_currency_long.sub(H(norm_currency_long), text);
-  text = traps_currency.sub(H(norm_currency), text);
-  text = traps_date.sub(H(norm_date), text);
-  text = traps_cardinal_float.sub(H(norm_cardinal_float), text);
-  text = traps_cardinal_int.sub(H(norm_cardinal_int), text);
+  passAt(traps_dashes, text, starts::dashes, pause);
+  passAt(traps_hyphens, text, starts::hyphens, space);
+  passAt(traps_apostrophe, text, starts::apostrophe, std::u32string());
+  passAt(traps_email, text, starts::email, H(norm_email));
+  passAt(traps_bidirectional_symbols, text, starts::percentOrNumber, H(norm_bidirectional_symbols));
+  passAt(traps_misc, text, starts::symbol, H(norm_misc_symbols));
+  passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
+  passAt(traps_ordinal, text, starts::numberAtWordStart, H(norm_ordinal));
+  passAt(traps_SI, text, starts::unit, H(norm_SI));
+  passAt(traps_words_nums, text, starts::wordWithDigits, H(norm_words_nums));
+  passAt(traps_years, text, starts::numberAtWordStart, H(norm_years));
+  passAt(traps_hours, text, starts::clock, H(norm_hours));
+  passAt(traps_currency_long, text, starts::currencyCode, H(norm_currency_long));
+  passAt(traps_currency, text, starts::currency, H(norm_currency));
+  passAt(traps_date, text, starts::monthDate, H(norm_date));
+  passAt(traps_cardinal_float, text, starts::decimal, H(norm_cardinal_float));
+  passAt(traps_cardinal_int, text, starts::numberAtWordStart, H(norm_cardinal_int));
   text = normalizer_shared::spaceCommas(text);
-  text = traps_words_abrv_list.sub(H(norm_word_abrv), text);
-  text = traps_numeric_date.sub(H(norm_numeric_date), text);
-  text = traps_hyphens.sub(std::string(" "), text);
-  text = traps_dashes.sub(std::string(" , "), text);
-  text = traps_punctuation.sub(std::string(" , "), text);
-  text = traps_extra_whitespaces.sub(std::string(" "), text);
-  text = traps_all_caps.sub(std::string("&%\\1%&"), text);
-  text = traps_multi_pause.sub(std::string(", "), text);
-  text = bad_chars_pattern.sub(MatchCallbackU32([&text](const Match& m) { return _purge_bad_chars(text, m); }), text);
+  passAt(traps_words_abrv_list, text, starts::shortWord, H(norm_word_abrv));
+  passAt(traps_numeric_date, text, starts::numericDate, H(norm_numeric_date));
+  passAt(traps_hyphens, text, starts::hyphens, space);
+  passAt(traps_dashes, text, starts::dashes, pause);
+  passAt(traps_punctuation, text, starts::punctuation, pause);
+  passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
+  passAt(traps_all_caps, text, starts::capitals,
+                MatchCallbackU32([](const Match& m) { return U"&%" + static_cast<std::u32string>(m.group(1)) + U"%&"; }));
+  passAt(traps_multi_pause, text, starts::comma, std::u32string(U", "));
+  passAt(bad_chars_pattern, text, starts::badCharacter,
+                MatchCallbackU32([&text](const Match& m) { return _purge_bad_chars(text, m); }));
   text = replace(text, U"\u00a0", U" ", -1);
   return StringUtils::u32_to_u8(text);
 }

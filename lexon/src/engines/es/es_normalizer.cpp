@@ -142,8 +142,35 @@ std::u32string _purge_bad_chars(const std::u32string& text, const Match& match) 
   return normalizer_shared::purgeBadChars(text, match, open_marker_test.expression(), close_marker_test.expression());
 }
 
+namespace starts {
+
+using namespace normalizer_shared;
+using namespace normalizer_shared::starts;
+
+bool numericDate(const std::u32string& t, size_t p) { return normalizer_shared::starts::numericDate(t, p, U"/.-"); }
+// An optional day, optional white space, then a date separator.
+bool monthDate(const std::u32string& t, size_t p) {
+  if (!atWordStart(t, p)) return false;
+  const size_t q = skipWhile(t, skipWhile(t, p, isDigit), maybeSpace);
+  return q < t.size() && oneOf(t[q], U"/.-");
+}
+bool isLatinCapital(char32_t c) { return isUpper(c) || (c >= 0xc0 && c <= 0xdd); }
+bool capitals(const std::u32string& t, size_t p) { return atWordStart(t, p) && (isLatinCapital(t[p]) || t[p] == U'.'); }
+// Anything but the characters the purge keeps.
+bool badCharacter(const std::u32string& t, size_t p) {
+  const char32_t c = t[p];
+  if (isAsciiLetter(c) || surelySpace(c) || c == U'.' || c == U',' || c == U'\'') return false;
+  const bool keptLatin = (c >= 0xc0 && c <= 0xc5) || (c >= 0xc7 && c <= 0xcf) || (c >= 0xd1 && c <= 0xd6) ||
+                         (c >= 0xd9 && c <= 0xdd) || (c >= 0xe0 && c <= 0xe5) || (c >= 0xe7 && c <= 0xef) ||
+                         (c >= 0xf1 && c <= 0xf6) || (c >= 0xf9 && c <= 0xfd);
+  return !keptLatin;
+}
+
+}  // namespace starts
+
 std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   using H = MatchCallbackU8;
+  using normalizer_shared::passAt;
   // The three number readers of the Spanish text.
   const auto ordinalHandler = [](const Match& match) {
     return number_wordsES_int(withoutCommas(u8(match.group("number"))), "ordinal");
@@ -154,33 +181,39 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   const auto integerHandler = [](const Match& match) {
     return number_wordsES_int(withoutCommas(u8(match.group())), "cardinal");
   };
+  const std::u32string pause = U" , ";
+  const std::u32string space = U" ";
 
+  // The text stays in UTF-32 between passes; each pass is tried only where a
+  // match can begin.
   std::u32string text = StringUtils::u8_to_u32(input);
-  text = traps_brackets.sub(std::string(""), text);
-  text = traps_numeric_date.sub(H(norm_numeric_date), text);
-  text = traps_dashes.sub(std::string(" , "), text);
-  text = traps_hyphens.sub(std::string(" "), text);
-  text = traps_apostrophe.sub(std::string(""), text);
-  text = traps_email.sub(H(norm_email), text);
-  text = traps_bidirectional_symbols.sub(H(norm_bidirectional_symbols), text);
-  text = traps_misc.sub(H(norm_misc_symbols), text);
-  text = traps_extra_whitespaces.sub(std::string(" "), text);
-  text = traps_ordinal.sub(H(ordinalHandler), text);
-  text = traps_SI.sub(H(norm_SI), text);
-  text = traps_words_nums.sub(H(norm_words_nums), text);
-  text = traps_hours.sub(H(norm_hours), text);
-  text = traps_currency_long.sub(H(norm_currency_long), text);
-  text = traps_currency.sub(H(norm_currency), text);
-  text = traps_date.sub(H(norm_date), text);
-  text = traps_cardinal_float.sub(H(decimalHandler), text);
-  text = traps_cardinal_int.sub(H(integerHandler), text);
+  passAt(traps_brackets, text, starts::brackets, std::u32string());
+  passAt(traps_numeric_date, text, starts::numericDate, H(norm_numeric_date));
+  passAt(traps_dashes, text, starts::dashes, pause);
+  passAt(traps_hyphens, text, starts::hyphens, space);
+  passAt(traps_apostrophe, text, starts::apostrophe, std::u32string());
+  passAt(traps_email, text, starts::email, H(norm_email));
+  passAt(traps_bidirectional_symbols, text, starts::percentOrNumber, H(norm_bidirectional_symbols));
+  passAt(traps_misc, text, starts::symbol, H(norm_misc_symbols));
+  passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
+  passAt(traps_ordinal, text, starts::numberAtWordStart, H(ordinalHandler));
+  passAt(traps_SI, text, starts::unit, H(norm_SI));
+  passAt(traps_words_nums, text, starts::wordWithDigits, H(norm_words_nums));
+  passAt(traps_hours, text, starts::clock, H(norm_hours));
+  passAt(traps_currency_long, text, starts::currencyCode, H(norm_currency_long));
+  passAt(traps_currency, text, starts::currency, H(norm_currency));
+  passAt(traps_date, text, starts::monthDate, H(norm_date));
+  passAt(traps_cardinal_float, text, starts::decimal, H(decimalHandler));
+  passAt(traps_cardinal_int, text, starts::numberAtWordStart, H(integerHandler));
   text = normalizer_shared::spaceCommas(text);
-  text = traps_words_abrv_list.sub(H(norm_word_abrv), text);
-  text = traps_punctuation.sub(std::string(" , "), text);
-  text = traps_extra_whitespaces.sub(std::string(" "), text);
-  text = traps_all_caps.sub(std::string("&%\\1%&"), text);
-  text = traps_multi_pause.sub(std::string(", "), text);
-  text = bad_chars_pattern.sub(MatchCallbackU32([&text](const Match& m) { return _purge_bad_chars(text, m); }), text);
+  passAt(traps_words_abrv_list, text, starts::shortWord, H(norm_word_abrv));
+  passAt(traps_punctuation, text, starts::punctuation, pause);
+  passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
+  passAt(traps_all_caps, text, starts::capitals,
+                MatchCallbackU32([](const Match& m) { return U"&%" + static_cast<std::u32string>(m.group(1)) + U"%&"; }));
+  passAt(traps_multi_pause, text, starts::comma, std::u32string(U", "));
+  passAt(bad_chars_pattern, text, starts::badCharacter,
+                MatchCallbackU32([&text](const Match& m) { return _purge_bad_chars(text, m); }));
   text = replace(text, U"\u00a0", U" ", -1);
   return StringUtils::u32_to_u8(text);
 }
