@@ -244,37 +244,13 @@ std::string replace_special_cases(const EnEngine* engine, const std::string& tex
   return StringUtils::u32_to_u8(replaceSpecialCases32(engine, StringUtils::u8_to_u32(text)));
 }
 
-namespace starts {
-
-using namespace normalizer_shared;
-using namespace normalizer_shared::starts;
-
-bool phone(const std::u32string& t, size_t p) {
-  return t[p] == U'+' || t[p] == U'(' || isDigit(t[p]) || t[p] >= 0x80;  // \d also takes other digits
-}
-bool numericDate(const std::u32string& t, size_t p) { return normalizer_shared::starts::numericDate(t, p, U"/."); }
-// A month name (any letter that folds to one of their first letters), white
-// space, then the day.
-bool monthDate(const std::u32string& t, size_t p) {
-  if (!atWordStart(t, p) || !(t[p] >= 0x80 || oneOf(t[p], U"JFMASONDjfmasond"))) return false;
-  size_t q = p;
-  while (q < t.size() && !maybeSpace(t[q])) ++q;
-  q = skipWhile(t, q, maybeSpace);
-  return q < t.size() && isDigit(t[q]);
-}
-// Anything but the characters the purge keeps.
-bool badCharacter(const std::u32string& t, size_t p) {
-  const char32_t c = t[p];
-  return !(isAsciiLetter(c) || surelySpace(c) || c == U'.' || c == U',' || c == U'\'');
-}
-
-}  // namespace starts
 
 std::string normalize(const EnEngine* engine, const std::string& input) {
   // The text stays in UTF-32 between passes; each pass gives what it would
   // give over UTF-8, tried only where a match can begin.
   using H = MatchCallbackU8;
   using normalizer_shared::passAt;
+  namespace starts = normalizer_shared::starts;
   const std::u32string pause = U" , ";
   const std::u32string space = U" ";
   std::u32string text = replaceSpecialCases32(engine, StringUtils::u8_to_u32(input));
@@ -295,12 +271,12 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   passAt(traps_hours, text, starts::clock, H(norm_hours));
   passAt(traps_currency_long, text, starts::currencyCode, H(norm_currency_long));
   passAt(traps_currency, text, starts::currency, H(norm_currency));
-  passAt(traps_date, text, starts::monthDate, H(norm_date));
+  passAt(traps_date, text, starts::enMonthDate, H(norm_date));
   passAt(traps_cardinal_float, text, starts::decimal, H(norm_cardinal_float));
   passAt(traps_cardinal_int, text, starts::numberAtWordStart, H(norm_cardinal_int));
   text = normalizer_shared::spaceCommas(text);
   passAt(traps_words_abrv_list, text, starts::shortWord, H(norm_word_abrv));
-  passAt(traps_numeric_date, text, starts::numericDate, H(norm_numeric_date));
+  passAt(traps_numeric_date, text, starts::enNumericDate, H(norm_numeric_date));
   passAt(traps_hyphens, text, starts::hyphens, space);
   passAt(traps_dashes, text, starts::dashes, pause);
   passAt(traps_punctuation, text, starts::punctuation, pause);
@@ -308,7 +284,7 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   passAt(traps_all_caps, text, starts::capitals,
                 MatchCallbackU32([](const Match& m) { return U"&%" + static_cast<std::u32string>(m.group(1)) + U"%&"; }));
   passAt(traps_multi_pause, text, starts::comma, std::u32string(U", "));
-  passAt(bad_chars_pattern, text, starts::badCharacter,
+  passAt(bad_chars_pattern, text, starts::enBadCharacter,
                 MatchCallbackU32([&text](const Match& m) { return _purge_bad_chars(text, m); }));
   text = replace(text, U"\u00a0", U" ", -1);
   return StringUtils::u32_to_u8(text);

@@ -197,6 +197,47 @@ inline bool numericDate(const std::u32string& t, size_t p, const char32_t* delim
   return q < t.size() && oneOf(t[q], delimiters);
 }
 
+// English.
+inline bool phone(const std::u32string& t, size_t p) {
+  return t[p] == U'+' || t[p] == U'(' || isDigit(t[p]) || t[p] >= 0x80;  // \d also takes other digits
+}
+inline bool enNumericDate(const std::u32string& t, size_t p) { return numericDate(t, p, U"/."); }
+// A month name (or any letter that folds to one of their first letters),
+// white space, then the day.
+inline bool enMonthDate(const std::u32string& t, size_t p) {
+  if (!atWordStart(t, p) || !(t[p] >= 0x80 || oneOf(t[p], U"JFMASONDjfmasond"))) return false;
+  size_t q = p;
+  while (q < t.size() && !maybeSpace(t[q])) ++q;
+  q = skipWhile(t, q, maybeSpace);
+  return q < t.size() && isDigit(t[q]);
+}
+// Anything but the characters the purge keeps.
+inline bool enBadCharacter(const std::u32string& t, size_t p) {
+  const char32_t c = t[p];
+  return !(isAsciiLetter(c) || surelySpace(c) || c == U'.' || c == U',' || c == U'\'');
+}
+
+// Spanish.
+inline bool esNumericDate(const std::u32string& t, size_t p) { return numericDate(t, p, U"/.-"); }
+// An optional day, optional white space, then a date separator.
+inline bool esMonthDate(const std::u32string& t, size_t p) {
+  if (!atWordStart(t, p)) return false;
+  const size_t q = skipWhile(t, skipWhile(t, p, isDigit), maybeSpace);
+  return q < t.size() && oneOf(t[q], U"/.-");
+}
+inline bool isLatinCapital(char32_t c) { return isUpper(c) || (c >= 0xc0 && c <= 0xdd); }
+inline bool esCapitals(const std::u32string& t, size_t p) {
+  return atWordStart(t, p) && (isLatinCapital(t[p]) || t[p] == U'.');
+}
+inline bool esBadCharacter(const std::u32string& t, size_t p) {
+  const char32_t c = t[p];
+  if (isAsciiLetter(c) || surelySpace(c) || c == U'.' || c == U',' || c == U'\'') return false;
+  const bool keptLatin = (c >= 0xc0 && c <= 0xc5) || (c >= 0xc7 && c <= 0xcf) || (c >= 0xd1 && c <= 0xd6) ||
+                         (c >= 0xd9 && c <= 0xdd) || (c >= 0xe0 && c <= 0xe5) || (c >= 0xe7 && c <= 0xef) ||
+                         (c >= 0xf1 && c <= 0xf6) || (c >= 0xf9 && c <= 0xfd);
+  return !keptLatin;
+}
+
 }  // namespace starts
 
 // Every "," becomes " , ".

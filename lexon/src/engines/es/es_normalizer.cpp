@@ -142,35 +142,11 @@ std::u32string _purge_bad_chars(const std::u32string& text, const Match& match) 
   return normalizer_shared::purgeBadChars(text, match, open_marker_test.expression(), close_marker_test.expression());
 }
 
-namespace starts {
-
-using namespace normalizer_shared;
-using namespace normalizer_shared::starts;
-
-bool numericDate(const std::u32string& t, size_t p) { return normalizer_shared::starts::numericDate(t, p, U"/.-"); }
-// An optional day, optional white space, then a date separator.
-bool monthDate(const std::u32string& t, size_t p) {
-  if (!atWordStart(t, p)) return false;
-  const size_t q = skipWhile(t, skipWhile(t, p, isDigit), maybeSpace);
-  return q < t.size() && oneOf(t[q], U"/.-");
-}
-bool isLatinCapital(char32_t c) { return isUpper(c) || (c >= 0xc0 && c <= 0xdd); }
-bool capitals(const std::u32string& t, size_t p) { return atWordStart(t, p) && (isLatinCapital(t[p]) || t[p] == U'.'); }
-// Anything but the characters the purge keeps.
-bool badCharacter(const std::u32string& t, size_t p) {
-  const char32_t c = t[p];
-  if (isAsciiLetter(c) || surelySpace(c) || c == U'.' || c == U',' || c == U'\'') return false;
-  const bool keptLatin = (c >= 0xc0 && c <= 0xc5) || (c >= 0xc7 && c <= 0xcf) || (c >= 0xd1 && c <= 0xd6) ||
-                         (c >= 0xd9 && c <= 0xdd) || (c >= 0xe0 && c <= 0xe5) || (c >= 0xe7 && c <= 0xef) ||
-                         (c >= 0xf1 && c <= 0xf6) || (c >= 0xf9 && c <= 0xfd);
-  return !keptLatin;
-}
-
-}  // namespace starts
 
 std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   using H = MatchCallbackU8;
   using normalizer_shared::passAt;
+  namespace starts = normalizer_shared::starts;
   // The three number readers of the Spanish text.
   const auto ordinalHandler = [](const Match& match) {
     return number_wordsES_int(withoutCommas(u8(match.group("number"))), "ordinal");
@@ -188,7 +164,7 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   // match can begin.
   std::u32string text = StringUtils::u8_to_u32(input);
   passAt(traps_brackets, text, starts::brackets, std::u32string());
-  passAt(traps_numeric_date, text, starts::numericDate, H(norm_numeric_date));
+  passAt(traps_numeric_date, text, starts::esNumericDate, H(norm_numeric_date));
   passAt(traps_dashes, text, starts::dashes, pause);
   passAt(traps_hyphens, text, starts::hyphens, space);
   passAt(traps_apostrophe, text, starts::apostrophe, std::u32string());
@@ -202,17 +178,17 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   passAt(traps_hours, text, starts::clock, H(norm_hours));
   passAt(traps_currency_long, text, starts::currencyCode, H(norm_currency_long));
   passAt(traps_currency, text, starts::currency, H(norm_currency));
-  passAt(traps_date, text, starts::monthDate, H(norm_date));
+  passAt(traps_date, text, starts::esMonthDate, H(norm_date));
   passAt(traps_cardinal_float, text, starts::decimal, H(decimalHandler));
   passAt(traps_cardinal_int, text, starts::numberAtWordStart, H(integerHandler));
   text = normalizer_shared::spaceCommas(text);
   passAt(traps_words_abrv_list, text, starts::shortWord, H(norm_word_abrv));
   passAt(traps_punctuation, text, starts::punctuation, pause);
   passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
-  passAt(traps_all_caps, text, starts::capitals,
+  passAt(traps_all_caps, text, starts::esCapitals,
                 MatchCallbackU32([](const Match& m) { return U"&%" + static_cast<std::u32string>(m.group(1)) + U"%&"; }));
   passAt(traps_multi_pause, text, starts::comma, std::u32string(U", "));
-  passAt(bad_chars_pattern, text, starts::badCharacter,
+  passAt(bad_chars_pattern, text, starts::esBadCharacter,
                 MatchCallbackU32([&text](const Match& m) { return _purge_bad_chars(text, m); }));
   text = replace(text, U"\u00a0", U" ", -1);
   return StringUtils::u32_to_u8(text);
