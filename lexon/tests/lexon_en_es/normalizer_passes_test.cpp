@@ -143,6 +143,22 @@ TEST(NormalizerPasses, SpanishStartTestsMissNoMatch) {
   });
 }
 
+// White-space runs are collapsed without the expression only when every
+// character is plainly white space or plainly not; the result is the same.
+TEST(NormalizerPasses, WhiteSpaceRunsAsTheExpressionSeesThem) {
+  const lexon::RegexWrapper runs = lexon::re.compile(std::string("\\s+"), 0);
+  const std::vector<std::string> cases = {
+      "a  b\t\tc\n d", "a\u001c\u001db", "a \u00a0 b", "a\u2028b\u0085c", "a\u3000\u200bb", " x ", "",
+  };
+  for (const std::string& text : cases) {
+    EXPECT_EQ(en::strip_diacritics(text), runs.sub(std::string(" "), text)) << "on: " << text;
+    std::string words;
+    for (const std::string& word : lexon::re.split(std::string("\\s+"), text))
+      if (!word.empty()) words += word + " ";
+    EXPECT_EQ(lexon::en::replace_special_cases(nullptr, text), words) << "on: " << text;
+  }
+}
+
 // The purge keeps a marker only when a plain search of the text after it
 // (opening marker) or before it (closing marker) finds a marked word.
 TEST(NormalizerPasses, PurgeShortcutsAgreeWithTheSearch) {

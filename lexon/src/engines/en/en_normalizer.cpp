@@ -195,8 +195,25 @@ static char32_t baseCharacter(char32_t c) {
   return out;
 }
 
+// Runs of white space as single spaces; without the expression when every
+// character is plainly white space or plainly not.
+static std::u32string collapseWhitespace(const std::u32string& text) {
+  if (!normalizer_shared::plainSpacesOnly(text)) return whitespace_run.sub(std::string(" "), text);
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (normalizer_shared::surelySpace(text[i])) {
+      out.push_back(U' ');
+      while (i < text.size() && normalizer_shared::surelySpace(text[i])) ++i;
+    } else {
+      out.push_back(text[i++]);
+    }
+  }
+  return out;
+}
+
 static std::u32string stripDiacritics32(const std::u32string& text) {
-  std::u32string out = whitespace_run.sub(std::string(" "), text);
+  std::u32string out = collapseWhitespace(text);
   for (char32_t& c : out) c = baseCharacter(c);
   return out;
 }
@@ -224,19 +241,35 @@ std::string run_multiline_regex(const std::string& pattern, const std::function<
 static std::u32string replaceSpecialCases32(const EnEngine* engine, const std::u32string& text) {
   std::u32string out;
   out.reserve(text.size() + 1);
-  for (const std::u32string& word : u32regex_split(text, whitespace_run.expression())) {
-    if (word.empty()) continue;
-    if (engine != nullptr && !engine->special_cases.empty()) {
+  const bool lookUp = engine != nullptr && !engine->special_cases.empty();
+  const auto addWord = [&](const std::u32string& word) {
+    if (word.empty()) return;
+    if (lookUp) {
       auto it = engine->special_cases.find(StringUtils::u32_to_u8(word));
       if (it != engine->special_cases.end()) {
         out += StringUtils::u8_to_u32(it->second);
         out.push_back(U' ');
-        continue;
+        return;
       }
     }
     out += word;
     out.push_back(U' ');
+  };
+  if (!normalizer_shared::plainSpacesOnly(text)) {
+    for (const std::u32string& word : u32regex_split(text, whitespace_run.expression())) addWord(word);
+    return out;
   }
+  // Every character is plainly white space or plainly not: split without the expression.
+  std::u32string word;
+  for (char32_t c : text) {
+    if (normalizer_shared::surelySpace(c)) {
+      addWord(word);
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  addWord(word);
   return out;
 }
 

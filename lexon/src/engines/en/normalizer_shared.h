@@ -27,6 +27,12 @@ inline bool maybeSpace(char32_t c) {
 }
 // Characters the expressions' \s surely accepts.
 inline bool surelySpace(char32_t c) { return c == U' ' || (c >= 0x09 && c <= 0x0d); }
+// No character whose white-space status only the expressions decide.
+inline bool plainSpacesOnly(const std::u32string& text) {
+  for (char32_t c : text)
+    if (!surelySpace(c) && maybeSpace(c)) return false;
+  return true;
+}
 inline bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 inline bool isAsciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 inline bool isUpper(char32_t c) { return c >= U'A' && c <= U'Z'; }
