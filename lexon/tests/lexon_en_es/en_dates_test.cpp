@@ -43,6 +43,8 @@ TEST(EnDates, NumericDatesReadMonthOrdinalDayAndYear) {
                  {"12/32/2020", "12/32/2020"},
                  {"12-25-2020", "12-25-2020"},
                  {"12/25", "12/25"},
+                 {"1/2/0", "January second zero"},
+                 {"1/2/0000", "January second zero"},
              });
 }
 

@@ -33,6 +33,7 @@ TEST(EsDates, NumericDatesReadDayMonthAndYear) {
                  {"32/12/2020", "3el dos de diciembre de dos mil veinte"},
                  {"25/13/2020", "25/13/2020"},
                  {"25/12", "25/12"},
+                 {"1/2/0", "el uno de febrero de cero"},
              });
 }
 

@@ -42,6 +42,8 @@ const std::vector<std::string>& texts() {
       "5 kgx 5 Gb 2020 m 1,500 m 5 ms 5 mi 5 min 3 μs x5 km 5.m 7,5 m",
       // White space other than ASCII before a word, and a text that ends in white space.
       "a\u00a05 km\u2028Jan 5\u0085$5\u3000Mr. x\u2029100 USD\u000b9:30 ",
+      // Code points that "^" takes for line breaks although they are not white space.
+      "x\U000120285 km\U00012029Jan 5\U00010085$5\U00020085Mr. x\U0001202812/25/2020\U000120295/enero",
       // Letters that fold to ASCII under case-insensitive matching; digits other than ASCII.
       "\u017fep 5 \u017fep. 5 \u212a 5 \u0661\u0662\u0663 \u0664\u0665\u0666 \u0667\u0668\u0669\u0660",
       "x\u2018quoted\u2018 'kept' \u2013dash\u2014 well-known a - b a-b ;x: y; \u2010a",

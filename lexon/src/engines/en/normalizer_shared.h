@@ -41,9 +41,17 @@ inline bool oneOf(char32_t c, const char32_t* set) {
     if (*set == c) return true;
   return false;
 }
-// Where "(?:^|(?<=\s))" can hold: the start of the text, or after white space
-// (every line separator "^" follows is white space too).
-inline bool atWordStart(const std::u32string& text, size_t pos) { return pos == 0 || maybeSpace(text[pos - 1]); }
+// What "^" takes for a line break before it: the expression library compares
+// only the low 16 bits for three of them, so U+12028 counts as well.
+inline bool lineSeparator(char32_t c) {
+  const char32_t low = c & 0xffff;
+  return c == U'\n' || c == U'\r' || c == U'\f' || low == 0x2028 || low == 0x2029 || low == 0x85;
+}
+// Where "(?:^|(?<=\s))" can hold: the start of the text, after white space or
+// after a line break.
+inline bool atWordStart(const std::u32string& text, size_t pos) {
+  return pos == 0 || maybeSpace(text[pos - 1]) || lineSeparator(text[pos - 1]);
+}
 inline size_t skipWhile(const std::u32string& text, size_t pos, bool (*keep)(char32_t)) {
   while (pos < text.size() && keep(text[pos])) ++pos;
   return pos;
