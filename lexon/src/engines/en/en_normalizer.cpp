@@ -195,8 +195,25 @@ static char32_t baseCharacter(char32_t c) {
   return out;
 }
 
+// Runs of white space as single spaces; without the expression when every
+// character is plainly white space or plainly not.
+static std::u32string collapseWhitespace(const std::u32string& text) {
+  if (!normalizer_shared::plainSpacesOnly(text)) return whitespace_run.sub(std::string(" "), text);
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (normalizer_shared::surelySpace(text[i])) {
+      out.push_back(U' ');
+      while (i < text.size() && normalizer_shared::surelySpace(text[i])) ++i;
+    } else {
+      out.push_back(text[i++]);
+    }
+  }
+  return out;
+}
+
 static std::u32string stripDiacritics32(const std::u32string& text) {
-  std::u32string out = whitespace_run.sub(std::string(" "), text);
+  std::u32string out = collapseWhitespace(text);
   for (char32_t& c : out) c = baseCharacter(c);
   return out;
 }
@@ -224,19 +241,35 @@ std::string run_multiline_regex(const std::string& pattern, const std::function<
 static std::u32string replaceSpecialCases32(const EnEngine* engine, const std::u32string& text) {
   std::u32string out;
   out.reserve(text.size() + 1);
-  for (const std::u32string& word : u32regex_split(text, whitespace_run.expression())) {
-    if (word.empty()) continue;
-    if (engine != nullptr && !engine->special_cases.empty()) {
+  const bool lookUp = engine != nullptr && !engine->special_cases.empty();
+  const auto addWord = [&](const std::u32string& word) {
+    if (word.empty()) return;
+    if (lookUp) {
       auto it = engine->special_cases.find(StringUtils::u32_to_u8(word));
       if (it != engine->special_cases.end()) {
         out += StringUtils::u8_to_u32(it->second);
         out.push_back(U' ');
-        continue;
+        return;
       }
     }
     out += word;
     out.push_back(U' ');
+  };
+  if (!normalizer_shared::plainSpacesOnly(text)) {
+    for (const std::u32string& word : u32regex_split(text, whitespace_run.expression())) addWord(word);
+    return out;
   }
+  // Every character is plainly white space or plainly not: split without the expression.
+  std::u32string word;
+  for (char32_t c : text) {
+    if (normalizer_shared::surelySpace(c)) {
+      addWord(word);
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  addWord(word);
   return out;
 }
 
@@ -244,38 +277,48 @@ std::string replace_special_cases(const EnEngine* engine, const std::string& tex
   return StringUtils::u32_to_u8(replaceSpecialCases32(engine, StringUtils::u8_to_u32(text)));
 }
 
+
 std::string normalize(const EnEngine* engine, const std::string& input) {
   // The text stays in UTF-32 between passes; each pass gives what it would
-  // give over UTF-8.
+  // give over UTF-8, tried only where a match can begin.
   using H = MatchCallbackU8;
+  using normalizer_shared::passAt;
+  namespace starts = normalizer_shared::starts;
+  const std::u32string pause = U" , ";
+  const std::u32string space = U" ";
   std::u32string text = replaceSpecialCases32(engine, StringUtils::u8_to_u32(input));
-  text = phones_joined.sub(H(norm_phones), text);
-  text = traps_brackets.sub(std::string(""), text);
+  passAt(phones_joined, text, starts::phone, H(norm_phones));
+  passAt(traps_brackets, text, starts::brackets, std::u32string());
   text = stripDiacritics32(text);
-  text = traps_dashes.sub(std::string(" , "), text);
-  text = traps_hyphens.sub(std::string(" "), text);
-  text = traps_apostrophe.sub(std::string(""), text);
-  text = traps_email.sub(H(norm_email), text);
-  text = traps_bidirectional_symbols.sub(H(norm_bidirectional_symbols), text);
-  text = traps_misc.sub(H(norm_misc_symbols), text);
-  text = traps_extra_whitespaces.sub(std::string(" "), text);
-  text = traps_ordinal.sub(H(norm_ordinal), text);
-  // Units of measure: not read yet, the text passes unchanged.
-  text = traps_words_nums.sub(H(norm_words_nums), text);
-  text = traps_years.sub(H(norm_years), text);
-  // Hours, sums of money and dates: not read yet, the text passes unchanged.
-  text = traps_cardinal_float.sub(H(norm_cardinal_float), text);
-  text = traps_cardinal_int.sub(H(norm_cardinal_int), text);
+  passAt(traps_dashes, text, starts::dashes, pause);
+  passAt(traps_hyphens, text, starts::hyphens, space);
+  passAt(traps_apostrophe, text, starts::apostrophe, std::u32string());
+  passAt(traps_email, text, starts::email, H(norm_email));
+  passAt(traps_bidirectional_symbols, text, starts::percentOrNumber, H(norm_bidirectional_symbols));
+  passAt(traps_misc, text, starts::symbol, H(norm_misc_symbols));
+  passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
+  passAt(traps_ordinal, text, starts::numberAtWordStart, H(norm_ordinal));
+  passAt(traps_SI, text, starts::unit, H(norm_SI));
+  passAt(traps_words_nums, text, starts::wordWithDigits, H(norm_words_nums));
+  passAt(traps_years, text, starts::numberAtWordStart, H(norm_years));
+  passAt(traps_hours, text, starts::clock, H(norm_hours));
+  passAt(traps_currency_long, text, starts::currencyCode, H(norm_currency_long));
+  passAt(traps_currency, text, starts::currency, H(norm_currency));
+  passAt(traps_date, text, starts::enMonthDate, H(norm_date));
+  passAt(traps_cardinal_float, text, starts::decimal, H(norm_cardinal_float));
+  passAt(traps_cardinal_int, text, starts::numberAtWordStart, H(norm_cardinal_int));
   text = normalizer_shared::spaceCommas(text);
-  text = traps_words_abrv_list.sub(H(norm_word_abrv), text);
-  // Numeric dates: not read yet, the text passes unchanged.
-  text = traps_hyphens.sub(std::string(" "), text);
-  text = traps_dashes.sub(std::string(" , "), text);
-  text = traps_punctuation.sub(std::string(" , "), text);
-  text = traps_extra_whitespaces.sub(std::string(" "), text);
-  text = traps_all_caps.sub(std::string("&%\\1%&"), text);
-  text = traps_multi_pause.sub(std::string(", "), text);
-  text = bad_chars_pattern.sub(MatchCallbackU32([&text](const Match& m) { return _purge_bad_chars(text, m); }), text);
+  passAt(traps_words_abrv_list, text, starts::shortWord, H(norm_word_abrv));
+  passAt(traps_numeric_date, text, starts::enNumericDate, H(norm_numeric_date));
+  passAt(traps_hyphens, text, starts::hyphens, space);
+  passAt(traps_dashes, text, starts::dashes, pause);
+  passAt(traps_punctuation, text, starts::punctuation, pause);
+  passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
+  passAt(traps_all_caps, text, starts::capitals,
+                MatchCallbackU32([](const Match& m) { return U"&%" + static_cast<std::u32string>(m.group(1)) + U"%&"; }));
+  passAt(traps_multi_pause, text, starts::comma, std::u32string(U", "));
+  passAt(bad_chars_pattern, text, starts::enBadCharacter,
+                MatchCallbackU32([&text](const Match& m) { return _purge_bad_chars(text, m); }));
   text = replace(text, U"\u00a0", U" ", -1);
   return StringUtils::u32_to_u8(text);
 }

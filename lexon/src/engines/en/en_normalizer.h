@@ -9,8 +9,11 @@
 // compiled once when the library is loaded and only read afterwards, so
 // normalize may run on several threads at once. Errors: ill-formed UTF-8
 // raises std::range_error; nothing is caught here.
+#include <map>
 #include <string>
+#include <vector>
 
+#include "SuperStringU32.h"
 #include "re.h"
 
 namespace lexon::en {
@@ -42,6 +45,12 @@ std::string norm_years(const Match& match);
 std::string norm_cardinal_float(const Match& match);
 std::string norm_cardinal_int(const Match& match);
 std::string norm_word_abrv(const Match& match);
+std::string norm_numeric_date(const Match& match);
+std::string norm_date(const Match& match);
+std::string norm_hours(const Match& match);
+std::string norm_currency(const Match& match);
+std::string norm_currency_long(const Match& match);
+std::string norm_SI(const Match& match);
 
 // The phone pattern as three lines, joined by run_multiline_regex.
 extern const std::string traps_phones;
@@ -64,6 +73,26 @@ extern const RegexWrapper traps_ordinal;
 extern const RegexWrapper traps_cardinal_int;
 extern const RegexWrapper traps_cardinal_float;
 extern const RegexWrapper traps_years;
+// Case-insensitive: hours and dates with a month name.
+extern const RegexWrapper traps_hours;
+extern const RegexWrapper traps_date;
+extern const RegexWrapper traps_numeric_date;
+extern const RegexWrapper traps_currency;
+extern const RegexWrapper traps_currency_long;
+extern const RegexWrapper traps_SI;
+
+// Month names, January first; abbreviations (lower case, no period) to names.
+extern const std::vector<std::string> traps_months;
+extern const std::map<std::string, std::string> traps_months_abbr;
+// Currency signs, currency codes and quantity letters to words.
+extern const std::map<std::string, std::string> traps_currency_symbols;
+extern const std::map<std::string, std::string> traps_currency_abbr;
+extern const std::map<std::string, std::string> traps_currency_quant;
+// Unit prefixes, powers, and unit symbols to plural and singular words.
+extern const std::map<SuperStringU32, SuperStringU32> traps_unit_coefficients;
+extern const std::map<SuperStringU32, SuperStringU32> traps_exp;
+extern const std::map<SuperStringU32, SuperStringU32> traps_units;
+extern const std::map<SuperStringU32, SuperStringU32> traps_units_singular;
 
 }  // namespace normalizer
 }  // namespace lexon::en

@@ -1,12 +1,258 @@
 #pragma once
 // Pieces shared by the English and Spanish normalisers (internal).
 #include <boost/regex/icu.hpp>
+#include <unicode/uchar.h>
 
+#include <cstddef>
 #include <string>
 
+#include "StringUtils.h"
 #include "re.h"
 
 namespace lexon::normalizer_shared {
+
+// Speed: most passes can only match where a particular character stands (a
+// digit at the start of a word, a currency sign, an "@" ...). A pass is run
+// through passAt with a start test that accepts every position where one of
+// its matches could begin; the regular expression is then tried only there,
+// and a text where no position qualifies is returned as it is. A start test
+// may accept more positions than needed (never fewer): the result is always
+// the one the whole-text substitution gives.
+
+// Every character the expressions' \s accepts (and a few more).
+inline bool maybeSpace(char32_t c) {
+  if (c < 0x80) return c == U' ' || (c >= 0x09 && c <= 0x0d) || (c >= 0x1c && c <= 0x1f);
+  const UChar32 u = static_cast<UChar32>(c);
+  return u_isspace(u) || u_isUWhiteSpace(u) || (U_GET_GC_MASK(u) & U_GC_Z_MASK) != 0;
+}
+// Characters the expressions' \s surely accepts.
+inline bool surelySpace(char32_t c) { return c == U' ' || (c >= 0x09 && c <= 0x0d); }
+// No character whose white-space status only the expressions decide.
+inline bool plainSpacesOnly(const std::u32string& text) {
+  for (char32_t c : text)
+    if (!surelySpace(c) && maybeSpace(c)) return false;
+  return true;
+}
+inline bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+inline bool isAsciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+inline bool isUpper(char32_t c) { return c >= U'A' && c <= U'Z'; }
+inline bool oneOf(char32_t c, const char32_t* set) {
+  for (; *set; ++set)
+    if (*set == c) return true;
+  return false;
+}
+// What "^" takes for a line break before it: the expression library compares
+// only the low 16 bits for three of them, so U+12028 counts as well.
+inline bool lineSeparator(char32_t c) {
+  const char32_t low = c & 0xffff;
+  return c == U'\n' || c == U'\r' || c == U'\f' || low == 0x2028 || low == 0x2029 || low == 0x85;
+}
+// Where "(?:^|(?<=\s))" can hold: the start of the text, after white space or
+// after a line break.
+inline bool atWordStart(const std::u32string& text, size_t pos) {
+  return pos == 0 || maybeSpace(text[pos - 1]) || lineSeparator(text[pos - 1]);
+}
+inline size_t skipWhile(const std::u32string& text, size_t pos, bool (*keep)(char32_t)) {
+  while (pos < text.size() && keep(text[pos])) ++pos;
+  return pos;
+}
+inline bool isNumberChar(char32_t c) { return isDigit(c) || c == U',' || c == U'.'; }
+// A number at pos ("1,250.5"), then optional white space: the position after them.
+inline size_t afterNumberAndSpace(const std::u32string& text, size_t pos) {
+  return skipWhile(text, skipWhile(text, pos, isNumberChar), maybeSpace);
+}
+inline bool contains(const std::u32string& text, bool (*test)(char32_t)) {
+  for (char32_t c : text)
+    if (test(c)) return true;
+  return false;
+}
+
+using StartTest = bool (*)(const std::u32string& text, size_t pos);
+
+// Every match of the pattern in text replaced by the handler's result, the
+// regular expression tried only at positions canStartAt accepts; a text with
+// no such position is left untouched. No match of the patterns given here is
+// empty.
+inline void passAt(const RegexWrapper& pattern, std::u32string& text, StartTest canStartAt,
+                   const MatchCallbackU32& handler) {
+  // The first match, found the way the scan below finds it; a pass without
+  // one leaves the text as it is, uncopied.
+  size_t first = 0;
+  {
+    boost::match_results<std::u32string::const_iterator> results;
+    for (; first < text.size(); ++first) {
+      if (!canStartAt(text, first)) continue;
+      boost::match_flag_type flags = boost::match_continuous;
+      if (first > 0) flags |= boost::match_prev_avail;
+      if (boost::regex_search(text.cbegin() + static_cast<std::ptrdiff_t>(first), text.cend(), results,
+                              pattern.expression(), flags, text.cbegin()))
+        break;
+    }
+  }
+  if (first == text.size()) return;
+  size_t next = 0;  // the position the scan asks about next
+  bool lost = false;
+  const auto canStart = [&](char32_t c) {
+    const size_t pos = next++;
+    // The scan visits positions in order; should it ever not, every position is tried.
+    if (lost || pos >= text.size() || text[pos] != c) {
+      lost = true;
+      return true;
+    }
+    return pos >= first && canStartAt(text, pos);
+  };
+  const auto onMatch = [&](const Match& match) {
+    size_t start = 0, end = 0;
+    match.span(start, end);
+    next = end > start ? end : start + 1;
+    return handler(match);
+  };
+  text = u32regex_replace_from(text, pattern.expression(), canStart, onMatch);
+}
+
+inline void passAt(const RegexWrapper& pattern, std::u32string& text, StartTest canStartAt,
+                   const MatchCallbackU8& handler) {
+  passAt(pattern, text, canStartAt,
+         MatchCallbackU32([&handler](const Match& m) { return StringUtils::u8_to_u32(handler(m)); }));
+}
+
+// Every match replaced by a fixed text.
+inline void passAt(const RegexWrapper& pattern, std::u32string& text, StartTest canStartAt,
+                   const std::u32string& replacement) {
+  passAt(pattern, text, canStartAt, MatchCallbackU32([&replacement](const Match&) { return replacement; }));
+}
+
+// Start tests shared by both languages.
+namespace starts {
+
+const char32_t kDashes[] = U"\u2010\u2012\u2013\u2014\u2015-";
+const char32_t kDashesColons[] = U"\u2010\u2012\u2013\u2014\u2015-;:";
+const char32_t kPunctuation[] = U",-\u2013!?\"\u201d\u201c;.:";
+const char32_t kCurrencySigns[] = U"$\u20ac\u00a5\u00a3\u00a2\u20bf\u20aa\u20bd";
+// First letters of the unit prefixes and units.
+const char32_t kUnitStarts[] = U"ckMGm\u03bcnphivrpgdlyfVPWN\u00b0HeLKJFTSsC\u03a9A";
+
+inline bool brackets(const std::u32string& t, size_t p) { return oneOf(t[p], U"()[]{}"); }
+inline bool dashes(const std::u32string& t, size_t p) { return oneOf(t[p], kDashesColons); }
+inline bool hyphens(const std::u32string& t, size_t p) { return oneOf(t[p], kDashes); }
+// "\'" is the end of the text: U+2018, or white space that ends the text.
+inline bool apostrophe(const std::u32string& t, size_t p) {
+  return t[p] == U'\u2018' || (p + 1 == t.size() && maybeSpace(t[p]));
+}
+inline bool isEmailChar(char32_t c) { return isAsciiLetter(c) || isDigit(c) || oneOf(c, U"_.+-"); }
+// A run of name characters that ends at "@".
+inline bool email(const std::u32string& t, size_t p) {
+  if (!atWordStart(t, p) || !isEmailChar(t[p])) return false;
+  const size_t end = skipWhile(t, p, isEmailChar);
+  return end < t.size() && t[end] == U'@';
+}
+inline bool percentOrNumber(const std::u32string& t, size_t p) {
+  return atWordStart(t, p) && (isDigit(t[p]) || t[p] == U'%' || t[p] == U'#');
+}
+inline bool symbol(const std::u32string& t, size_t p) { return oneOf(t[p], U"%#@&"); }
+inline bool notNewlineSpace(char32_t c) { return c != U'\n' && maybeSpace(c); }
+inline bool extraWhitespace(const std::u32string& t, size_t p) {
+  return p + 1 < t.size() && notNewlineSpace(t[p]) && notNewlineSpace(t[p + 1]);
+}
+inline bool numberAtWordStart(const std::u32string& t, size_t p) { return atWordStart(t, p) && isDigit(t[p]); }
+inline bool isAsciiAlnum(char32_t c) { return isAsciiLetter(c) || isDigit(c); }
+// A run of letters and digits that holds both.
+inline bool wordWithDigits(const std::u32string& t, size_t p) {
+  if (!atWordStart(t, p) || !isAsciiAlnum(t[p])) return false;
+  bool letter = false, digit = false;
+  for (size_t i = p; i < t.size() && isAsciiAlnum(t[i]); ++i) {
+    (isDigit(t[i]) ? digit : letter) = true;
+    if (letter && digit) return true;
+  }
+  return false;
+}
+inline bool unit(const std::u32string& t, size_t p) {
+  if (!numberAtWordStart(t, p)) return false;
+  const size_t q = afterNumberAndSpace(t, p);
+  return q < t.size() && oneOf(t[q], kUnitStarts);
+}
+inline bool clock(const std::u32string& t, size_t p) {
+  return numberAtWordStart(t, p) && ((p + 1 < t.size() && t[p + 1] == U':') || (p + 2 < t.size() && t[p + 2] == U':'));
+}
+inline bool currencyCode(const std::u32string& t, size_t p) {
+  if (!numberAtWordStart(t, p)) return false;
+  const size_t q = afterNumberAndSpace(t, p);
+  return q < t.size() && oneOf(t[q], U"UEJGINR");
+}
+inline bool isCurrencySign(char32_t c) { return oneOf(c, kCurrencySigns); }
+inline bool currency(const std::u32string& t, size_t p) {
+  if (!atWordStart(t, p)) return false;
+  if (isCurrencySign(t[p])) return true;
+  if (!isDigit(t[p])) return false;
+  const size_t q = skipWhile(t, p, isNumberChar);
+  return q < t.size() && isCurrencySign(t[q]);
+}
+inline bool decimal(const std::u32string& t, size_t p) {
+  if (!numberAtWordStart(t, p)) return false;
+  for (size_t i = p; i < t.size() && isNumberChar(t[i]); ++i)
+    if (t[i] == U'.') return true;
+  return false;
+}
+inline bool isWordEnd(char32_t c) { return maybeSpace(c) || oneOf(c, U".,-\u2013!?\";:"); }
+// A word of two to five characters (the abbreviations' lengths) at the start of a word.
+inline bool shortWord(const std::u32string& t, size_t p) {
+  if (!atWordStart(t, p) || isWordEnd(t[p])) return false;
+  size_t end = p;
+  while (end < t.size() && !isWordEnd(t[end])) ++end;
+  return end - p >= 2 && end - p <= 5;
+}
+inline bool capitals(const std::u32string& t, size_t p) { return atWordStart(t, p) && (isUpper(t[p]) || t[p] == U'.'); }
+inline bool punctuation(const std::u32string& t, size_t p) { return oneOf(t[p], kPunctuation); }
+inline bool comma(const std::u32string& t, size_t p) { return t[p] == U','; }
+// Digits, optional white space, then a date separator.
+inline bool numericDate(const std::u32string& t, size_t p, const char32_t* delimiters) {
+  if (!isDigit(t[p])) return false;
+  const size_t q = skipWhile(t, skipWhile(t, p, isDigit), maybeSpace);
+  return q < t.size() && oneOf(t[q], delimiters);
+}
+
+// English.
+inline bool phone(const std::u32string& t, size_t p) {
+  return t[p] == U'+' || t[p] == U'(' || isDigit(t[p]) || t[p] >= 0x80;  // \d also takes other digits
+}
+inline bool enNumericDate(const std::u32string& t, size_t p) { return numericDate(t, p, U"/."); }
+// A month name (or any letter that folds to one of their first letters),
+// white space, then the day.
+inline bool enMonthDate(const std::u32string& t, size_t p) {
+  if (!atWordStart(t, p) || !(t[p] >= 0x80 || oneOf(t[p], U"JFMASONDjfmasond"))) return false;
+  size_t q = p;
+  while (q < t.size() && !maybeSpace(t[q])) ++q;
+  q = skipWhile(t, q, maybeSpace);
+  return q < t.size() && isDigit(t[q]);
+}
+// Anything but the characters the purge keeps.
+inline bool enBadCharacter(const std::u32string& t, size_t p) {
+  const char32_t c = t[p];
+  return !(isAsciiLetter(c) || surelySpace(c) || c == U'.' || c == U',' || c == U'\'');
+}
+
+// Spanish.
+inline bool esNumericDate(const std::u32string& t, size_t p) { return numericDate(t, p, U"/.-"); }
+// An optional day, optional white space, then a date separator.
+inline bool esMonthDate(const std::u32string& t, size_t p) {
+  if (!atWordStart(t, p)) return false;
+  const size_t q = skipWhile(t, skipWhile(t, p, isDigit), maybeSpace);
+  return q < t.size() && oneOf(t[q], U"/.-");
+}
+inline bool isLatinCapital(char32_t c) { return isUpper(c) || (c >= 0xc0 && c <= 0xdd); }
+inline bool esCapitals(const std::u32string& t, size_t p) {
+  return atWordStart(t, p) && (isLatinCapital(t[p]) || t[p] == U'.');
+}
+inline bool esBadCharacter(const std::u32string& t, size_t p) {
+  const char32_t c = t[p];
+  if (isAsciiLetter(c) || surelySpace(c) || c == U'.' || c == U',' || c == U'\'') return false;
+  const bool keptLatin = (c >= 0xc0 && c <= 0xc5) || (c >= 0xc7 && c <= 0xcf) || (c >= 0xd1 && c <= 0xd6) ||
+                         (c >= 0xd9 && c <= 0xdd) || (c >= 0xe0 && c <= 0xe5) || (c >= 0xe7 && c <= 0xef) ||
+                         (c >= 0xf1 && c <= 0xf6) || (c >= 0xf9 && c <= 0xfd);
+  return !keptLatin;
+}
+
+}  // namespace starts
 
 // Every "," becomes " , ".
 inline std::u32string spaceCommas(const std::u32string& text) {
@@ -29,10 +275,18 @@ inline std::u32string purgeBadChars(const std::u32string& text, const Match& mat
   match.span(start, end);
   const std::u32string g = text.substr(start, end - start);
   if (g == U"&%") {
+    // Capitals then "%&" right after the marker: the search below would find them first.
+    size_t i = end;
+    while (i < text.size() && text[i] >= U'A' && text[i] <= U'Z') ++i;
+    if (i > end && i + 1 < text.size() && text[i] == U'%' && text[i + 1] == U'&') return g;
     const int* first = reinterpret_cast<const int*>(text.data()) + end;
     const int* last = reinterpret_cast<const int*>(text.data()) + text.size();
     if (boost::u32regex_search(first, last, openTest)) return g;
   } else if (g == U"%&") {
+    // "&%" and capitals right before the marker: the search below would find them at its end.
+    size_t i = start;
+    while (i > 0 && text[i - 1] >= U'A' && text[i - 1] <= U'Z') --i;
+    if (i < start && i >= 2 && text[i - 2] == U'&' && text[i - 1] == U'%') return g;
     const int* first = reinterpret_cast<const int*>(text.data());
     const int* last = first + start;
     if (boost::u32regex_search(first, last, closeTest)) return g;

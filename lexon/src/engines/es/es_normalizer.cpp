@@ -142,8 +142,11 @@ std::u32string _purge_bad_chars(const std::u32string& text, const Match& match) 
   return normalizer_shared::purgeBadChars(text, match, open_marker_test.expression(), close_marker_test.expression());
 }
 
+
 std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   using H = MatchCallbackU8;
+  using normalizer_shared::passAt;
+  namespace starts = normalizer_shared::starts;
   // The three number readers of the Spanish text.
   const auto ordinalHandler = [](const Match& match) {
     return number_wordsES_int(withoutCommas(u8(match.group("number"))), "ordinal");
@@ -154,30 +157,39 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   const auto integerHandler = [](const Match& match) {
     return number_wordsES_int(withoutCommas(u8(match.group())), "cardinal");
   };
+  const std::u32string pause = U" , ";
+  const std::u32string space = U" ";
 
+  // The text stays in UTF-32 between passes; each pass is tried only where a
+  // match can begin.
   std::u32string text = StringUtils::u8_to_u32(input);
-  text = traps_brackets.sub(std::string(""), text);
-  // Numeric dates: not read yet, the text passes unchanged.
-  text = traps_dashes.sub(std::string(" , "), text);
-  text = traps_hyphens.sub(std::string(" "), text);
-  text = traps_apostrophe.sub(std::string(""), text);
-  text = traps_email.sub(H(norm_email), text);
-  text = traps_bidirectional_symbols.sub(H(norm_bidirectional_symbols), text);
-  text = traps_misc.sub(H(norm_misc_symbols), text);
-  text = traps_extra_whitespaces.sub(std::string(" "), text);
-  text = traps_ordinal.sub(H(ordinalHandler), text);
-  // Units of measure: not read yet, the text passes unchanged.
-  text = traps_words_nums.sub(H(norm_words_nums), text);
-  // Hours, sums of money and dates: not read yet, the text passes unchanged.
-  text = traps_cardinal_float.sub(H(decimalHandler), text);
-  text = traps_cardinal_int.sub(H(integerHandler), text);
+  passAt(traps_brackets, text, starts::brackets, std::u32string());
+  passAt(traps_numeric_date, text, starts::esNumericDate, H(norm_numeric_date));
+  passAt(traps_dashes, text, starts::dashes, pause);
+  passAt(traps_hyphens, text, starts::hyphens, space);
+  passAt(traps_apostrophe, text, starts::apostrophe, std::u32string());
+  passAt(traps_email, text, starts::email, H(norm_email));
+  passAt(traps_bidirectional_symbols, text, starts::percentOrNumber, H(norm_bidirectional_symbols));
+  passAt(traps_misc, text, starts::symbol, H(norm_misc_symbols));
+  passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
+  passAt(traps_ordinal, text, starts::numberAtWordStart, H(ordinalHandler));
+  passAt(traps_SI, text, starts::unit, H(norm_SI));
+  passAt(traps_words_nums, text, starts::wordWithDigits, H(norm_words_nums));
+  passAt(traps_hours, text, starts::clock, H(norm_hours));
+  passAt(traps_currency_long, text, starts::currencyCode, H(norm_currency_long));
+  passAt(traps_currency, text, starts::currency, H(norm_currency));
+  passAt(traps_date, text, starts::esMonthDate, H(norm_date));
+  passAt(traps_cardinal_float, text, starts::decimal, H(decimalHandler));
+  passAt(traps_cardinal_int, text, starts::numberAtWordStart, H(integerHandler));
   text = normalizer_shared::spaceCommas(text);
-  text = traps_words_abrv_list.sub(H(norm_word_abrv), text);
-  text = traps_punctuation.sub(std::string(" , "), text);
-  text = traps_extra_whitespaces.sub(std::string(" "), text);
-  text = traps_all_caps.sub(std::string("&%\\1%&"), text);
-  text = traps_multi_pause.sub(std::string(", "), text);
-  text = bad_chars_pattern.sub(MatchCallbackU32([&text](const Match& m) { return _purge_bad_chars(text, m); }), text);
+  passAt(traps_words_abrv_list, text, starts::shortWord, H(norm_word_abrv));
+  passAt(traps_punctuation, text, starts::punctuation, pause);
+  passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
+  passAt(traps_all_caps, text, starts::esCapitals,
+                MatchCallbackU32([](const Match& m) { return U"&%" + static_cast<std::u32string>(m.group(1)) + U"%&"; }));
+  passAt(traps_multi_pause, text, starts::comma, std::u32string(U", "));
+  passAt(bad_chars_pattern, text, starts::esBadCharacter,
+                MatchCallbackU32([&text](const Match& m) { return _purge_bad_chars(text, m); }));
   text = replace(text, U"\u00a0", U" ", -1);
   return StringUtils::u32_to_u8(text);
 }

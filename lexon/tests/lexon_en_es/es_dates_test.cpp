@@ -1,0 +1,86 @@
+// Spanish dates and clock times: numeric dates, dates with a month name and
+// times, each handler on its own pattern, and their place in the pipeline.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engines/es/es_normalizer.h"
+
+namespace {
+
+namespace nz = lexon::es::normalizer;
+
+struct Case {
+  std::string input;
+  std::string expected;
+};
+
+void expectPass(const lexon::RegexWrapper& pattern, std::string (*handler)(const lexon::Match&),
+                const std::vector<Case>& cases) {
+  for (const Case& c : cases)
+    EXPECT_EQ(pattern.sub(lexon::MatchCallbackU8(handler), c.input), c.expected) << "input: " << c.input;
+}
+
+TEST(EsDates, NumericDatesReadDayMonthAndYear) {
+  expectPass(nz::traps_numeric_date, nz::norm_numeric_date,
+             {
+                 {"25/12/2020", "el veinticinco de diciembre de dos mil veinte"},
+                 {"25-12-2020", "el veinticinco de diciembre de dos mil veinte"},
+                 {"1.2.05", "el uno de febrero de cinco"},
+                 {"05/01/1999", "el cinco de enero de mil novecientos noventa y nueve"},
+                 {"25 / 12 - 2020", "el veinticinco de diciembre de dos mil veinte"},
+                 {"32/12/2020", "3el dos de diciembre de dos mil veinte"},
+                 {"25/13/2020", "25/13/2020"},
+                 {"25/12", "25/12"},
+                 {"1/2/0", "el uno de febrero de cero"},
+             });
+}
+
+TEST(EsDates, MonthNamesWithCardinalDays) {
+  expectPass(nz::traps_date, nz::norm_date,
+             {
+                 {"5/dic.", "el cinco de diciembre"},
+                 {"5/Enero", "el cinco de Enero"},
+                 {"5/enero", "el cinco de enero"},
+                 {"05.feb", "el cinco de febrero"},
+                 {"21-sept.", "el veintiuno de septiembre"},
+                 {"3 / set", "el tres de septiembre"},
+                 {"30/ABR", "el treinta de abril"},
+                 {"1/mayo,", "el uno de mayo,"},
+                 {"5/enerox", "5/enerox"},
+                 // An empty day is allowed by the pattern; the match is left as written.
+                 {"/enero", "/enero"},
+                 {"hoy /enero", "hoy /enero"},
+             });
+}
+
+TEST(EsDates, ClockTimesAlwaysReadTheMinutes) {
+  expectPass(nz::traps_hours, nz::norm_hours,
+             {
+                 {"1:15", "la una y quince"},
+                 {"13:15", "la una y quince"},
+                 {"9:30", "las nueve y treinta"},
+                 {"12:30", "las doce y treinta"},
+                 {"0:30", "las doce y treinta"},
+                 {"9:00", "las nueve y cero"},
+                 {"9:30pm", "las nueve y treinta &pm&"},
+                 {"9:30 PM", "las nueve y treinta PM"},
+                 {"25:00", "25:00"},
+             });
+}
+
+TEST(EsDates, PipelinePlacesTheDatePasses) {
+  const std::vector<Case> cases = {
+      {"25-12-2020", "el veinticinco de diciembre de dos mil veinte"},
+      {"el 5/dic. llegó", "el el cinco de diciembre llegó"},
+      // The hyphen pass runs first: "5 enero" is no longer a date.
+      {"5-enero", "cinco enero"},
+      // A date without a day no longer ends the whole call.
+      {"hoy /enero", "hoy enero"},
+      {"9:30PM", "las nueve y treinta PM"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lexon::es::normalize(nullptr, c.input), c.expected) << "input: " << c.input;
+}
+
+}  // namespace

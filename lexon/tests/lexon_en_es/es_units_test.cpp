@@ -1,0 +1,68 @@
+// Spanish units of measure: prefixes, products of units, powers and "por"
+// units, on the unit pattern, and the unit pass's place in the pipeline.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engines/es/es_normalizer.h"
+
+namespace {
+
+namespace nz = lexon::es::normalizer;
+
+struct Case {
+  std::string input;
+  std::string expected;
+};
+
+void expectPass(const lexon::RegexWrapper& pattern, std::string (*handler)(const lexon::Match&),
+                const std::vector<Case>& cases) {
+  for (const Case& c : cases)
+    EXPECT_EQ(pattern.sub(lexon::MatchCallbackU8(handler), c.input), c.expected) << "input: " << c.input;
+}
+
+TEST(EsUnits, NumberPrefixAndUnit) {
+  expectPass(nz::traps_SI, nz::norm_SI,
+             {
+                 {"5 km", "cinco kilómetros"},
+                 {"5km", "cinco kilómetros"},
+                 {"1 kg", "uno kilógramos"},
+                 {"1,500 m", "mil quinientos metros"},
+                 {"2.5 mm", "dos punto cinco milímetros"},
+                 {"25°C", "veinticinco grados centígrados"},
+                 {"10 K", "diez grados Kelvin"},
+                 {"5 ms", "cinco milísegundos"},
+                 {"5 mi", "cinco millas"},
+                 {"5 min", "cinco minutos"},
+                 {"12 in.", "doce pulgadas"},
+                 {"30 pps", "treinta libras por pulgada cuadrada"},
+                 {"5 kgx", "5 kgx"},
+                 {"5 Gb", "5 Gb"},
+             });
+}
+
+TEST(EsUnits, PowersProductsAndPerUnits) {
+  expectPass(nz::traps_SI, nz::norm_SI,
+             {
+                 {"5 m²", "cinco metros al cuadrado"},
+                 {"5 cm^3", "cinco centímetros cubos"},
+                 {"9.8 m/s²", "nueve punto ocho metros por segundo al cuadrado"},
+                 {"3 kW·h", "tres kilóvatio horas"},
+                 {"3 kW * h", "tres kilóvatio horas"},
+                 {"5 N·m", "cinco newton metros"},
+                 {"5 Nm", "cinco metros de Newton"},
+                 // A per-unit without a power takes the plural word.
+                 {"100 km/h", "cien kilómetros por horas"},
+             });
+}
+
+TEST(EsUnits, PipelineReadsUnitsBeforeNumbers) {
+  const std::vector<Case> cases = {
+      {"Corrió 5 km.", "Corrió cinco kilómetros , "},
+      {"2020 m", "dos mil veinte metros"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lexon::es::normalize(nullptr, c.input), c.expected) << "input: " << c.input;
+}
+
+}  // namespace
