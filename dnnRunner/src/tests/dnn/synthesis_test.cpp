@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Denoiser.h"
 #include "Generate.h"
 #include "HtsConverter.h"
 #include "../../libDnn/tests/LogCapture.h"
@@ -272,4 +273,33 @@ TEST(DnnSynthesis, ThreadSettingsAreGuarded) {
   EXPECT_NE(err.find("[dnn] Optimize for 0, omp: "), std::string::npos) << err;
   EXPECT_NE(err.find("[dnn] Optimize for 1000, omp: "), std::string::npos) << err;
   EXPECT_EQ(err.find("eig: 0"), std::string::npos) << err;
+}
+
+// The denoising step works on whole 480-sample frames at 48 kHz and limits
+// what the frame denoiser gives to the 16-bit range instead of wrapping it.
+TEST(DnnSynthesis, DenoisingFramesAreWholeAndClamped) {
+  struct Loud : IFrameDenoiser {
+    int frames = 0;
+    void processFrame(float* frame) override {
+      ++frames;
+      for (int i = 0; i < RNNoiseCleaner::kFrameSamples; ++i) frame[i] = frame[i] * 1000.0f + 0.25f;
+    }
+  };
+  std::vector<short> samples(1600);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = short(8000 * std::sin(0.05 * double(i)));
+  Loud loud;
+  RNNoiseCleaner::process(samples, 16000, 22050, loud);
+  EXPECT_GE(loud.frames, 10);  // 1600 samples at 16 kHz are 4800 at 48 kHz
+  ASSERT_FALSE(samples.empty());
+  int high = 0, low = 0;
+  for (short s : samples) {
+    high += s == 32767;
+    low += s == -32768;
+  }
+  EXPECT_GT(high, 100) << "loud positive values stay at the top";
+  EXPECT_GT(low, 100) << "loud negative values stay at the bottom";
+
+  std::vector<short> empty;
+  RNNoiseCleaner::process(empty, 16000, 22050, loud);
+  EXPECT_TRUE(empty.empty());
 }
