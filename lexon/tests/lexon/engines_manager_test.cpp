@@ -162,16 +162,28 @@ TEST_F(Registry, InitialisationRegistersTheFifteenNamesModuleByModule) {
   options.dataPath = nullptr;  // counts as ""
   lexon_InitializeEx(&options);
   const std::vector<std::string> expected = {"en_us", "en_us_ipa", "en_uk", "en_uk_ipa", "es_us",
-                                             "es_us_ipa", "de", "de_ipa", "fr_fr_ipa", "fr_ca_ipa",
-                                             "pt_br", "pt_br_ipa", "he_il", "he_il_ipa"};
+                                             "es_us_ipa", "he_il", "he_il_ipa"};
   EXPECT_EQ(lexon::unbuiltLanguages(), expected);
-  // zh_cn registers its real engine, which needs a data path.
-  EXPECT_TRUE(engines_manager::isEngineSupported("zh_cn"));
-  try {
-    engines_manager::loadLanguage("zh_cn");
-    ADD_FAILURE() << "zh_cn loaded";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "data path must be provided");
+  // The built engines register their real factories, which need a data path.
+  struct Built {
+    const char* name;
+    const char* error;
+  };
+  const Built built[] = {{"zh_cn", "data path must be provided"},
+                         {"de", "data path must be provided"},
+                         {"de_ipa", "data path must be provided"},
+                         {"pt_br", "data path must be provided"},
+                         {"pt_br_ipa", "data path must be provided"},
+                         {"fr_fr_ipa", "libspellnet could not load its model from ||"},
+                         {"fr_ca_ipa", "libspellnet could not load its model from ||"}};
+  for (const Built& b : built) {
+    EXPECT_TRUE(engines_manager::isEngineSupported(b.name)) << b.name;
+    try {
+      engines_manager::loadLanguage(b.name);
+      ADD_FAILURE() << b.name << " loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), b.error) << b.name;
+    }
   }
   for (const std::string& name : expected) {
     EXPECT_TRUE(engines_manager::isEngineSupported(name)) << name;

@@ -3,7 +3,8 @@
 // phoneme clean-up, the debug stages, finalising and re-use, and loading
 // every language in byte order until the first factory that fails. Languages
 // whose engine is not built are served by the stand-in engine, switched on
-// per test through TALVEX_LEXON_STANDIN_ENGINE.
+// per test through TALVEX_LEXON_STANDIN_ENGINE; built ones read the resources
+// lexon-make-fixture writes.
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture_folder.h"
 #include "lexon.h"
 
 namespace {
@@ -113,8 +115,10 @@ protected:
   }
 
   // Unloads everything and initialises again with the stand-in engine
-  // selection given (null: no stand-in).
-  static void initialise(const char* standin, bool loadAll = false) {
+  // selection given (null: no stand-in) and the data path given.
+  static void initialise(const char* standin, bool loadAll = false, const std::string& dataPath = "resources.dat") {
+    static std::string keptDataPath;
+    keptDataPath = dataPath;
     if (standin) {
       setenv("TALVEX_LEXON_STANDIN_ENGINE", standin, 1);
     } else {
@@ -126,7 +130,7 @@ protected:
     api_.initializeOptions(&options);
     EXPECT_EQ(options.loadAllLanguages, 0);
     options.loadAllLanguages = loadAll ? 1 : 0;
-    options.dataPath = "resources.dat";
+    options.dataPath = keptDataPath.c_str();
     api_.initializeEx(&options);
   }
 
@@ -288,7 +292,7 @@ TEST_F(LexonApi, TypographicCharactersReachTheEngineAsAscii) {
 
 TEST_F(LexonApi, PhonemesAreCleanedAfterTheEngine) {
   initialise("all");
-  api_.enable("de");
+  api_.enable("he_il");
   struct Case {
     const char* engineOutput;
     const char* expected;
@@ -305,15 +309,16 @@ TEST_F(LexonApi, PhonemesAreCleanedAfterTheEngine) {
       {"a  _b", "a _b"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(phoneticize((std::string("phonemes:") + c.engineOutput).c_str(), "de"), (Outcome{c.expected, LEXON_OK}))
+    EXPECT_EQ(phoneticize((std::string("phonemes:") + c.engineOutput).c_str(), "he_il"),
+              (Outcome{c.expected, LEXON_OK}))
         << '"' << c.engineOutput << '"';
   }
 }
 
 TEST_F(LexonApi, ProcessReportsEveryStageInOrder) {
   initialise("all");
-  api_.enable("fr_fr_ipa");
-  lexon_ProcessOptions options{"FR-FR-IPA"};
+  api_.enable("he_il");
+  lexon_ProcessOptions options{"HE-IL"};
   int err = -1;
   const char* text = "phonemes:  \u2018a\u2019  _ b \u200D ";
   lexon_ProcessOutput* output = api_.process(text, &options, &err);
@@ -334,7 +339,7 @@ TEST_F(LexonApi, ProcessReportsEveryStageInOrder) {
   api_.freeOutput(output);
 
   // The same phonemes as phoneticizing, and the same error codes.
-  EXPECT_EQ(phoneticize(text, "fr_fr_ipa"), (Outcome{"'a' _ b", LEXON_OK}));
+  EXPECT_EQ(phoneticize(text, "he_il"), (Outcome{"'a' _ b", LEXON_OK}));
   EXPECT_EQ(api_.process(nullptr, &options, &err), nullptr);
   EXPECT_EQ(err, LEXON_ERR_FAILED);
   EXPECT_EQ(api_.process("a\xFF", &options, &err), nullptr);
@@ -349,13 +354,13 @@ TEST_F(LexonApi, ProcessReportsEveryStageInOrder) {
 TEST_F(LexonApi, FinalizeUnloadsButKeepsTheRegistry) {
   initialise("all");
   api_.enable("es_us");
-  api_.enable("de");
+  api_.enable("he_il");
   EXPECT_EQ(phoneticize("Hola mundo.", "es_us"), (Outcome{"ˈo l a _ m ˈu n d o .", LEXON_OK}));
   api_.disable(" ES-US ");
   EXPECT_EQ(phoneticize("Hola mundo.", "es_us").err, LEXON_ERR_NOT_LOADED);
-  EXPECT_EQ(phoneticize("Hallo Welt.", "de").err, LEXON_OK);
+  EXPECT_EQ(phoneticize("שלום עולם.", "he_il").err, LEXON_OK);
   api_.disableAll();
-  EXPECT_EQ(phoneticize("Hallo Welt.", "de").err, LEXON_ERR_NOT_LOADED);
+  EXPECT_EQ(phoneticize("שלום עולם.", "he_il").err, LEXON_ERR_NOT_LOADED);
 
   api_.enable("es_us");
   api_.finalize();
@@ -366,13 +371,15 @@ TEST_F(LexonApi, FinalizeUnloadsButKeepsTheRegistry) {
 }
 
 TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
-  // The stand-in serves every language but es_us, whose factory raises.
+  // The built engines before es_us read the fixture's resources; the
+  // stand-in serves every other language but es_us, whose factory raises.
+  lexon_fixtures::FixtureFolder resources({"de", "fr_fr_ipa", "pt_br"});
   std::string allButSpanish;
   for (const char* name : kAllLanguagesInByteOrder) {
     if (std::string(name) != "es_us") allButSpanish += std::string(allButSpanish.empty() ? "" : ",") + name;
   }
   testing::internal::CaptureStderr();
-  initialise(allButSpanish.c_str(), true);
+  initialise(allButSpanish.c_str(), true, resources.string());
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("[lexon] loading every language stopped: language engine not built: es_us\n"),
             std::string::npos)
@@ -385,7 +392,7 @@ TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
   // lexon_Initialize loads every language too.
   setenv("TALVEX_LEXON_STANDIN_ENGINE", "all", 1);
   api_.finalize();
-  api_.initialize("resources.dat");
+  api_.initialize(resources.string().c_str());
   // zh_cn has its real engine, which finds no resources here.
   for (const char* name : kAllLanguagesInByteOrder) {
     EXPECT_EQ(phoneticize("a", name).err, std::string(name) == "zh_cn" ? LEXON_ERR_NOT_LOADED : LEXON_OK) << name;
