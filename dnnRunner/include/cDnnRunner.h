@@ -13,10 +13,16 @@
 //   cDnnRunner_FreeGeneratedAudio(&audio);
 //   cDnnRunner_FreeModel(model); cDnnRunner_FreeEngine(engine);
 //
-// Unlike the other runtimes' interfaces, failures of this one are C++
-// exceptions (std::runtime_error, std::logic_error, std::invalid_argument)
-// that leave the functions as raised; every function that returns a value
-// returns 1. The runner is built into the engine host, which catches them.
+// Failures (one rule for the whole interface): only the three working
+// functions, cDnnRunner_CreateModelFromPath, cDnnRunner_CreateModelFromBuffer
+// and cDnnRunner_SynthesizeToBuffer, report failures, and they do so by
+// raising a standard exception (std::runtime_error, std::logic_error,
+// std::invalid_argument or another class of the standard library, whose type
+// information every caller shares), never anything else; every caller wraps
+// them in try/catch. The other ten functions never raise. Every function that
+// returns a value returns 1 (cDnnRunner_CreateEngine: the new handle).
+// Nothing raised inside the runner's worker threads or callbacks escapes
+// other than through these three functions.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +50,7 @@ struct cDnnRunnerGeneratedAudio {
   int32_t bitsPerSample;  // 16
   int32_t synthesisMs;    // synthesis time, steady clock
   int32_t audioMs;        // sampleCount / sampleRate * 1000
-  float realTimeFactor;   // synthesisMs / audioMs; 0 without samples
+  float realTimeFactor;   // synthesisMs / audioMs; 0 when audioMs is 0
 };
 
 extern "C" {
@@ -53,7 +59,8 @@ extern "C" {
 DNNRUNNER_API int cDnnRunner_Initialize();
 // Same with explicit Eigen and OpenMP thread counts; returns 1.
 DNNRUNNER_API int cDnnRunner_InitializeEx(int32_t eigenThreads, int32_t ompThreads);
-// Tunes the runtime for n simultaneous syntheses (n >= 1); returns 1.
+// Tunes the runtime for n simultaneous syntheses; n below 1 counts as 1.
+// Returns 1.
 DNNRUNNER_API int cDnnRunner_OptimizeForNoOfThreads(int32_t n);
 
 // Allocates an empty engine object into *out and returns it; free with cDnnRunner_FreeEngine.
@@ -79,7 +86,8 @@ DNNRUNNER_API void cDnnRunner_FreeModel(Model* model);
 // data, speed 1.0, pitch 1.0.
 DNNRUNNER_API void cDnnRunner_CreateSynthesizeOptions(cDnnRunnerSynthesizeOptions* options);
 // Synthesises the phoneme string into *out (cleared first). A stop request
-// ends with fewer or no samples; errors raise. Returns 1.
+// ends with fewer or no samples (nothing further is done after it); errors
+// raise and leave no samples in *out. Returns 1.
 DNNRUNNER_API int cDnnRunner_SynthesizeToBuffer(cDnnRunnerEngine* engine, Model* model, const char* phonemes,
                                                 const cDnnRunnerSynthesizeOptions* options,
                                                 cDnnRunnerGeneratedAudio* out);

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   std::ofstream(root / "roaming" / "Talvex.ini") << "[general]\nuse_cache=no\n";
 
   const fs::path archive = root / "voices" / "bench.zip";
-  voicearchive::writeZip(archive, voicearchive::dnnStandinVoice("bench-voice", "en-US", 220));
+  voicearchive::writeZip(archive, voicearchive::dnnVoice("bench-voice", "en-US"));
   std::ofstream(root / "common" / "Talvex" / "voice.json")
       << R"([{"Id":"bench-voice","VoiceType":1,"ExternalId":"","LanguageCode":"en","DownloadedPath":")"
       << archive.string() << R"("}])";

@@ -1,6 +1,6 @@
 // The exported engine API as a caller sees it: the shared library opened by
 // name (only its cTalvex_ functions), and the talvex_engine_say program
-// speaking through a stand-in Piper voice archive.
+// speaking through a stand-in Piper voice archive and a synthetic DNN voice.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DnnVoiceFixture.h"
 #include "talvex_engine.h"
 
 namespace {
@@ -291,6 +292,34 @@ TEST_F(EngineApi, SayProgramTimingsPointAtNonAsciiWords) {
     std::vector<std::string> got;
     for (auto& [w, before] : parse(r.out).words) got.push_back(text.substr(w.textStart, w.textEnd - w.textStart + 1));
     EXPECT_EQ(got, (std::vector<std::string>{"Caf\xC3\xA9", "cr\xC3\xA8me.", "Na\xC3\xAFve", "words", "here."}));
+}
+
+// A sentence through the DNN runner: durations, acoustic pass and PARAVOC
+// at 22050 Hz; every word is timed, in order, inside the audio.
+TEST_F(EngineApi, SayProgramSpeaksASentenceWithASyntheticDnnVoice) {
+    dnnfixture::VoiceSpec spec;
+    spec.voiceName = "";  // a folder loaded without a name
+    spec.sampleRate = 22050;
+    spec.symbolWidth = 1;
+    spec.acousticHidden = {64, 64};
+    const fs::path voice = fs::path(folder) / "dnn-voice";
+    dnnfixture::WriteFolder(voice, dnnfixture::MakeVoice(spec));
+    const std::string text = "Hello world. How are you today?";
+    Run r = say("'" + voice.string() + "' '" + text + "' '" + folder + "/out.wav'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Parsed p = parse(r.out);
+    ASSERT_EQ(p.totals.size(), 1u) << r.out;
+    EXPECT_GT(p.totals[0], 22050 / 2) << "about half a second or more of speech";
+    std::vector<std::string> got;
+    int lastStart = -1;
+    for (auto& [w, before] : p.words) {
+        got.push_back(text.substr(w.textStart, w.textEnd - w.textStart + 1));
+        EXPECT_GT(w.sampleStart, lastStart);
+        EXPECT_LE(w.sampleEnd, p.totals[0]);
+        lastStart = w.sampleStart;
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"Hello", "world.", "How", "are", "you", "today?"})) << r.out;
+    EXPECT_NE(r.err.find("[dnn] unloading model"), std::string::npos) << r.err;
 }
 
 TEST_F(EngineApi, FailedBackgroundLoadFailsEachUseButFreesCleanly) {

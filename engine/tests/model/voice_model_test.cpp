@@ -1,6 +1,6 @@
-// The voice model over the three runtimes (the DNN runner and the Piper
-// runtime are stand-ins here, TorchScript voices use scripted fixture
-// modules): archives of each
+// The voice model over the three runtimes (synthetic DNN voices from the
+// runner's generator, the Piper runtime's stand-in, TorchScript voices from
+// scripted fixture modules): archives of each
 // family in each form load in the background, synthesise to a buffer and as
 // a stream, and unload; failed loads, prepopulated sentences and clips.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "DnnVoiceEntries.h"
 #include "VoiceArchiveFixture.h"
 #include "../../../lumivox_tts/tests/TorchScriptFixtures.h"
 #include "cLumivox.h"
@@ -33,22 +34,31 @@ struct Family {
   const char* loggedType; // the engine type as the log shows it
   int sampleRate;
   int samplesPerPhoneme;
+  size_t bufferSamples;  // of the four phonemes
   bool streams;
   int phonemizerType;
   Entries failingEntries;  // the same voice scripted to fail its load
 };
 
+Entries with(Entries entries, const Entries& changed) {
+  for (const auto& [name, content] : changed) entries[name] = content;
+  return entries;
+}
+
 std::vector<Family> families() {
   return {
       {"dnn",
-       {{"engine_type", "dnn\n"}, {"lang", "he-IL"}, {"dnn_standin.conf", "samples_per_phoneme=100\nload_delay_ms=150\n"}},
+       // Four hidden layers of 1024 make the load take a while.
+       with(modeltest::dnnVoiceEntries("voice1", {1024, 1024, 1024, 1024}), {{"lang", "he-IL"}}),
        "h e l o",
        "MRLN",
        22050,
-       100,
+       0,
+       modeltest::dnnVoiceSamples(4),
        false,
        0,
-       {{"dnn_standin.conf", "fail_load=broken network file\n"}}},
+       with(modeltest::dnnVoiceEntries("voice1"),
+            {{"conf/test_synth_voice1.conf", "[Paths]\nwork = w\n[Labels]\nlabel_style = hts\n"}})},
       {"piper",
        {{"engine_type", " piper\n"},
         {"lang", "en-US"},
@@ -60,6 +70,7 @@ std::vector<Family> families() {
        "PIPR",
        16000,
        160,
+       4 * 160,
        true,
        1,
        {{"engine_type", "piper"},
@@ -75,6 +86,7 @@ std::vector<Family> families() {
        "LVX_RUN",
        22050,
        120,
+       4 * 120,
        true,
        0,
        {{"engine_type", "glowtts_melgan"}, {"module.pt", "not a TorchScript module"}}},
@@ -152,8 +164,8 @@ TEST_F(VoiceModel, EachFamilyInEachFormLoadsInBackgroundSynthesisesAndUnloads) {
       ModelAudio buffer = model.synthesizeToBuffer(nullptr, family.phonemes, &options);
       EXPECT_TRUE(buffer.ok);
       EXPECT_EQ(buffer.sampleRate, family.sampleRate);
-      EXPECT_EQ(buffer.samples.size(), size_t(4 * family.samplesPerPhoneme));
-      EXPECT_EQ(buffer.fullSampleCount, 4 * family.samplesPerPhoneme);
+      EXPECT_EQ(buffer.samples.size(), family.bufferSamples);
+      EXPECT_EQ(size_t(buffer.fullSampleCount), family.bufferSamples);
       EXPECT_FALSE(buffer.finished);
       EXPECT_EQ(model.getPhonemizerType(), family.phonemizerType);
       EXPECT_EQ(model.isStreamSupported(), family.streams);
@@ -212,7 +224,7 @@ TEST_F(VoiceModel, FailedLoadMakesEveryForwardingCallRaiseAndUnloadStillSucceeds
             model.loadModel(path, &load);
             ADD_FAILURE() << "no exception";
           } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "broken network file");
+            EXPECT_STREQ(e.what(), "Unsupported label style requested: hts");
           }
         } else {
           ASSERT_TRUE(model.loadModel(path, &load));
@@ -290,7 +302,6 @@ TEST_F(VoiceModel, RuntimeThatRefusesTheModelWritesItsFamilysErrorLine) {
     const char* errorLine;
   };
   const Case cases[] = {
-      {"dnn", {{"dnn_standin.conf", "refuse_load=1\n"}}, "[talvex/model] DNN error\n"},
       {"piper",
        {{"engine_type", "piper"}, {"model.onnx", "x"}, {"model.onnx.json", R"({"standin":{"fail_load":"bad"}})"}},
        "[talvex/model] Piper error\n"},
@@ -323,7 +334,8 @@ TEST_F(VoiceModel, StopRequestsAndDenoiserReachTheRuntimesThatTakeThem) {
   const Entries lumivox{{"engine_type", "glowtts_melgan"},
                         {"features", "with_streaming_support,with_options_parameter"},
                         {"module.pt", torchscriptfixtures::bytes("lumivox_voice_50")}};
-  const Entries dnn{{"dnn_standin.conf", "samples_per_phoneme=50\n"}};
+  Entries dnn = modeltest::dnnVoiceEntries("");
+  dnn.erase("engine_type");
   cTalvexModelImpl lvx, dnnModel;
   cTalvexModelLoadOptions load{nullptr, false};
   ASSERT_TRUE(lvx.loadModel(modeltest::writeArchive(tmp.path, "stop_lvx", ArchiveForm::Folder, lumivox, ""), &load));
@@ -358,7 +370,9 @@ TEST_F(VoiceModel, ArchiveEntriesAreReadAsTheEngineNeedsThem) {
     const char* language;
     const char* line;  // a line the load writes
   };
-  const Entries dnnFiles{{"dnn_standin.conf", "samples_per_phoneme=10\n"}};
+  Entries dnnFiles = modeltest::dnnVoiceEntries("");
+  dnnFiles.erase("engine_type");
+  dnnFiles.erase("lang");
   auto with = [&](Entries extra) {
     Entries e = dnnFiles;
     e.insert(extra.begin(), extra.end());
@@ -397,8 +411,7 @@ TEST_F(VoiceModel, ArchiveEntriesAreReadAsTheEngineNeedsThem) {
 }
 
 TEST_F(VoiceModel, FeaturesAndLookupKeepTheirPiecesAsWritten) {
-  const Entries entries{
-      {"dnn_standin.conf", "samples_per_phoneme=10\n"},
+  const Entries entries = with(modeltest::dnnVoiceEntries("v"), {
       {"features", " use_smooth_phonemes, second\n"},
       {"prepopulated/lookup.txt",
        "Hello world\tHH AH\tL OW\n"
@@ -407,7 +420,7 @@ TEST_F(VoiceModel, FeaturesAndLookupKeepTheirPiecesAsWritten) {
        "onlytab\t\n"
        "Hello world\tOVERWRITTEN\n"
        "Good day\tG UH D\n"},
-  };
+  });
   cTalvexModelImpl model;
   cTalvexModelLoadOptions load{nullptr, false};
   ASSERT_TRUE(model.loadModel(modeltest::writeArchive(tmp.path, "lookup", ArchiveForm::Zip, entries, "v"), &load));
@@ -438,7 +451,7 @@ TEST_F(VoiceModel, FeaturesAndLookupKeepTheirPiecesAsWritten) {
   cTalvexModelImpl twoTabs;
   ASSERT_TRUE(twoTabs.loadModel(
       modeltest::writeArchive(tmp.path, "twotabs", ArchiveForm::Folder,
-                              {{"dnn_standin.conf", "x=1\n"}, {"prepopulated/lookup.txt", "A b\tP1\tP2"}}, ""),
+                              with(modeltest::dnnVoiceEntries(""), {{"prepopulated/lookup.txt", "A b\tP1\tP2"}}), ""),
       &load));
   std::string phonemes;
   ASSERT_TRUE(twoTabs.getPhonemesFromLookup("A b", phonemes));

@@ -1,6 +1,6 @@
 // Test utility: writes small voice archives as ".zip" files (entries stored,
-// not compressed) for the host's own-voice tests, and the entries of a voice
-// of the DNN runner stand-in (engine type "dnn", "dnn_standin.conf").
+// not compressed) for the host's own-voice tests, and the entries of a small
+// synthetic DNN voice (engine type "dnn") made by the runner's generator.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+
+#include "DnnVoiceFixture.h"
 
 namespace voicearchive {
 
@@ -80,15 +82,21 @@ inline std::string zipStored(const std::map<std::string, std::string>& entries) 
   return out;
 }
 
-// Entries of a voice the DNN runner stand-in speaks: a tone of
-// samplesPerPhoneme samples per phoneme; failLoad makes its (background)
-// load fail with that message.
-inline std::map<std::string, std::string> dnnStandinVoice(const std::string& voiceName, const std::string& lang,
-                                                          int samplesPerPhoneme, const std::string& failLoad = "") {
-  std::string conf = "samples_per_phoneme=" + std::to_string(samplesPerPhoneme) + "\n";
-  if (!failLoad.empty()) conf += "fail_load=" + failLoad + "\n";
-  return {{"engine_type", "dnn\n"}, {"lang", lang + "\n"}, {"voice_name", voiceName + "\r\n"},
-          {"dnn_standin.conf", conf}};
+// Entries of a synthetic DNN voice (PARAVOC at 22050 Hz, one-character
+// phone symbols, six frames per phone). A broken voice lacks its acoustic
+// network, so its (background) load fails.
+inline std::map<std::string, std::string> dnnVoice(const std::string& voiceName, const std::string& lang,
+                                                   bool broken = false) {
+  dnnfixture::VoiceSpec spec;
+  spec.voiceName = voiceName;
+  spec.lang = lang;
+  spec.sampleRate = 22050;
+  spec.symbolWidth = 1;
+  spec.acousticHidden = {32, 32};
+  std::map<std::string, std::string> entries = dnnfixture::MakeVoice(spec);
+  entries["voice_name"] = voiceName + "\r\n";
+  if (broken) entries.erase("w/nnets_model/acoustic.model");
+  return entries;
 }
 
 inline void writeZip(const std::filesystem::path& path, const std::map<std::string, std::string>& entries) {

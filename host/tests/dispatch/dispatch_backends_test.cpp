@@ -56,7 +56,7 @@ class OwnVoices : public ::testing::Test {
 
 TEST_F(OwnVoices, PartsStreamWithTimingsInUtf16PositionsAndEndWithTheLastFlag) {
   const fs::path archive = voices / "own.zip";
-  voicearchive::writeZip(archive, voicearchive::dnnStandinVoice("own-voice", "en-US", 100));
+  voicearchive::writeZip(archive, voicearchive::dnnVoice("own-voice", "en-US"));
   struct Case {
     const char* what;
     std::u16string text;
@@ -85,8 +85,8 @@ TEST_F(OwnVoices, PartsStreamWithTimingsInUtf16PositionsAndEndWithTheLastFlag) {
 
 TEST_F(OwnVoices, TheModelIsOpenedOncePerPathAndReplacedByAnother) {
   const fs::path first = voices / "first.zip", second = voices / "second.zip";
-  voicearchive::writeZip(first, voicearchive::dnnStandinVoice("first", "en-US", 50));
-  voicearchive::writeZip(second, voicearchive::dnnStandinVoice("second", "en-US", 50));
+  voicearchive::writeZip(first, voicearchive::dnnVoice("first", "en-US"));
+  voicearchive::writeZip(second, voicearchive::dnnVoice("second", "en-US"));
   StderrCapture log;
   for (const auto& [path, name] : {std::pair{first, "first"}, {first, "first"}, {second, "second"}}) {
     Answers a;
@@ -107,7 +107,7 @@ TEST_F(OwnVoices, BrokenVoicesGetAnErrorAnswerAndAreTriedAgainNextTime) {
   const Case cases[] = {
       {"not an archive", "this is no zip file", "[ttsengine] Unable to load model\n"},
       {"model fails on the loader thread",
-       voicearchive::zipStored(voicearchive::dnnStandinVoice("broken", "en-US", 50, "broken network file")),
+       voicearchive::zipStored(voicearchive::dnnVoice("broken", "en-US", true)),
        "[ttsengine] Synthesis failed; the model is closed\n"},
   };
   for (const Case& c : cases) {
@@ -127,7 +127,7 @@ TEST_F(OwnVoices, BrokenVoicesGetAnErrorAnswerAndAreTriedAgainNextTime) {
     EXPECT_NE(lines.find(c.logLine), std::string::npos) << lines;
 
     // Mended on disk, the same path speaks at the next request.
-    voicearchive::writeZip(archive, voicearchive::dnnStandinVoice("broken", "en-US", 50));
+    voicearchive::writeZip(archive, voicearchive::dnnVoice("broken", "en-US"));
     Answers a;
     engine_SynthesizeInternal("en", archive.string(), u"Hello world.", 1.0f, options, "broken", a.send());
     ASSERT_FALSE(a.list.empty());
@@ -136,14 +136,14 @@ TEST_F(OwnVoices, BrokenVoicesGetAnErrorAnswerAndAreTriedAgainNextTime) {
     EXPECT_FALSE(a.audio().empty());
     // Next case starts from another model.
     Answers other;
-    voicearchive::writeZip(voices / "other.zip", voicearchive::dnnStandinVoice("other", "en-US", 50));
+    voicearchive::writeZip(voices / "other.zip", voicearchive::dnnVoice("other", "en-US"));
     engine_SynthesizeInternal("en", (voices / "other.zip").string(), u"Hi.", 1.0f, options, "other", other.send());
   }
 }
 
 TEST_F(OwnVoices, AFailedSendStopsTheEngineAndIsRaised) {
   const fs::path archive = voices / "own.zip";
-  voicearchive::writeZip(archive, voicearchive::dnnStandinVoice("own-voice", "en-US", 100));
+  voicearchive::writeZip(archive, voicearchive::dnnVoice("own-voice", "en-US"));
   int calls = 0;
   SendResponseFunction failing = [&calls](RPCSpeakResponse) {
     ++calls;
@@ -157,7 +157,7 @@ TEST_F(OwnVoices, AFailedSendStopsTheEngineAndIsRaised) {
 
 TEST_F(OwnVoices, AStopRequestEndsTheRequestWithAnEmptyFinalPart) {
   const fs::path archive = voices / "own.zip";
-  voicearchive::writeZip(archive, voicearchive::dnnStandinVoice("own-voice", "en-US", 100));
+  voicearchive::writeZip(archive, voicearchive::dnnVoice("own-voice", "en-US"));
   RPCSpeakRequestShm block{};
   block.stopRequested = 1;
   TTSSynthOptions stopping;

@@ -168,7 +168,7 @@ TEST_F(Dispatch, EveryUnservedRequestGetsItsOneAnswer) {
 
 TEST_F(Dispatch, AnOwnDefaultVoiceStreamsThroughTheEngineAndNothingIsCached) {
   const fs::path archive = env->root / "own-en.zip";
-  voicearchive::writeZip(archive, voicearchive::dnnStandinVoice("own-en", "en-US", 80));
+  voicearchive::writeZip(archive, voicearchive::dnnVoice("own-en", "en-US"));
   env->catalogue(std::string(R"([
     {"Id":"he-vendor","VoiceType":2,"ExternalId":"HebVendor","LanguageCode":"he","DownloadedPath":"x"},
     {"Id":"own-en","VoiceType":1,"ExternalId":"","LanguageCode":"en","DownloadedPath":")") +

@@ -65,7 +65,7 @@ class OwnVoicesE2E : public ::testing::Test {
     std::random_device rd;
     baseName_ = "voxbridge-" + std::to_string(getpid()) + "-e2e-" + std::to_string(rd() % 1000000);
 
-    voicearchive::writeZip(root_ / "voices" / "own.zip", voicearchive::dnnStandinVoice("own-voice", "en-US", 120));
+    voicearchive::writeZip(root_ / "voices" / "own.zip", voicearchive::dnnVoice("own-voice", "en-US"));
     writeFile(root_ / "voices" / "broken.zip", "not a zip archive at all");
     const std::string catalogue = std::string(R"([
       {"Id":"own-voice","VoiceType":1,"ExternalId":"","LanguageCode":"en","DownloadedPath":")") +

@@ -1,0 +1,305 @@
+// Synthesis with synthetic DNN voices: the sample counts that the predicted
+// durations give, the passes and their order, stop requests, the output
+// step (rate, tempo, denoising) and the waveform samples' limits.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#include "Denoiser.h"
+#include "Generate.h"
+#include "HtsConverter.h"
+#include "../../libDnn/tests/LogCapture.h"
+#include "Model.h"
+#include "Synth.h"
+#include "cDnnRunner.h"
+#include "lpcvox.h"
+#include "runner_fixture.h"
+#include "synthetic_weights.h"
+
+using namespace runnertest;
+
+namespace {
+
+Model* loadVoice(const dnnfixture::VoiceSpec& spec) {
+  const std::string image = dnnfixture::ZipImage(dnnfixture::MakeVoice(spec));
+  Model* model = nullptr;
+  cDnnRunner_CreateModelFromBuffer(&model, image.data(), int32_t(image.size()), "");
+  return model;
+}
+
+struct ModelDeleter {
+  void operator()(Model* m) const { cDnnRunner_FreeModel(m); }
+};
+using ModelPtr = std::unique_ptr<Model, ModelDeleter>;
+
+dnnfixture::VoiceSpec paravocVoice(int rate, std::map<std::string, int> frames) {
+  dnnfixture::VoiceSpec spec;
+  spec.voiceName = "v";
+  spec.sampleRate = rate;
+  spec.acousticHidden = {8};
+  spec.phoneFrames = std::move(frames);
+  return spec;
+}
+
+struct Delivered {
+  int calls = 0;
+  size_t samples = 0;
+  int rate = 0;
+  std::string vocoder;
+};
+
+GeneratorOutputHandler capturing(Delivered& d) {
+  GeneratorOutputHandler handler;
+  handler.OnWaveformGenerated = [&d](const std::vector<int16_t>& s, int rate, int bits, const char*,
+                                     const std::string& vocoder) {
+    ++d.calls;
+    d.samples = s.size();
+    d.rate = rate;
+    d.vocoder = vocoder;
+    EXPECT_EQ(bits, 16);
+  };
+  return handler;
+}
+
+int callsUntilStop = 0;
+std::atomic<int> stopCalls{0};
+bool stopAfter(void*) { return ++stopCalls > callsUntilStop; }
+
+}  // namespace
+
+// The waveform stage's sample count follows the frames the durations give:
+// at 48 kHz 2 frames make 241 samples, 31 frames 7201 and 30 frames 6960.
+TEST(DnnSynthesis, WaveformLengthFollowsPredictedDurations) {
+  struct Case {
+    std::map<std::string, int> frames;
+    const char* phonemes;
+    size_t expected;
+  };
+  const Case cases[] = {
+      {{{"aa", 2}}, "_ .aa _", 241},
+      {{{"aa", 15}, {"bb", 16}}, "_ .aabb _", 7201},
+      {{{"aa", 15}, {"bb", 15}}, "_ .aabb _", 6960},
+      {{{"bb", 3}}, "_ .aabb, .bbaa _", size_t(dnnfixture::ParavocSamples(6 + 3 + 3 + 6, 48000))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phonemes);
+    ModelPtr model(loadVoice(paravocVoice(48000, c.frames)));
+    UtteranceLabels labels{ReadPhonemesAsLabFromString(c.phonemes, false, model->vowels)};
+    Delivered d;
+    GeneratorOutputHandler handler = capturing(d);
+    Synth(*model, labels, "", handler, 1, false);
+    EXPECT_EQ(d.calls, 1);
+    EXPECT_EQ(d.samples, c.expected);
+    EXPECT_EQ(d.rate, 48000);
+    EXPECT_EQ(d.vocoder, "PARAVOC");
+  }
+}
+
+// Through the interface at the voice's own rate of 22050 Hz nothing is
+// resampled: the result holds exactly what the durations give.
+TEST(DnnSynthesis, InterfaceDeliversTheDurationsSampleCountAt22050) {
+  ModelPtr model(loadVoice(paravocVoice(22050, {{"aa", 4}, {"bb", 9}})));
+  cDnnRunnerEngine* engine = nullptr;
+  ASSERT_NE(cDnnRunner_CreateEngine(&engine), nullptr);
+  struct Case {
+    const char* phonemes;
+    long frames;
+  };
+  const Case cases[] = {{"_ .aabb _", 4 + 9}, {"_ .bb _", 9}, {"_ .aa, .kkoo _", 4 + 6 + 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phonemes);
+    cDnnRunnerSynthesizeOptions options;
+    cDnnRunner_CreateSynthesizeOptions(&options);
+    cDnnRunnerGeneratedAudio audio{};
+    ASSERT_EQ(cDnnRunner_SynthesizeToBuffer(engine, model.get(), c.phonemes, &options, &audio), 1);
+    ASSERT_NE(audio.samples, nullptr);
+    EXPECT_EQ(audio.sampleCount, dnnfixture::ParavocSamples(c.frames, 22050));
+    EXPECT_EQ(audio.sampleRate, 22050);
+    EXPECT_EQ(audio.bitsPerSample, 16);
+    EXPECT_EQ(audio.audioMs, int32_t(float(audio.sampleCount) / 22050 * 1000.0f));
+    int peak = 0;
+    for (int i = 0; i < audio.sampleCount; ++i) peak = std::max(peak, std::abs(int(audio.samples[i])));
+    EXPECT_GT(peak, 100) << "the steady vowel is audible";
+    cDnnRunner_FreeGeneratedAudio(&audio);
+    EXPECT_EQ(audio.samples, nullptr);
+  }
+  cDnnRunner_FreeEngine(engine);
+}
+
+TEST(DnnSynthesis, StopRequestsEndTheCallWithNothingFurtherDone) {
+  ModelPtr model(loadVoice(paravocVoice(22050, {})));
+  // The first check comes inside the duration pass: no acoustic pass runs.
+  // Allowing every check of the duration pass (network layers, the check
+  // after the network, the one after the pass) still stops between passes.
+  for (int allowed : {0, 1, 2, 3}) {
+    SCOPED_TRACE(allowed);
+    callsUntilStop = allowed;
+    stopCalls = 0;
+    cDnnRunnerSynthesizeOptions options;
+    cDnnRunner_CreateSynthesizeOptions(&options);
+    options.isStopRequested = stopAfter;
+    cDnnRunnerGeneratedAudio audio{};
+    audio.synthesisMs = 77;
+    LogCapture acoustic("wavGeneration");
+    ASSERT_EQ(cDnnRunner_SynthesizeToBuffer(nullptr, model.get(), "_ .aabb _", &options, &audio), 1);
+    EXPECT_EQ(audio.samples, nullptr);
+    EXPECT_EQ(audio.sampleCount, 0);
+    EXPECT_EQ(audio.sampleRate, 0);
+    EXPECT_EQ(audio.synthesisMs, 77);
+    EXPECT_EQ(acoustic.Text(), "") << "no waveform was made";
+  }
+}
+
+// Two iterations run duration, acoustic, duration, acoustic, then report.
+TEST(DnnSynthesis, IterationsRunThePassesInOrder) {
+  ModelPtr model(loadVoice(paravocVoice(22050, {})));
+  const int durationWidth = model->configurations[0]->label_dimension;
+  const int acousticWidth = model->configurations[1]->label_dimension;
+  ASSERT_NE(durationWidth, acousticWidth);
+  LogCapture generation("nn_generation");
+  UtteranceLabels labels{ReadPhonemesAsLabFromString("_ .aabb _", false, model->vowels)};
+  Delivered d;
+  GeneratorOutputHandler handler = capturing(d);
+  testing::internal::CaptureStderr();
+  Synth(*model, labels, "", handler, 2, false);
+  const std::string err = testing::internal::GetCapturedStderr();
+  std::string order;
+  const std::string text = generation.Text();
+  for (size_t at = text.find("Generating "); at != std::string::npos; at = text.find("Generating ", at + 1)) {
+    const size_t line = text.find('\n', at);
+    order += text.substr(at, line - at).find("_" + std::to_string(durationWidth) + "/") != std::string::npos ? "D" : "A";
+  }
+  EXPECT_EQ(order, "DADA") << text;
+  EXPECT_EQ(d.calls, 2);
+  EXPECT_NE(err.find("\x1b[1;34mbenchmark\x1b[0m] Number of iterations: 2"), std::string::npos) << err;
+  EXPECT_NE(err.find("Average synthesis time to realtime ratio: "), std::string::npos) << err;
+}
+
+TEST(DnnSynthesis, OutputStepResamplesChangesTempoAndDenoises) {
+  TempFolder tmp;
+  ASSERT_TRUE(lpcvox_synthetic::writeWeightsFile((tmp.path() / "lpcvox.weights").string(), 3));
+  ASSERT_EQ(lpcvox_bind_weights((tmp.path() / "lpcvox.weights").c_str()), 0);
+  dnnfixture::VoiceSpec lpc;
+  lpc.vocoder = "LPCVOX";
+  lpc.acousticHidden = {8};
+  lpc.defaultPhoneFrames = 20;
+  ModelPtr lpcModel(loadVoice(lpc));
+  EXPECT_STREQ(cDnnRunner_GetVocoderType(lpcModel.get()), "LPCVOX/LPCVOX");
+  ModelPtr paravoc48(loadVoice(paravocVoice(48000, {{"aa", 20}, {"bb", 20}})));
+
+  struct Case {
+    const char* what;
+    Model* model;
+    uint8_t denoise;
+    float speed, pitch;
+    double expectedSeconds;  // of the audio
+  };
+  // 40 frames of 5 ms; LPCVOX makes 160 samples per pair of frames.
+  const Case cases[] = {
+      {"PARAVOC 48 kHz resampled", paravoc48.get(), 1, 1.0f, 1.0f, 0.195 + 1000.0 / 22050},
+      {"LPCVOX denoised", lpcModel.get(), 1, 1.0f, 1.0f, 20 * 160 / 16000.0 + 1000.0 / 22050},
+      {"LPCVOX plain", lpcModel.get(), 0, 1.0f, 1.0f, 20 * 160 / 16000.0 + 1000.0 / 22050},
+      {"PARAVOC faster", paravoc48.get(), 1, 2.0f, 1.0f, 0.195 / 2 + 1000.0 / 22050},
+      {"PARAVOC higher", paravoc48.get(), 1, 1.0f, 1.2f, 0.195 + 1000.0 / 22050},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cDnnRunnerSynthesizeOptions options;
+    cDnnRunner_CreateSynthesizeOptions(&options);
+    options.denoise = c.denoise;
+    options.speed = c.speed;
+    options.pitch = c.pitch;
+    cDnnRunnerGeneratedAudio audio{};
+    ASSERT_EQ(cDnnRunner_SynthesizeToBuffer(nullptr, c.model, "_ .aabb _", &options, &audio), 1);
+    EXPECT_EQ(audio.sampleRate, 22050);
+    EXPECT_NEAR(audio.sampleCount / 22050.0, c.expectedSeconds, 0.06);
+    EXPECT_TRUE(std::isfinite(audio.realTimeFactor));
+    cDnnRunner_FreeGeneratedAudio(&audio);
+  }
+  lpcvox_bind_weights(nullptr);
+}
+
+// Waveform values outside the 16-bit range are limited, NaN becomes 0.
+TEST(DnnSynthesis, WaveformSamplesAreLimited) {
+  struct Case {
+    double y;
+    int16_t expected;
+  };
+  const Case cases[] = {{0.5, 16383},       {-0.5, -16383},   {1.0, 32767},
+                        {1.5, 32767},       {-1.0, -32767},   {-1.5, -32768},
+                        {1e300, 32767},     {-1e300, -32768}, {std::numeric_limits<double>::quiet_NaN(), 0},
+                        {std::numeric_limits<double>::infinity(), 32767}};
+  for (const Case& c : cases) EXPECT_EQ(Dnn::Utils::CGenerate::ToSample(c.y), c.expected) << c.y;
+}
+
+TEST(DnnSynthesis, UnsupportedVocodersAndWarpingAreRefused) {
+  Dnn::Configuration::CConfiguration cfg;
+  GeneratorOutputHandler handler;
+  for (const char* vocoder : {"paravoc", "Lpcvox", "STRAIGHT", ""}) {
+    cfg.vocoder_type = vocoder;
+    EXPECT_THROW(Dnn::Utils::CGenerate::GenerateWav({}, {}, cfg, handler), std::exception) << vocoder;
+  }
+  cfg.vocoder_type = "PARAVOC";
+  cfg.samplerate = 16000;
+  struct Case {
+    picojson::value alpha;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {picojson::value(0.42), "(no error)"},
+      {picojson::value(std::string("Bark")), "(no error)"},
+      {picojson::value(std::string("Mel")),
+       "cfg.fwAlpha=Mel not implemented, the frequency warping coefficient 0.000000 cannot be deduced."},
+      {picojson::value(), "\"type mismatch! call is<type>() before get<type>()\" && is<double>()"},
+  };
+  for (const Case& c : cases) {
+    cfg.fw_alpha = c.alpha;
+    EXPECT_EQ(errorOf([&] { EXPECT_EQ(Dnn::Utils::CGenerate::GenerateWav({}, {}, cfg, handler), 0); }), c.expected);
+  }
+  cfg.fw_alpha = picojson::value(std::string("Bark"));
+  EXPECT_NEAR(Dnn::Utils::CGenerate::SettleAlpha(cfg), 0.575564f, 1e-5f);
+  cfg.fw_alpha = picojson::value(std::string("ERB"));
+  EXPECT_NEAR(Dnn::Utils::CGenerate::SettleAlpha(cfg), 0.671035f, 1e-5f);
+}
+
+TEST(DnnSynthesis, ThreadSettingsAreGuarded) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cDnnRunner_Initialize(), 1);
+  for (int n : {0, -3, 1, 3, 1000}) EXPECT_EQ(cDnnRunner_OptimizeForNoOfThreads(n), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[dnn] Git revision: 306af870 ("), std::string::npos) << err;
+  EXPECT_NE(err.find("[dnn] Optimize for 0, omp: "), std::string::npos) << err;
+  EXPECT_NE(err.find("[dnn] Optimize for 1000, omp: "), std::string::npos) << err;
+  EXPECT_EQ(err.find("eig: 0"), std::string::npos) << err;
+}
+
+// The denoising step works on whole 480-sample frames at 48 kHz and limits
+// what the frame denoiser gives to the 16-bit range instead of wrapping it.
+TEST(DnnSynthesis, DenoisingFramesAreWholeAndClamped) {
+  struct Loud : IFrameDenoiser {
+    int frames = 0;
+    void processFrame(float* frame) override {
+      ++frames;
+      for (int i = 0; i < RNNoiseCleaner::kFrameSamples; ++i) frame[i] = frame[i] * 1000.0f + 0.25f;
+    }
+  };
+  std::vector<short> samples(1600);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = short(8000 * std::sin(0.05 * double(i)));
+  Loud loud;
+  RNNoiseCleaner::process(samples, 16000, 22050, loud);
+  EXPECT_GE(loud.frames, 10);  // 1600 samples at 16 kHz are 4800 at 48 kHz
+  ASSERT_FALSE(samples.empty());
+  int high = 0, low = 0;
+  for (short s : samples) {
+    high += s == 32767;
+    low += s == -32768;
+  }
+  EXPECT_GT(high, 100) << "loud positive values stay at the top";
+  EXPECT_GT(low, 100) << "loud negative values stay at the bottom";
+
+  std::vector<short> empty;
+  RNNoiseCleaner::process(empty, 16000, 22050, loud);
+  EXPECT_TRUE(empty.empty());
+}
