@@ -118,3 +118,53 @@ put("lexon_phoneticize", "english", b"\x00" + b"Dr. Smith paid $5.50 on 12/03/20
 put("lexon_phoneticize", "spanish", b"\x01" + "El 5 de mayo, 1.234 personas.".encode())
 put("lexon_phoneticize", "german", b"\x02" + "Das Haus kostet 3,50 €.".encode())
 put("lexon_phoneticize", "hebrew", b"\x04" + "שלום, 12:30 ב-5.6.2020".encode())
+
+put("question_set", "questions", """QS "C-Vowel" {*+a=*,*+e=*,*+i=*}
+QS "C-Sil" {*+sil=*}
+QS "L-h" {*^h-*}
+CQS "Pos_C-Syl_in_C-Word(Fw)" {@(\\d+)_}
+CQS "Num-Syls" {/C:(\\d+)+}
+""")
+
+put("float_matrix", "two-columns", struct.pack("<b", 2) + struct.pack("<6f", 0.0, 1.0, 2.0, 3.0, 4.0, 5.0))
+put("float_matrix", "bad-dimension", struct.pack("<b", 0) + struct.pack("<2f", 1.0, 2.0))
+
+
+def modl_param(name, sizes):
+    count = 1
+    for s in sizes:
+        count *= s
+    return (struct.pack("<B", len(name)) + name.encode() + struct.pack("<i", len(sizes))
+            + b"".join(struct.pack("<i", s) for s in sizes) + struct.pack("<%df" % count, *([0.1] * count)))
+
+
+modl = b"MODL" + struct.pack("<ii", 1, 3)
+modl += struct.pack("<i", 2) + modl_param("W", [4, 3]) + modl_param("b", [3])
+# A BLSTM layer of one unit per direction: the fifteen parameters forward,
+# then the same fifteen backward.
+blstm = b""
+for direction in range(2):
+    for gate in "ifo":
+        blstm += modl_param("W_x" + gate, [3, 1]) + modl_param("W_h" + gate, [1, 1]) + modl_param("w_c" + gate, [1])
+    blstm += modl_param("W_xc", [3, 1]) + modl_param("W_hc", [1, 1])
+    for gate in "ifoc":
+        blstm += modl_param("b_" + gate, [1])
+modl += struct.pack("<i", 30) + blstm
+modl += struct.pack("<i", 2) + modl_param("W", [2, 2]) + modl_param("b", [2])
+put("modl_network", "tanh-blstm-linear", modl)
+
+put("dnn_config", "acoustic", """[Paths]
+work = w
+[Processes]
+DNNGEN = True
+AcousticModel = True
+[Streams]
+output_features = ['mgc', 'lf0', 'vuv', 'bap']
+[Waveform]
+vocoder_type = PARAVOC
+""")
+put("dnn_config", "lpcvox", "[Paths]\nwork = w\n[Waveform]\nvocoder_type = LPCVOX\n[Streams]\noutput_features = ['bark', 'pp', 'pc']\n")
+
+# hmm_voice: the first byte picks the file (in name order) that the rest replaces.
+put("hmm_voice", "empty-first-file", b"\x00")
+put("hmm_voice", "tree-text", b"\x05" + b'QS "C-sil" { "*-sil+*" }\n{*}[2]\n{\n 0 C-sil "dur_s2_1" "dur_s2_2"\n}\n')
