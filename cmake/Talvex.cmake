@@ -22,6 +22,17 @@ set(TALVEX_TEST_ENVIRONMENT
   "OMP_WAIT_POLICY=passive")
 
 set(TALVEX_DEFAULT_TEST_TIMEOUT 120)
+# Under the sanitizers programs run several times slower; any report ends the
+# program with a failure. Leaks inside outside libraries are not ours to mend.
+set(TALVEX_TEST_TIMEOUT_FACTOR 1)
+if(TALVEX_SANITIZE OR TALVEX_FUZZ)
+  set(TALVEX_TEST_TIMEOUT_FACTOR 3)
+  list(APPEND TALVEX_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/sanitizer-leaks.supp:print_suppressions=0")
+endif()
+math(EXPR TALVEX_DEFAULT_TEST_TIMEOUT "${TALVEX_DEFAULT_TEST_TIMEOUT} * ${TALVEX_TEST_TIMEOUT_FACTOR}")
 
 # talvex_add_tests(DIR <tests folder> LIBS <libraries...> [TIMEOUT <s>])
 # Each <DIR>/<label>/<name>_test.cpp becomes one test program and one CTest
@@ -30,6 +41,8 @@ function(talvex_add_tests)
   cmake_parse_arguments(T "" "DIR;TIMEOUT" "LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT ${TALVEX_DEFAULT_TEST_TIMEOUT})
+  else()
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${TALVEX_TEST_TIMEOUT_FACTOR}")
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${T_DIR}/*/*_test.cpp)
   foreach(src IN LISTS test_sources)
@@ -74,6 +87,11 @@ function(talvex_export_only target)
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.map)
   list(JOIN ARGN "; " patterns)
   file(WRITE ${script} "{\n  global: ${patterns};\n  local: *;\n};\n")
-  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${script})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${script})
+  # With clang's sanitizers the runtime lives in the program, not in the
+  # library, so the library keeps those references open.
+  if(NOT (TALVEX_FUZZ OR (TALVEX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()

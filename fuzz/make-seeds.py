@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets into fuzz/corpus/<target>/seed-*.
+
+Seeds are small, well-formed examples of each format, so the fuzzer starts
+from inputs that reach deep into the readers. Inputs that once found a fault
+are added beside them by hand (named after the fault) and kept.
+"""
+import io
+import os
+import struct
+import zipfile
+
+here = os.path.dirname(os.path.abspath(__file__))
+
+
+def put(target, name, data):
+    folder = os.path.join(here, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    with open(os.path.join(folder, "seed-" + name), "wb") as f:
+        f.write(data)
+
+
+def be_string(b):
+    return struct.pack(">I", len(b)) + b
+
+
+def be_wide(text):
+    units = text.encode("utf-16-be")
+    return struct.pack(">I", len(units) // 2) + units
+
+
+def speak_request(voice, text, lang):
+    return (struct.pack(">ii", 4242, 7) + be_string(voice.encode()) + be_string(b"") + be_wide(text)
+            + be_string(lang.encode()) + struct.pack(">ffff", 1.0, 1.0, 1.25, 0.5)
+            + be_string(b"") + be_string(b"") + struct.pack(">Q", 0))
+
+
+def speak_response():
+    audio = struct.pack("<8h", 0, 100, -100, 32767, -32768, 5, 6, 7)
+    timings = struct.pack(">I", 2) + struct.pack(">iiii", 0, 4, 0, 3) + struct.pack(">iiii", 6, 10, 4, 7)
+    return struct.pack(">B", 0) + be_string(audio) + timings + struct.pack(">B", 1)
+
+
+request = speak_request("talvex-he-demo", "Hello world. שלום", "en")
+put("wire_records", "request", request)
+put("wire_records", "response", speak_response())
+put("wire_frames", "one-frame", struct.pack("<I", len(request)) + request)
+put("wire_frames", "two-frames", (struct.pack("<I", len(request)) + request) * 2)
+put("wire_frames", "short-length", b"\x10\x00")
+
+buf = io.BytesIO()
+with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("voice_name", "veska\n")
+    z.writestr("engine_type", "piper\n")
+    z.writestr("model/config.json", '{"audio": {"sample_rate": 22050}}')
+put("archive", "voice.zip", buf.getvalue())
+buf = io.BytesIO()
+with zipfile.ZipFile(buf, "w", zipfile.ZIP_STORED) as z:
+    z.writestr("lexon_resources/en/letters.txt", "a\tey\nb\tbiy\n")
+put("archive", "stored.zip", buf.getvalue())
+
+put("catalogue", "voices.json", """[
+  {"Id": "talvex-he-demo", "ExternalId": "TalvexVendor_he-IL", "LanguageCode": "he",
+   "DownloadedPath": null, "VoiceType": 2},
+  {"Id": "talvex-en", "ExternalId": "en", "LanguageCode": "en",
+   "DownloadedPath": "/tmp/v", "VoiceType": 1}
+]""")
+
+put("profile", "config.ini", """; comment
+[default-voices]
+lang-en=ExternalSAPI@TalvexOutside_en-US
+lang-ru = ExternalSAPI@TalvexOutside_ru-RU
+
+[settings]
+Cache=1
+LogFile=
+""")
+
+put("voice_tokens", "tokens.ini", """[TalvexOutside_en-US]
+Name=English (outside voice, espeak-ng)
+Language=409
+Engine=espeak-ng
+EspeakVoice=en-us
+
+[Talvex_he-IL_Demo]
+Name=Hebrew
+Language=40D
+CLSID={00000000-0000-0000-0000-000000000000}
+""")
+
+put("utf", "mixed", "Hello שלום мир 日本 😀 e\u0301".encode("utf-8"))
+put("utf", "invalid", b"a\xff\xfeb\xc3\x28\xed\xa0\x80\xf4\x90\x80\x80z")
+
+put("splitter", "english", b"\x40" + "Dr. Smith arrived at 10:30. It rained! Did it? Yes... \"Quoted.\" Next".encode())
+put("splitter", "hebrew", b"\x10" + "שלום עולם. מה שלומך? טוב!".encode())
+
+put("markup_filter", "ssml", '<speak>Hello <break time="1s"/> &amp; <emph>world</emph> &lt;x&gt; &#65;</speak>'
+    .encode("utf-16-le"))
+put("language_detector", "hebrew", "שלום עולם hello".encode("utf-16-le"))
+put("language_detector", "russian", "Привет мир".encode("utf-16-le"))
+put("language_detector", "arabic", "مرحبا بالعالم".encode("utf-16-le"))
+
+
+def short(b):
+    return struct.pack("<B", len(b)) + b
+
+
+put("lexdict", "words", struct.pack("<I", 3) + short(b"cat") + short(b"k ae t") + short(b"the") + short(b"dh ax")
+    + short(b"a") + short(b"ax"))
+weights = struct.pack("<I", 2)
+weights += short(b"bias") + struct.pack("<B", 2) + short(b"NN") + struct.pack("<f", 0.5) + short(b"DT") + struct.pack("<f", -0.5)
+weights += short(b"i suffix he") + struct.pack("<B", 1) + short(b"DT") + struct.pack("<f", 2.0)
+put("tagger", "weights", weights)
+
+put("lexon_phoneticize", "english", b"\x00" + b"Dr. Smith paid $5.50 on 12/03/2020 at 10:30am.")
+put("lexon_phoneticize", "spanish", b"\x01" + "El 5 de mayo, 1.234 personas.".encode())
+put("lexon_phoneticize", "german", b"\x02" + "Das Haus kostet 3,50 €.".encode())
+put("lexon_phoneticize", "hebrew", b"\x04" + "שלום, 12:30 ב-5.6.2020".encode())
+
+put("question_set", "questions", """QS "C-Vowel" {*+a=*,*+e=*,*+i=*}
+QS "C-Sil" {*+sil=*}
+QS "L-h" {*^h-*}
+CQS "Pos_C-Syl_in_C-Word(Fw)" {@(\\d+)_}
+CQS "Num-Syls" {/C:(\\d+)+}
+""")
+
+put("float_matrix", "two-columns", struct.pack("<b", 2) + struct.pack("<6f", 0.0, 1.0, 2.0, 3.0, 4.0, 5.0))
+put("float_matrix", "bad-dimension", struct.pack("<b", 0) + struct.pack("<2f", 1.0, 2.0))
+
+
+def modl_param(name, sizes):
+    count = 1
+    for s in sizes:
+        count *= s
+    return (struct.pack("<B", len(name)) + name.encode() + struct.pack("<i", len(sizes))
+            + b"".join(struct.pack("<i", s) for s in sizes) + struct.pack("<%df" % count, *([0.1] * count)))
+
+
+modl = b"MODL" + struct.pack("<ii", 1, 3)
+modl += struct.pack("<i", 2) + modl_param("W", [4, 3]) + modl_param("b", [3])
+# A BLSTM layer of one unit per direction: the fifteen parameters forward,
+# then the same fifteen backward.
+blstm = b""
+for direction in range(2):
+    for gate in "ifo":
+        blstm += modl_param("W_x" + gate, [3, 1]) + modl_param("W_h" + gate, [1, 1]) + modl_param("w_c" + gate, [1])
+    blstm += modl_param("W_xc", [3, 1]) + modl_param("W_hc", [1, 1])
+    for gate in "ifoc":
+        blstm += modl_param("b_" + gate, [1])
+modl += struct.pack("<i", 30) + blstm
+modl += struct.pack("<i", 2) + modl_param("W", [2, 2]) + modl_param("b", [2])
+put("modl_network", "tanh-blstm-linear", modl)
+
+put("dnn_config", "acoustic", """[Paths]
+work = w
+[Processes]
+DNNGEN = True
+AcousticModel = True
+[Streams]
+output_features = ['mgc', 'lf0', 'vuv', 'bap']
+[Waveform]
+vocoder_type = PARAVOC
+""")
+put("dnn_config", "lpcvox", "[Paths]\nwork = w\n[Waveform]\nvocoder_type = LPCVOX\n[Streams]\noutput_features = ['bark', 'pp', 'pc']\n")
+
+# hmm_voice: the first byte picks the file (in name order) that the rest replaces.
+put("hmm_voice", "empty-first-file", b"\x00")
+put("hmm_voice", "tree-text", b"\x05" + b'QS "C-sil" { "*-sil+*" }\n{*}[2]\n{\n 0 C-sil "dur_s2_1" "dur_s2_2"\n}\n')
