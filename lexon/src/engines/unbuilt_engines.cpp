@@ -33,18 +33,6 @@ void registerUnbuilt(const std::string& name) {
 
 const std::vector<std::string>& unbuiltLanguages() { return unbuiltNames(); }
 
-namespace en {
-void registerEngine() {
-  for (const char* name : {"en_us", "en_us_ipa", "en_uk", "en_uk_ipa"}) registerUnbuilt(name);
-}
-}  // namespace en
-
-namespace es {
-void registerEngine() {
-  for (const char* name : {"es_us", "es_us_ipa"}) registerUnbuilt(name);
-}
-}  // namespace es
-
 namespace de {
 void registerEngine() {
   for (const char* name : {"de", "de_ipa"}) registerUnbuilt(name);
