@@ -46,7 +46,7 @@ class World : public ::testing::Environment {
     setenv("TALVEX_VENDOR_BUNDLE_DIRS", (binDir() + "/vendor_sdk_standin").c_str(), 1);
     setenv("TALVEX_SDK_STANDIN_VOICES", "Veska2,HebVendor,Other", 1);
     setenv("TALVEX_SDK_STANDIN_SAMPLES", "4410", 1);
-    engine_Initialize("resources.dat", prepareAndGetCacheDir2(), false, 7);
+    engine_Initialize(TALVEX_BINARY_DIR "/bin/resources.dat", prepareAndGetCacheDir2(), false, 7);
   }
   void TearDown() override {
     engine_Finalize();

@@ -161,17 +161,19 @@ TEST_F(Registry, InitialisationRegistersTheFifteenNamesModuleByModule) {
   lexon_InitOptions options{};
   options.dataPath = nullptr;  // counts as ""
   lexon_InitializeEx(&options);
-  const std::vector<std::string> expected = {"en_us", "en_us_ipa", "en_uk", "en_uk_ipa", "es_us",
-                                             "es_us_ipa", "de", "de_ipa", "fr_fr_ipa", "fr_ca_ipa",
+  const std::vector<std::string> expected = {"de", "de_ipa", "fr_fr_ipa", "fr_ca_ipa",
                                              "pt_br", "pt_br_ipa", "he_il", "he_il_ipa"};
   EXPECT_EQ(lexon::unbuiltLanguages(), expected);
-  // zh_cn registers its real engine, which needs a data path.
-  EXPECT_TRUE(engines_manager::isEngineSupported("zh_cn"));
-  try {
-    engines_manager::loadLanguage("zh_cn");
-    ADD_FAILURE() << "zh_cn loaded";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "data path must be provided");
+  // zh_cn and the English and Spanish names register their real engines,
+  // which need a data path.
+  for (const char* name : {"en_us", "en_us_ipa", "en_uk", "en_uk_ipa", "es_us", "es_us_ipa", "zh_cn"}) {
+    EXPECT_TRUE(engines_manager::isEngineSupported(name)) << name;
+    try {
+      engines_manager::loadLanguage(name);
+      ADD_FAILURE() << name << " loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "data path must be provided") << name;
+    }
   }
   for (const std::string& name : expected) {
     EXPECT_TRUE(engines_manager::isEngineSupported(name)) << name;

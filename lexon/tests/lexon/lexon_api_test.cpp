@@ -1,9 +1,10 @@
 // The built liblexon.so, loaded with dlopen as a program would load it: its
 // exported symbols, error codes, name lookup, the library-wide text and
 // phoneme clean-up, the debug stages, finalising and re-use, and loading
-// every language in byte order until the first factory that fails. Languages
-// whose engine is not built are served by the stand-in engine, switched on
-// per test through TALVEX_LEXON_STANDIN_ENGINE.
+// every language in byte order until the first factory that fails. English
+// and Spanish run their real engines over a fixture folder written here;
+// languages whose engine is not built are served by the stand-in engine,
+// switched on per test through TALVEX_LEXON_STANDIN_ENGINE.
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/en_es_fixture.h"
 #include "lexon.h"
 
 namespace {
@@ -101,9 +103,21 @@ protected:
     bind(api_.process, "lexon_ProcessUTF8");
     bind(api_.free, "lexon_Free");
     bind(api_.freeOutput, "lexon_FreeOutput");
+    fixture_ = new lexon_fixtures::ScratchDir();
+    lexon_fixtures::en_es::writeAll(fixture_->path());
+    englishOnly_ = new lexon_fixtures::ScratchDir();
+    for (bool ipa : {false, true}) {
+      lexon_fixtures::en_es::writeEnglish(englishOnly_->path(), "en_us", ipa);
+      lexon_fixtures::en_es::writeEnglish(englishOnly_->path(), "en_uk", ipa);
+    }
     // Nothing has initialised the library yet.
     beforeInitialisation_ = phoneticize("Hello world.", "en_us");
     supportedBeforeInitialisation_ = api_.isSupported("en_us");
+  }
+
+  static void TearDownTestSuite() {
+    delete fixture_;
+    delete englishOnly_;
   }
 
   template <typename F>
@@ -112,9 +126,11 @@ protected:
     ASSERT_NE(function, nullptr) << name;
   }
 
-  // Unloads everything and initialises again with the stand-in engine
-  // selection given (null: no stand-in).
-  static void initialise(const char* standin, bool loadAll = false) {
+  static std::string fixturePath() { return fixture_->path().string(); }
+
+  // Unloads everything and initialises again over the resources folder with
+  // the stand-in engine selection given (null: no stand-in).
+  static void initialise(const char* standin, bool loadAll = false, std::string dataPath = fixturePath()) {
     if (standin) {
       setenv("TALVEX_LEXON_STANDIN_ENGINE", standin, 1);
     } else {
@@ -126,7 +142,7 @@ protected:
     api_.initializeOptions(&options);
     EXPECT_EQ(options.loadAllLanguages, 0);
     options.loadAllLanguages = loadAll ? 1 : 0;
-    options.dataPath = "resources.dat";
+    options.dataPath = dataPath.c_str();
     api_.initializeEx(&options);
   }
 
@@ -149,12 +165,16 @@ protected:
   }
 
   static void* handle_;
+  static lexon_fixtures::ScratchDir* fixture_;
+  static lexon_fixtures::ScratchDir* englishOnly_;
   static Api api_;
   static Outcome beforeInitialisation_;
   static bool supportedBeforeInitialisation_;
 };
 
 void* LexonApi::handle_ = nullptr;
+lexon_fixtures::ScratchDir* LexonApi::fixture_ = nullptr;
+lexon_fixtures::ScratchDir* LexonApi::englishOnly_ = nullptr;
 Api LexonApi::api_{};
 Outcome LexonApi::beforeInitialisation_{};
 bool LexonApi::supportedBeforeInitialisation_ = true;
@@ -185,11 +205,10 @@ TEST_F(LexonApi, NamesAreNormalisedAndLanguagesWithoutAnEngineFailToEnable) {
   for (const Case& c : cases) EXPECT_EQ(api_.isSupported(c.name), c.supported) << '"' << c.name << '"';
 
   testing::internal::CaptureStderr();
-  api_.enable("en_us");
+  api_.enable("de");
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("[lexon] language en_us not loaded: language engine not built: en_us\n"), std::string::npos)
-      << log;
-  EXPECT_EQ(phoneticize("Hello world.", "en_us"), (Outcome{"<null>", LEXON_ERR_NOT_LOADED}));
+  EXPECT_NE(log.find("[lexon] language de not loaded: language engine not built: de\n"), std::string::npos) << log;
+  EXPECT_EQ(phoneticize("Hallo Welt.", "de"), (Outcome{"<null>", LEXON_ERR_NOT_LOADED}));
 
   // Loading every language stops at the first one ("de"): none is loaded.
   initialise(nullptr, true);
@@ -209,9 +228,9 @@ TEST_F(LexonApi, ErrorCodesSayWhatFailed) {
     Outcome expected;
   };
   const Case cases[] = {
-      {"known text", "Hello world.", "en_us", {"h ə l ˈoʊ _ w ˈɝ l d .", LEXON_OK}},
-      {"name normalised", "Hello world.", "En-Us", {"h ə l ˈoʊ _ w ˈɝ l d .", LEXON_OK}},
-      {"spelled out", " Big cat! ", "en_us", {"b i g _ c a t", LEXON_OK}},
+      {"lexicon words", "Hello world.", "en_us", {"hAlo wRld", LEXON_OK}},
+      {"name normalised", "Hello world.", "En-Us", {"hAlo wRld", LEXON_OK}},
+      {"letter-to-sound", " Big cat! ", "en_us", {"big kct", LEXON_OK}},
       {"empty result is a string", "", "en_us", {"", LEXON_OK}},
       {"registered, not enabled", "Hallo Welt.", "de", {"<null>", LEXON_ERR_NOT_LOADED}},
       {"unknown name", "Hello", "xx", {"<null>", LEXON_ERR_NOT_LOADED}},
@@ -224,7 +243,7 @@ TEST_F(LexonApi, ErrorCodesSayWhatFailed) {
 
   // A null err pointer: the same call, nothing reported.
   char* result = api_.phoneticize("Hello world.", "en_us", nullptr);
-  EXPECT_STREQ(result, "h ə l ˈoʊ _ w ˈɝ l d .");
+  EXPECT_STREQ(result, "hAlo wRld");
   api_.free(result);
   EXPECT_EQ(api_.phoneticize(nullptr, "en_us", nullptr), nullptr);
 
@@ -244,22 +263,24 @@ TEST_F(LexonApi, ErrorCodesSayWhatFailed) {
 TEST_F(LexonApi, Utf16TextIsConvertedFirst) {
   initialise("all");
   api_.enable("en_us");
+  api_.enable("de");
   int err = -1;
   char* phonemes = api_.phoneticize16(u"Hello world.", "en_us", &err);
-  EXPECT_EQ(take(phonemes, err), (Outcome{"h ə l ˈoʊ _ w ˈɝ l d .", LEXON_OK}));
-  // A lone surrogate becomes U+FFFD; a pair is one character; also at the very end.
+  EXPECT_EQ(take(phonemes, err), (Outcome{"hAlo wRld", LEXON_OK}));
+  // A lone surrogate becomes U+FFFD; a pair is one character; also at the
+  // very end (the stand-in's normalised text is the text it was given).
   const char16_t mixed[] = {u'A', 0xD800, u'b', 0xD83D, 0xDE00, 0xDBFF, 0};
-  char* normalised = api_.normalize16(mixed, "en_us", &err);
+  char* normalised = api_.normalize16(mixed, "de", &err);
   EXPECT_EQ(take(normalised, err), (Outcome{"A\xEF\xBF\xBD" "b\xF0\x9F\x98\x80\xEF\xBF\xBD", LEXON_OK}));
   char* none = api_.normalize16(nullptr, "en_us", &err);
   EXPECT_EQ(take(none, err), (Outcome{"<null>", LEXON_ERR_FAILED}));
-  char* notLoaded = api_.phoneticize16(u"x", "de", &err);
+  char* notLoaded = api_.phoneticize16(u"x", "pt_br", &err);
   EXPECT_EQ(take(notLoaded, err), (Outcome{"<null>", LEXON_ERR_NOT_LOADED}));
 }
 
 TEST_F(LexonApi, TypographicCharactersReachTheEngineAsAscii) {
   initialise("all");
-  api_.enable("en_us");
+  api_.enable("de");  // the stand-in hands back the text it received
   struct Case {
     const char* character;
     const char* replacement;
@@ -273,17 +294,17 @@ TEST_F(LexonApi, TypographicCharactersReachTheEngineAsAscii) {
   };
   std::string all, allReplaced;
   for (const Case& c : cases) {
-    EXPECT_EQ(normalize((std::string("x") + c.character + "y").c_str(), "en_us"),
+    EXPECT_EQ(normalize((std::string("x") + c.character + "y").c_str(), "de"),
               (Outcome{std::string("x") + c.replacement + "y", LEXON_OK}))
         << c.character;
     all += c.character;
     allReplaced += c.replacement;
   }
-  EXPECT_EQ(normalize(all.c_str(), "en_us"), (Outcome{allReplaced, LEXON_OK}));
-  EXPECT_EQ(normalize("don\u2019t", "en_us"), (Outcome{"don't", LEXON_OK}));
+  EXPECT_EQ(normalize(all.c_str(), "de"), (Outcome{allReplaced, LEXON_OK}));
+  EXPECT_EQ(normalize("don\u2019t", "de"), (Outcome{"don't", LEXON_OK}));
   // Double quotation marks, other spaces and everything else pass unchanged.
   const char* untouched = "\u201CHi\u201D\u2003\u00A0\u2026\u00AB\u00BB";
-  EXPECT_EQ(normalize(untouched, "en_us"), (Outcome{untouched, LEXON_OK}));
+  EXPECT_EQ(normalize(untouched, "de"), (Outcome{untouched, LEXON_OK}));
 }
 
 TEST_F(LexonApi, PhonemesAreCleanedAfterTheEngine) {
@@ -350,7 +371,7 @@ TEST_F(LexonApi, FinalizeUnloadsButKeepsTheRegistry) {
   initialise("all");
   api_.enable("es_us");
   api_.enable("de");
-  EXPECT_EQ(phoneticize("Hola mundo.", "es_us"), (Outcome{"ˈo l a _ m ˈu n d o .", LEXON_OK}));
+  EXPECT_EQ(phoneticize("Hola mundo.", "es_us"), (Outcome{"ola mundo", LEXON_OK}));
   api_.disable(" ES-US ");
   EXPECT_EQ(phoneticize("Hola mundo.", "es_us").err, LEXON_ERR_NOT_LOADED);
   EXPECT_EQ(phoneticize("Hallo Welt.", "de").err, LEXON_OK);
@@ -362,19 +383,17 @@ TEST_F(LexonApi, FinalizeUnloadsButKeepsTheRegistry) {
   EXPECT_EQ(phoneticize("Hola mundo.", "es_us").err, LEXON_ERR_NOT_LOADED);
   EXPECT_TRUE(api_.isSupported("es_us"));
   api_.enable("es_us");  // no new initialisation
-  EXPECT_EQ(phoneticize("Hola mundo.", "es_us"), (Outcome{"ˈo l a _ m ˈu n d o .", LEXON_OK}));
+  EXPECT_EQ(phoneticize("Hola mundo.", "es_us"), (Outcome{"ola mundo", LEXON_OK}));
 }
 
 TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
-  // The stand-in serves every language but es_us, whose factory raises.
-  std::string allButSpanish;
-  for (const char* name : kAllLanguagesInByteOrder) {
-    if (std::string(name) != "es_us") allButSpanish += std::string(allButSpanish.empty() ? "" : ",") + name;
-  }
+  // The stand-in serves the languages without an engine; the folder holds
+  // the English resources but not the Spanish ones, so es_us raises.
   testing::internal::CaptureStderr();
-  initialise(allButSpanish.c_str(), true);
+  initialise("all", true, englishOnly_->path().string());
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("[lexon] loading every language stopped: language engine not built: es_us\n"),
+  EXPECT_NE(log.find("[lexon] loading every language stopped: file doesn't exist: "
+                     "|lexon_resources/es_us/es_us_lex_dict.txt.lexdict|\n"),
             std::string::npos)
       << log;
   bool beforeFailure = true;
@@ -385,7 +404,7 @@ TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
   // lexon_Initialize loads every language too.
   setenv("TALVEX_LEXON_STANDIN_ENGINE", "all", 1);
   api_.finalize();
-  api_.initialize("resources.dat");
+  api_.initialize(fixturePath().c_str());
   // zh_cn has its real engine, which finds no resources here.
   for (const char* name : kAllLanguagesInByteOrder) {
     EXPECT_EQ(phoneticize("a", name).err, std::string(name) == "zh_cn" ? LEXON_ERR_NOT_LOADED : LEXON_OK) << name;
