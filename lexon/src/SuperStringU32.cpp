@@ -46,11 +46,12 @@ struct NumberFormatCloser {
   void operator()(UNumberFormat* format) const { unum_close(format); }
 };
 
-// A decimal number format of ICU's default locale.
+// A decimal number format of the fixed locale "en_US" (decimal point ".",
+// grouping ","), so that numbers read the same whatever the machine's LANG.
 std::unique_ptr<UNumberFormat, NumberFormatCloser> openDecimalFormat() {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UNumberFormat, NumberFormatCloser> format(
-      unum_open(UNUM_DECIMAL, nullptr, 0, nullptr, nullptr, &status));
+      unum_open(UNUM_DECIMAL, nullptr, 0, "en_US", nullptr, &status));
   if (U_FAILURE(status) || !format) throw std::runtime_error("unable to open formatter");
   return format;
 }

@@ -80,7 +80,8 @@ public:
   // The characters for which keep returns true (std::bad_function_call when
   // keep is empty and there is a character to test).
   SuperStringU32 take_if(const std::function<bool(char32_t)>& keep) const;
-  // ICU decimal parse from the start of the text (the rest is ignored):
+  // ICU decimal parse from the start of the text in the fixed locale "en_US"
+  // (point before decimals, comma between thousands; LANG plays no part; the rest is ignored):
   // std::invalid_argument "unable to parse number" when nothing is read,
   // std::runtime_error "unable to open formatter". to_float first refuses
   // two or more "." (std::invalid_argument "multiple dots").

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "G2P_CRF.h"
+#include "StringUtils.h"
 
 namespace lexon_fixtures {
 
@@ -91,8 +92,8 @@ inline std::string taggerWeights(const std::vector<FeatureWeights>& features) {
   return out;
 }
 
-// One training word: its UTF-16 units and, per unit, the phoneme text that
-// unit produces ("" or "_" for none, "|" between several).
+// One training word: its UTF-16 units and, per unit, the phoneme text (UTF-8)
+// that unit produces ("" or "_" for none, "|" between several).
 struct TrainingWord {
   std::u16string word;
   std::vector<std::string> phonemes;
@@ -114,8 +115,7 @@ inline std::string trainModel(const std::vector<TrainingWord>& words, const std:
     for (size_t i = 0; i < w.word.size(); ++i) {
       items.push_back(lexon::crf::grapheme2features(w.word, static_cast<int>(i), true, true, 3, 3));
       std::string phonemes = w.phonemes.at(i);
-      std::u16string units(phonemes.begin(), phonemes.end());  // fixture phonemes are ASCII
-      labels.push_back(lexon::crf::encode_string(units));
+      labels.push_back(lexon::crf::encode_string(StringUtils::stringUTF8_to_wstring(phonemes)));
     }
     trainer.append(items, labels, 0);
   }

@@ -19,11 +19,19 @@ using RegexCallback = std::function<std::string(const std::smatch&)>;
 // invalid pattern.
 const std::regex& compiledRegex(const std::string& pattern);
 
-// std::regex_replace with `format`; any failure returns a copy of `text`.
+// The two regex routines give exactly what std::regex_replace and
+// std::sregex_iterator give with the ECMAScript grammar, but match with an
+// engine that keeps its backtracking state on the heap, so a long run of one
+// character needs no stack in proportion to its length. That engine gives up
+// on a search that would visit too many states (nested repeats over a long
+// text); this counts as an engine error.
+
+// std::regex_replace with `format`; any failure (an invalid pattern, an engine
+// error) returns a copy of `text`.
 std::string regexReplaceFormat(const std::string& text, const std::string& pattern,
                                const std::string& format);
-// Replaces every match by callback(match). Pattern errors and the callback's
-// exceptions propagate.
+// Replaces every match by callback(match). Pattern and engine errors propagate
+// as std::regex_error, the callback's exceptions unchanged.
 std::string regexReplaceCallback(const std::string& text, const std::string& pattern,
                                  const RegexCallback& callback);
 // Non-overlapping, left to right; an empty `from` returns the text unchanged.

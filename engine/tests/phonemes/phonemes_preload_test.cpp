@@ -1,8 +1,10 @@
-// Phoneme generation with every liblexon language preloaded at initialisation.
+// Phoneme generation with every liblexon language preloaded at initialisation,
+// over the resources lexon-make-fixture writes for the built language engines.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "../../../lexon/tools/fixture_folder.h"
 #include "phonemes/Phonemes.h"
 
 namespace {
@@ -10,11 +12,12 @@ namespace {
 namespace ph = talvexengine::phonemes;
 
 TEST(PhonemesPreloaded, NoLanguageIsLoadedOrUnloadedPerRequest) {
+  lexon_fixtures::FixtureFolder resources;
   testing::internal::CaptureStderr();
-  ph::initialize(TALVEX_BINARY_DIR "/bin/resources.dat", true);  // the fixture resources folder
+  ph::initialize(resources.string(), true);
   EXPECT_TRUE(ph::allLanguagesPreloaded);
   EXPECT_EQ(ph::generatePhonemes("en_us", 0, "Hello world.", nullptr, false), "_ hAlo wRld _");
-  EXPECT_EQ(ph::generatePhonemes("de", 0, "Hallo Welt.", nullptr, false), "_ h ˈa l o _ v ˈɛ l t . _");
+  EXPECT_EQ(ph::generatePhonemes("de", 0, "Hallo Welt.", nullptr, false), "_ halo vElt _");
   EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false), "_ ʃ a l ˈo m _ ʔ o l ˈa m . _");
   ph::finalize();
   std::string log = testing::internal::GetCapturedStderr();

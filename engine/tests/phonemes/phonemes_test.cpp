@@ -1,5 +1,6 @@
-// Phoneme generation over liblexon (the build's liblexon) and the eSpeak
-// phonemizer: framing, smoothing, the hook, language switching and its log lines.
+// Phoneme generation over liblexon (the build's liblexon, German from the
+// resources lexon-make-fixture writes) and the eSpeak phonemizer: framing,
+// smoothing, the hook, language switching and its log lines.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "../../../lexon/tools/fixture_folder.h"
 #include "StringUtils.h"
 #include "phonemes/EspeakPhonemizer.h"
 #include "phonemes/Phonemes.h"
@@ -51,12 +53,20 @@ size_t occurrences(const std::string& text, const std::string& part) {
 class Phonemes : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    ph::initialize(TALVEX_BINARY_DIR "/bin/resources.dat", false);  // the fixture resources folder
+    resources_ = new lexon_fixtures::FixtureFolder({"de", "en_us"});
+    ph::initialize(resources_->string(), false);
     ASSERT_GT(espeak_wrapper_Initialize(), 0);
   }
-  static void TearDownTestSuite() { ph::finalize(); }
+  static void TearDownTestSuite() {
+    ph::finalize();
+    delete resources_;
+    resources_ = nullptr;
+  }
+  static lexon_fixtures::FixtureFolder* resources_;
   void SetUp() override { ph::unloadPhonemeEngine(); }
 };
+
+lexon_fixtures::FixtureFolder* Phonemes::resources_ = nullptr;
 
 TEST_F(Phonemes, FixLangNameTurnsOnlyHeIntoHeIl) {
   struct Case {
@@ -148,7 +158,7 @@ TEST_F(Phonemes, SwitchingLanguagesUnloadsAndLogs) {
   EXPECT_EQ(occurrences(sameLanguage, "Deinitialized lexon languages"), 0u) << sameLanguage;
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ph::generatePhonemes("de", 0, "Hallo Welt.", nullptr, true), "_ h ˈa l o _ v ˈɛ l t  _");
+  EXPECT_EQ(ph::generatePhonemes("de", 0, "Hallo Welt.", nullptr, true), "_ halo vElt _");
   EXPECT_EQ(ph::generatePhonemes("en_us", 0, "Hello world", nullptr, false), "_ hAlo wRld _");
   std::string switching = testing::internal::GetCapturedStderr();
   EXPECT_EQ(occurrences(switching, "[talvex/phonemes] Deinitialized lexon languages\n"), 2u) << switching;

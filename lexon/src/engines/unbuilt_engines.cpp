@@ -33,24 +33,6 @@ void registerUnbuilt(const std::string& name) {
 
 const std::vector<std::string>& unbuiltLanguages() { return unbuiltNames(); }
 
-namespace de {
-void registerEngine() {
-  for (const char* name : {"de", "de_ipa"}) registerUnbuilt(name);
-}
-}  // namespace de
-
-namespace fr_ca {
-void registerEngine() {
-  for (const char* name : {"fr_fr_ipa", "fr_ca_ipa"}) registerUnbuilt(name);
-}
-}  // namespace fr_ca
-
-namespace pt {
-void registerEngine() {
-  for (const char* name : {"pt_br", "pt_br_ipa"}) registerUnbuilt(name);
-}
-}  // namespace pt
-
 namespace he_il {
 void registerEngine() {
   for (const char* name : {"he_il", "he_il_ipa"}) registerUnbuilt(name);

@@ -161,18 +161,33 @@ TEST_F(Registry, InitialisationRegistersTheFifteenNamesModuleByModule) {
   lexon_InitOptions options{};
   options.dataPath = nullptr;  // counts as ""
   lexon_InitializeEx(&options);
-  const std::vector<std::string> expected = {"de", "de_ipa", "fr_fr_ipa", "fr_ca_ipa",
-                                             "pt_br", "pt_br_ipa", "he_il", "he_il_ipa"};
+  const std::vector<std::string> expected = {"he_il", "he_il_ipa"};
   EXPECT_EQ(lexon::unbuiltLanguages(), expected);
-  // zh_cn and the English and Spanish names register their real engines,
-  // which need a data path.
-  for (const char* name : {"en_us", "en_us_ipa", "en_uk", "en_uk_ipa", "es_us", "es_us_ipa", "zh_cn"}) {
-    EXPECT_TRUE(engines_manager::isEngineSupported(name)) << name;
+  // The built engines register their real factories, which need a data path.
+  struct Built {
+    const char* name;
+    const char* error;
+  };
+  const Built built[] = {{"zh_cn", "data path must be provided"},
+                         {"en_us", "data path must be provided"},
+                         {"en_us_ipa", "data path must be provided"},
+                         {"en_uk", "data path must be provided"},
+                         {"en_uk_ipa", "data path must be provided"},
+                         {"es_us", "data path must be provided"},
+                         {"es_us_ipa", "data path must be provided"},
+                         {"de", "data path must be provided"},
+                         {"de_ipa", "data path must be provided"},
+                         {"pt_br", "data path must be provided"},
+                         {"pt_br_ipa", "data path must be provided"},
+                         {"fr_fr_ipa", "libspellnet could not load its model from ||"},
+                         {"fr_ca_ipa", "libspellnet could not load its model from ||"}};
+  for (const Built& b : built) {
+    EXPECT_TRUE(engines_manager::isEngineSupported(b.name)) << b.name;
     try {
-      engines_manager::loadLanguage(name);
-      ADD_FAILURE() << name << " loaded";
+      engines_manager::loadLanguage(b.name);
+      ADD_FAILURE() << b.name << " loaded";
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), "data path must be provided") << name;
+      EXPECT_EQ(std::string(e.what()), b.error) << b.name;
     }
   }
   for (const std::string& name : expected) {

@@ -1,10 +1,10 @@
 // The built liblexon.so, loaded with dlopen as a program would load it: its
 // exported symbols, error codes, name lookup, the library-wide text and
 // phoneme clean-up, the debug stages, finalising and re-use, and loading
-// every language in byte order until the first factory that fails. English
-// and Spanish run their real engines over a fixture folder written here;
-// languages whose engine is not built are served by the stand-in engine,
-// switched on per test through TALVEX_LEXON_STANDIN_ENGINE.
+// every language in byte order until the first factory that fails. Languages
+// whose engine is not built are served by the stand-in engine, switched on
+// per test through TALVEX_LEXON_STANDIN_ENGINE; built ones read the resources
+// lexon-make-fixture writes (by default a folder with English and Spanish).
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/en_es_fixture.h"
+#include "fixture_folder.h"
 #include "lexon.h"
 
 namespace {
@@ -103,21 +103,15 @@ protected:
     bind(api_.process, "lexon_ProcessUTF8");
     bind(api_.free, "lexon_Free");
     bind(api_.freeOutput, "lexon_FreeOutput");
-    fixture_ = new lexon_fixtures::ScratchDir();
-    lexon_fixtures::en_es::writeAll(fixture_->path());
-    englishOnly_ = new lexon_fixtures::ScratchDir();
-    for (bool ipa : {false, true}) {
-      lexon_fixtures::en_es::writeEnglish(englishOnly_->path(), "en_us", ipa);
-      lexon_fixtures::en_es::writeEnglish(englishOnly_->path(), "en_uk", ipa);
-    }
+    englishAndSpanish_ = new lexon_fixtures::FixtureFolder({"en_us", "es_us"});
     // Nothing has initialised the library yet.
     beforeInitialisation_ = phoneticize("Hello world.", "en_us");
     supportedBeforeInitialisation_ = api_.isSupported("en_us");
   }
 
   static void TearDownTestSuite() {
-    delete fixture_;
-    delete englishOnly_;
+    delete englishAndSpanish_;
+    englishAndSpanish_ = nullptr;
   }
 
   template <typename F>
@@ -126,11 +120,12 @@ protected:
     ASSERT_NE(function, nullptr) << name;
   }
 
-  static std::string fixturePath() { return fixture_->path().string(); }
-
-  // Unloads everything and initialises again over the resources folder with
-  // the stand-in engine selection given (null: no stand-in).
-  static void initialise(const char* standin, bool loadAll = false, std::string dataPath = fixturePath()) {
+  // Unloads everything and initialises again with the stand-in engine
+  // selection given (null: no stand-in) and the data path given (empty: the
+  // English and Spanish fixture folder).
+  static void initialise(const char* standin, bool loadAll = false, const std::string& dataPath = "") {
+    static std::string keptDataPath;
+    keptDataPath = dataPath.empty() ? englishAndSpanish_->string() : dataPath;
     if (standin) {
       setenv("TALVEX_LEXON_STANDIN_ENGINE", standin, 1);
     } else {
@@ -142,7 +137,7 @@ protected:
     api_.initializeOptions(&options);
     EXPECT_EQ(options.loadAllLanguages, 0);
     options.loadAllLanguages = loadAll ? 1 : 0;
-    options.dataPath = dataPath.c_str();
+    options.dataPath = keptDataPath.c_str();
     api_.initializeEx(&options);
   }
 
@@ -165,16 +160,14 @@ protected:
   }
 
   static void* handle_;
-  static lexon_fixtures::ScratchDir* fixture_;
-  static lexon_fixtures::ScratchDir* englishOnly_;
+  static lexon_fixtures::FixtureFolder* englishAndSpanish_;
   static Api api_;
   static Outcome beforeInitialisation_;
   static bool supportedBeforeInitialisation_;
 };
 
 void* LexonApi::handle_ = nullptr;
-lexon_fixtures::ScratchDir* LexonApi::fixture_ = nullptr;
-lexon_fixtures::ScratchDir* LexonApi::englishOnly_ = nullptr;
+lexon_fixtures::FixtureFolder* LexonApi::englishAndSpanish_ = nullptr;
 Api LexonApi::api_{};
 Outcome LexonApi::beforeInitialisation_{};
 bool LexonApi::supportedBeforeInitialisation_ = true;
@@ -205,10 +198,11 @@ TEST_F(LexonApi, NamesAreNormalisedAndLanguagesWithoutAnEngineFailToEnable) {
   for (const Case& c : cases) EXPECT_EQ(api_.isSupported(c.name), c.supported) << '"' << c.name << '"';
 
   testing::internal::CaptureStderr();
-  api_.enable("de");
+  api_.enable("he_il");
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("[lexon] language de not loaded: language engine not built: de\n"), std::string::npos) << log;
-  EXPECT_EQ(phoneticize("Hallo Welt.", "de"), (Outcome{"<null>", LEXON_ERR_NOT_LOADED}));
+  EXPECT_NE(log.find("[lexon] language he_il not loaded: language engine not built: he_il\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(phoneticize("שלום עולם.", "he_il"), (Outcome{"<null>", LEXON_ERR_NOT_LOADED}));
 
   // Loading every language stops at the first one ("de"): none is loaded.
   initialise(nullptr, true);
@@ -263,24 +257,24 @@ TEST_F(LexonApi, ErrorCodesSayWhatFailed) {
 TEST_F(LexonApi, Utf16TextIsConvertedFirst) {
   initialise("all");
   api_.enable("en_us");
-  api_.enable("de");
+  api_.enable("he_il");
   int err = -1;
   char* phonemes = api_.phoneticize16(u"Hello world.", "en_us", &err);
   EXPECT_EQ(take(phonemes, err), (Outcome{"hAlo wRld", LEXON_OK}));
   // A lone surrogate becomes U+FFFD; a pair is one character; also at the
   // very end (the stand-in's normalised text is the text it was given).
   const char16_t mixed[] = {u'A', 0xD800, u'b', 0xD83D, 0xDE00, 0xDBFF, 0};
-  char* normalised = api_.normalize16(mixed, "de", &err);
+  char* normalised = api_.normalize16(mixed, "he_il", &err);
   EXPECT_EQ(take(normalised, err), (Outcome{"A\xEF\xBF\xBD" "b\xF0\x9F\x98\x80\xEF\xBF\xBD", LEXON_OK}));
   char* none = api_.normalize16(nullptr, "en_us", &err);
   EXPECT_EQ(take(none, err), (Outcome{"<null>", LEXON_ERR_FAILED}));
-  char* notLoaded = api_.phoneticize16(u"x", "pt_br", &err);
+  char* notLoaded = api_.phoneticize16(u"x", "de", &err);
   EXPECT_EQ(take(notLoaded, err), (Outcome{"<null>", LEXON_ERR_NOT_LOADED}));
 }
 
 TEST_F(LexonApi, TypographicCharactersReachTheEngineAsAscii) {
   initialise("all");
-  api_.enable("de");  // the stand-in hands back the text it received
+  api_.enable("he_il");  // the stand-in hands back the text it received
   struct Case {
     const char* character;
     const char* replacement;
@@ -294,22 +288,22 @@ TEST_F(LexonApi, TypographicCharactersReachTheEngineAsAscii) {
   };
   std::string all, allReplaced;
   for (const Case& c : cases) {
-    EXPECT_EQ(normalize((std::string("x") + c.character + "y").c_str(), "de"),
+    EXPECT_EQ(normalize((std::string("x") + c.character + "y").c_str(), "he_il"),
               (Outcome{std::string("x") + c.replacement + "y", LEXON_OK}))
         << c.character;
     all += c.character;
     allReplaced += c.replacement;
   }
-  EXPECT_EQ(normalize(all.c_str(), "de"), (Outcome{allReplaced, LEXON_OK}));
-  EXPECT_EQ(normalize("don\u2019t", "de"), (Outcome{"don't", LEXON_OK}));
+  EXPECT_EQ(normalize(all.c_str(), "he_il"), (Outcome{allReplaced, LEXON_OK}));
+  EXPECT_EQ(normalize("don\u2019t", "he_il"), (Outcome{"don't", LEXON_OK}));
   // Double quotation marks, other spaces and everything else pass unchanged.
   const char* untouched = "\u201CHi\u201D\u2003\u00A0\u2026\u00AB\u00BB";
-  EXPECT_EQ(normalize(untouched, "de"), (Outcome{untouched, LEXON_OK}));
+  EXPECT_EQ(normalize(untouched, "he_il"), (Outcome{untouched, LEXON_OK}));
 }
 
 TEST_F(LexonApi, PhonemesAreCleanedAfterTheEngine) {
   initialise("all");
-  api_.enable("de");
+  api_.enable("he_il");
   struct Case {
     const char* engineOutput;
     const char* expected;
@@ -326,15 +320,16 @@ TEST_F(LexonApi, PhonemesAreCleanedAfterTheEngine) {
       {"a  _b", "a _b"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(phoneticize((std::string("phonemes:") + c.engineOutput).c_str(), "de"), (Outcome{c.expected, LEXON_OK}))
+    EXPECT_EQ(phoneticize((std::string("phonemes:") + c.engineOutput).c_str(), "he_il"),
+              (Outcome{c.expected, LEXON_OK}))
         << '"' << c.engineOutput << '"';
   }
 }
 
 TEST_F(LexonApi, ProcessReportsEveryStageInOrder) {
   initialise("all");
-  api_.enable("fr_fr_ipa");
-  lexon_ProcessOptions options{"FR-FR-IPA"};
+  api_.enable("he_il");
+  lexon_ProcessOptions options{"HE-IL"};
   int err = -1;
   const char* text = "phonemes:  \u2018a\u2019  _ b \u200D ";
   lexon_ProcessOutput* output = api_.process(text, &options, &err);
@@ -355,7 +350,7 @@ TEST_F(LexonApi, ProcessReportsEveryStageInOrder) {
   api_.freeOutput(output);
 
   // The same phonemes as phoneticizing, and the same error codes.
-  EXPECT_EQ(phoneticize(text, "fr_fr_ipa"), (Outcome{"'a' _ b", LEXON_OK}));
+  EXPECT_EQ(phoneticize(text, "he_il"), (Outcome{"'a' _ b", LEXON_OK}));
   EXPECT_EQ(api_.process(nullptr, &options, &err), nullptr);
   EXPECT_EQ(err, LEXON_ERR_FAILED);
   EXPECT_EQ(api_.process("a\xFF", &options, &err), nullptr);
@@ -370,13 +365,13 @@ TEST_F(LexonApi, ProcessReportsEveryStageInOrder) {
 TEST_F(LexonApi, FinalizeUnloadsButKeepsTheRegistry) {
   initialise("all");
   api_.enable("es_us");
-  api_.enable("de");
+  api_.enable("he_il");
   EXPECT_EQ(phoneticize("Hola mundo.", "es_us"), (Outcome{"ola mundo", LEXON_OK}));
   api_.disable(" ES-US ");
   EXPECT_EQ(phoneticize("Hola mundo.", "es_us").err, LEXON_ERR_NOT_LOADED);
-  EXPECT_EQ(phoneticize("Hallo Welt.", "de").err, LEXON_OK);
+  EXPECT_EQ(phoneticize("שלום עולם.", "he_il").err, LEXON_OK);
   api_.disableAll();
-  EXPECT_EQ(phoneticize("Hallo Welt.", "de").err, LEXON_ERR_NOT_LOADED);
+  EXPECT_EQ(phoneticize("שלום עולם.", "he_il").err, LEXON_ERR_NOT_LOADED);
 
   api_.enable("es_us");
   api_.finalize();
@@ -387,10 +382,12 @@ TEST_F(LexonApi, FinalizeUnloadsButKeepsTheRegistry) {
 }
 
 TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
-  // The stand-in serves the languages without an engine; the folder holds
-  // the English resources but not the Spanish ones, so es_us raises.
+  // The built engines before es_us read the fixture's resources, which lack
+  // the Spanish ones: es_us raises. The stand-in serves the languages
+  // without an engine.
+  lexon_fixtures::FixtureFolder resources({"de", "en_us", "en_us_ipa", "en_uk", "en_uk_ipa", "fr_fr_ipa", "pt_br"});
   testing::internal::CaptureStderr();
-  initialise("all", true, englishOnly_->path().string());
+  initialise("all", true, resources.string());
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("[lexon] loading every language stopped: file doesn't exist: "
                      "|lexon_resources/es_us/es_us_lex_dict.txt.lexdict|\n"),
@@ -404,7 +401,9 @@ TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
   // lexon_Initialize loads every language too.
   setenv("TALVEX_LEXON_STANDIN_ENGINE", "all", 1);
   api_.finalize();
-  api_.initialize(fixturePath().c_str());
+  lexon_fixtures::FixtureFolder everything({"de", "en_us", "en_us_ipa", "en_uk", "en_uk_ipa", "es_us",
+                                           "es_us_ipa", "fr_fr_ipa", "pt_br"});
+  api_.initialize(everything.string().c_str());
   // zh_cn has its real engine, which finds no resources here.
   for (const char* name : kAllLanguagesInByteOrder) {
     EXPECT_EQ(phoneticize("a", name).err, std::string(name) == "zh_cn" ? LEXON_ERR_NOT_LOADED : LEXON_OK) << name;

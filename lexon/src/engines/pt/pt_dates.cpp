@@ -1,0 +1,119 @@
+// Numeric dates, clock times and number ranges read as Portuguese words.
+#include "engines/pt/pt_normalizer.h"
+#include "engines/pt/pt_text_utils.h"
+
+namespace lexon::pt {
+
+using namespace detail;
+
+// ---- dates -----------------------------------------------------------------
+
+namespace DateFormatConverter {
+
+namespace {
+const char* const kMonths[12] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
+                                 "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
+
+const RegexWrapper& datePattern() {
+  static const RegexWrapper pattern = re.compile("\\b(\\d{1,2})/(\\d{1,2})/(\\d{1,4})\\b", 0);
+  return pattern;
+}
+}  // namespace
+
+SuperStringU32 replace_date(const Match& m, const std::string& lang) {
+  const int64_t day = m.group(1).to_long();
+  const int64_t month = m.group(2).to_long();
+  const int64_t year = m.group(3).to_long();
+  if (month > 12) {
+    // Month first: group 1 is the month, group 2 the day.
+    if (day < 1 || day > 12) return m.group();
+    return cardinal(lang, month) + " de " + kMonths[day - 1] + " de " + cardinal(lang, year);
+  }
+  if (month == 0) return m.group();
+  const SuperStringU32 dayWords = day >= 1 && day <= 3 ? words(lang, day, "ordinal") : cardinal(lang, day);
+  return dayWords + " de " + kMonths[month - 1] + " de " + cardinal(lang, year);
+}
+
+SuperStringU32 convert_date_symbols(const SuperStringU32& text, const std::string& lang) {
+  return subAll(datePattern(), text, [&lang](const Match& m) { return replace_date(m, lang); });
+}
+
+SuperStringU32 date_format_main(const SuperStringU32& text, const std::string& lang) {
+  return perLine(text, [&lang](const SuperStringU32& line) { return convert_date_symbols(line, lang); });
+}
+
+}  // namespace DateFormatConverter
+
+// ---- clock times -----------------------------------------------------------
+
+namespace TimeConverter {
+
+namespace {
+const RegexWrapper& timePattern() {
+  static const RegexWrapper pattern = re.compile("\\b(\\d{2})[:h](\\d{2})\\b", 0);
+  return pattern;
+}
+}  // namespace
+
+SuperStringU32 DateConverter::convert_to_words(const Match& m, const std::string& lang) {
+  const SuperStringU32 hourText = m.group(1);
+  const SuperStringU32 minuteText = m.group(2);
+  const int64_t hours = hourText.to_long();
+  const int64_t minutes = minuteText.to_long();
+  const SuperStringU32 minutePart =
+      minuteText == std::string("01") ? SuperStringU32(U"um minuto") : cardinal(lang, minutes) + " minutos";
+  if (hourText == std::string("00")) {
+    if (minuteText == std::string("00")) return SuperStringU32(U"meia-noite");
+    return "meia-noite e " + minutePart;
+  }
+  if (hourText == std::string("12")) {
+    if (minuteText == std::string("00")) return SuperStringU32(U"meio-dia");
+    return "doze horas e " + minutePart;
+  }
+  const SuperStringU32 hourPart =
+      hourText == std::string("01") ? SuperStringU32(U"uma hora") : cardinal(lang, hours) + " horas";
+  if (minuteText == std::string("00")) return hourPart;
+  return hourPart + " e " + minutePart;
+}
+
+SuperStringU32 DateConverter::replace_date_values(const SuperStringU32& text, const std::string& lang) {
+  return subAll(timePattern(), text, [&lang](const Match& m) { return convert_to_words(m, lang); });
+}
+
+SuperStringU32 time_main(const SuperStringU32& text, const std::string& lang) {
+  return perLine(text, [&lang](const SuperStringU32& line) { return DateConverter::replace_date_values(line, lang); });
+}
+
+}  // namespace TimeConverter
+
+// ---- ranges ----------------------------------------------------------------
+
+namespace RangeDateConverter {
+
+namespace {
+const RegexWrapper& rangePattern() {
+  static const RegexWrapper pattern = re.compile("(\\d+)([-/])(\\d+)", 0);
+  return pattern;
+}
+}  // namespace
+
+SuperStringU32 TextConverter::replace_numbers_with_text(const Match& m, const std::string& lang) {
+  const SuperStringU32 first = cardinal(lang, m.group(1).to_long());
+  const SuperStringU32 second = cardinal(lang, m.group(3).to_long());
+  const SuperStringU32 separator = m.group(2);
+  if (separator == '/') return first + " e " + second;
+  if (separator == '-') return first + " até " + second;
+  return SuperStringU32();
+}
+
+SuperStringU32 TextConverter::replace_pattern(const SuperStringU32& text, const std::string& lang) {
+  return subAll(rangePattern(), text, [&lang](const Match& m) { return replace_numbers_with_text(m, lang); });
+}
+
+SuperStringU32 range_date_main(const SuperStringU32& text, const std::string& lang) {
+  return perLine(text, [&lang](const SuperStringU32& line) { return TextConverter::replace_pattern(line, lang); });
+}
+
+}  // namespace RangeDateConverter
+
+}  // namespace lexon::pt

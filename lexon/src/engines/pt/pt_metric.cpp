@@ -1,0 +1,86 @@
+// Unit symbols written out as Portuguese words.
+#include <algorithm>
+#include <functional>
+
+#include "engines/pt/pt_normalizer.h"
+#include "engines/pt/pt_text_utils.h"
+
+namespace lexon::pt::MetricSymbolConverter {
+
+using namespace detail;
+
+namespace {
+
+// A number rule's replacement: the cardinal of group 1 and a fixed suffix.
+using Replacement = std::function<SuperStringU32(const Match&, const std::string& lang)>;
+
+struct Rule {
+  std::string pattern;
+  Replacement replacement;
+};
+
+Replacement fixed(const char* words) {
+  const SuperStringU32 text(words);
+  return [text](const Match&, const std::string&) { return text; };
+}
+
+Replacement numberThen(const char* suffix) {
+  const SuperStringU32 text(suffix);
+  return [text](const Match& m, const std::string& lang) { return cardinal(lang, m.group(1).to_long()) + text; };
+}
+
+struct CompiledRule {
+  RegexWrapper pattern;
+  Replacement replacement;
+};
+
+// The rules, longest pattern text (in UTF-8 bytes) first, so a symbol is
+// always read by the most specific rule that contains it ("km/h" before
+// "km", "km²" before "m²"). Rules of equal length never compete.
+const std::vector<CompiledRule>& rules() {
+  static const std::vector<CompiledRule> compiled = [] {
+    std::vector<Rule> table = {
+        {"\\bha\\b", fixed(" hectares")},
+        {"ha²|ha ²", fixed(" hectares quadrados")},
+        {"ha³|ha ³", fixed(" hectares cúbicos")},
+        {"hab/km²|hab/km ²", fixed(" habitantes por quilômetro quadrado")},
+        {"hab/km³|hab/km ³", fixed(" habitantes por quilômetro cúbico")},
+        {"hab/m³|hab/m ³", fixed(" habitantes por metro cúbico")},
+        {"km²|km ²", fixed(" quilômetros quadrados")},
+        {"km³|km ³", fixed(" quilômetros cúbicos")},
+        {"km/s|km / s", fixed(" quilômetros por segundo")},
+        {"km/h|km / h", fixed(" quilômetros por hora")},
+        {"km", fixed(" quilômetros")},
+        {"m/s|m / s", fixed(" metros por segundo")},
+        {"m²|m ²", fixed(" metros quadrados")},
+        {"m³|m ³", fixed(" metros cúbicos")},
+        {"(\\d+)g", numberThen(" gramas")},
+        {"(\\d+)\\s?kg", numberThen(" quilogramas")},
+        {"(\\d+)c", numberThen(" graus celsius")},
+    };
+    std::stable_sort(table.begin(), table.end(),
+                     [](const Rule& a, const Rule& b) { return a.pattern.size() > b.pattern.size(); });
+    std::vector<CompiledRule> out;
+    for (Rule& rule : table) out.push_back({re.compile(rule.pattern, 0), std::move(rule.replacement)});
+    return out;
+  }();
+  return compiled;
+}
+
+}  // namespace
+
+SuperStringU32 convert_metric_symbols(SuperStringU32 text, const std::string& lang) {
+  return perLine(text, [&lang](const SuperStringU32& line) {
+    SuperStringU32 out = line;
+    for (const CompiledRule& rule : rules()) {
+      out = subAll(rule.pattern, out, [&rule, &lang](const Match& m) { return rule.replacement(m, lang); });
+    }
+    return out;
+  });
+}
+
+SuperStringU32 metric_main(const SuperStringU32& text, const std::string& lang) {
+  return convert_metric_symbols(text, lang);
+}
+
+}  // namespace lexon::pt::MetricSymbolConverter

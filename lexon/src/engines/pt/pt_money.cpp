@@ -1,0 +1,159 @@
+// Percentages and sums of money in reais and US dollars read as words.
+#include <stdexcept>
+
+#include "engines/pt/pt_normalizer.h"
+#include "engines/pt/pt_text_utils.h"
+
+namespace lexon::pt::MonetaryValueConverter {
+
+using namespace detail;
+
+const std::vector<std::tuple<std::string, std::string>> TextNormalizer::currency_symbols = {
+    {"r\\$", "R$"},
+    {"us\\$", "US$"},
+};
+
+const char* const TextNormalizer::currency_formats = "\\b(r\\$|us\\$|R\\s*\\$)\\s*([\\d.,]+)\\b";
+
+namespace {
+
+const int kIgnoreCase = re.IGNORECASE;
+
+const RegexWrapper& percentPattern() {
+  static const RegexWrapper pattern = re.compile("(\\d[\\d.,]*)\\s*%", 0);
+  return pattern;
+}
+
+const RegexWrapper& spacedUsPattern() {
+  static const RegexWrapper pattern = re.compile("\\bU\\s*S\\s*\\$\\b", kIgnoreCase);
+  return pattern;
+}
+
+const std::vector<std::tuple<RegexWrapper, SuperStringU32>>& symbolPatterns() {
+  static const std::vector<std::tuple<RegexWrapper, SuperStringU32>> patterns = [] {
+    std::vector<std::tuple<RegexWrapper, SuperStringU32>> out;
+    for (const auto& [symbol, canonical] : TextNormalizer::currency_symbols)
+      out.emplace_back(re.compile("\\b" + symbol + "\\b", kIgnoreCase), SuperStringU32(canonical.c_str()));
+    return out;
+  }();
+  return patterns;
+}
+
+const RegexWrapper& formatsPattern() {
+  static const RegexWrapper pattern = re.compile(TextNormalizer::currency_formats, kIgnoreCase);
+  return pattern;
+}
+
+const RegexWrapper& bareDollarPattern() {
+  static const RegexWrapper pattern = re.compile("(?<!\\w)\\$\\s*([\\d.,]+)\\b", kIgnoreCase);
+  return pattern;
+}
+
+const RegexWrapper& symbolAmountPattern() {
+  static const RegexWrapper pattern = re.compile("\\b(r\\$|us\\$|u\\s*\\$)\\s*([\\d.,]+)\\b", kIgnoreCase);
+  return pattern;
+}
+
+const RegexWrapper& thousandsCommaPattern() {
+  static const RegexWrapper pattern = re.compile("(?<=\\d),(?=\\d{3}(?:\\D|$))", 0);
+  return pattern;
+}
+
+// Every occurrence of the placeholder replaced by value.
+SuperStringU32 fill(const SuperStringU32& text, const char* placeholder, const SuperStringU32& value) {
+  return text.replace(std::string(placeholder), static_cast<const std::u32string&>(value), -1);
+}
+
+}  // namespace
+
+SuperStringU32 TextNormalizer::normalize_text(SuperStringU32 text, const std::string& lang) {
+  return perLine(text, [&lang](const SuperStringU32& line) {
+    SuperStringU32 out = replace_percentages_with_words(line, lang);
+    out = replace_currency_symbols(out, lang);
+    return replace_numerical_with_words(out, lang);
+  });
+}
+
+SuperStringU32 TextNormalizer::replace_percentages_with_words(SuperStringU32 text, const std::string& lang) {
+  return subAll(percentPattern(), text,
+                [&lang](const Match& m) { return format_percentage_words(m.group(1), lang); });
+}
+
+SuperStringU32 TextNormalizer::format_percentage_words(SuperStringU32 number, const std::string& lang) {
+  number = number.replace(std::string(","), std::string("."), -1);
+  double value = 0;
+  try {
+    value = number.to_float();
+  } catch (const std::invalid_argument&) {
+    return SuperStringU32();
+  } catch (const std::out_of_range&) {
+    return SuperStringU32();
+  }
+  if (!(value >= 0 && value <= 10000)) return SuperStringU32();
+  const SuperStringU32 words(StringUtils::u8_to_u32(number_words(lang, value, "cardinal")));
+  return fill(SuperStringU32(U"{percentage_words} por cento"), "{percentage_words}", words);
+}
+
+SuperStringU32 TextNormalizer::replace_currency_symbols(SuperStringU32 text, const std::string& lang) {
+  text = subAll(spacedUsPattern(), text, [](const Match&) { return SuperStringU32(U"US$"); });
+  for (const auto& [pattern, canonical] : symbolPatterns()) {
+    text = subAll(pattern, text, [&canonical](const Match&) { return canonical; });
+  }
+  return subAll(formatsPattern(), text,
+                [&lang](const Match& m) { return format_currency_words(m.group(1), m.group(2), lang); });
+}
+
+SuperStringU32 TextNormalizer::replace_numerical_with_words(SuperStringU32 text, const std::string& lang) {
+  text = subAll(bareDollarPattern(), text,
+                [&lang](const Match& m) { return format_currency_words(SuperStringU32(U"us$"), m.group(1), lang); });
+  return subAll(symbolAmountPattern(), text,
+                [&lang](const Match& m) { return format_currency_words(m.group(1), m.group(2), lang); });
+}
+
+SuperStringU32 TextNormalizer::format_currency_words(const SuperStringU32& symbol, SuperStringU32 amount,
+                                                     const std::string& lang) {
+  amount = amount.replace(std::string("."), std::string(","), -1);
+  if (amount.startswith({SuperStringU32(U",")})) amount = SuperStringU32(U"0") + amount;
+  amount = subFormat(thousandsCommaPattern(), U"", amount);
+
+  const std::vector<SuperStringU32> pieces = amount.split(SuperStringU32(U","));
+  const SuperStringU32 integerPart = pieces[0];
+  const SuperStringU32 centsPart = pieces.size() >= 2 ? pieces[1] : SuperStringU32(U"0");
+
+  const int64_t integerValue = integerPart.to_long();
+  const SuperStringU32 integerWords = cardinal(lang, integerValue);
+  const bool hasCents = py_bool(centsPart);
+  const int64_t centsValue = hasCents ? centsPart.to_long() : 0;
+
+  // A symbol neither of the two currencies leaves both words empty.
+  SuperStringU32 currencyWord;
+  SuperStringU32 centsWord;
+  const SuperStringU32 lowered = symbol.lower();
+  if (lowered == std::string("r$")) {
+    currencyWord = integerValue == 1 ? U"real" : U"reais";
+    centsWord = hasCents && centsValue == 1 ? U"centavo" : U"centavos";
+  } else if (lowered == std::string("us$")) {
+    currencyWord = integerValue == 1 ? SuperStringU32("dólar") : SuperStringU32("dólares");
+    centsWord = hasCents && centsValue == 1 ? SuperStringU32("cent de dólar") : SuperStringU32("cents de dólar");
+  }
+
+  SuperStringU32 result;
+  if (hasCents && centsValue != 0) {
+    result = U"{integer_words} {currency_word} e {decimal_words} {centavo_word}";
+  } else {
+    result = U"{integer_words} {currency_word}";
+  }
+  result = fill(result, "{integer_words}", integerWords);
+  result = fill(result, "{currency_word}", currencyWord);
+  if (hasCents && centsValue != 0) {
+    result = fill(result, "{decimal_words}", cardinal(lang, centsValue));
+    result = fill(result, "{centavo_word}", centsWord);
+  }
+  return result;
+}
+
+SuperStringU32 currency_main(SuperStringU32 text, const std::string& lang) {
+  return TextNormalizer::normalize_text(std::move(text), lang);
+}
+
+}  // namespace lexon::pt::MonetaryValueConverter

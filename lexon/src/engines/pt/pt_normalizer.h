@@ -1,0 +1,180 @@
+#pragma once
+// Brazilian Portuguese text normalisation: every line of the text goes
+// through a fixed chain of converters (money and percentages, unit symbols,
+// fractions, dates, clock times, ordinals, ranges, plain and decimal numbers,
+// acronyms) and a final sanitiser that keeps only characters the
+// letter-to-sound step can read.
+//
+//   lexon::SuperStringU32 out = lexon::pt::TextProcessor::process_text(U"R$ 1,50 às 10:30", "pt_br");
+//   // "um real e cinquenta centavos às dez horas e trinta minutos"
+//
+// Every converter takes one text (cut into lines at "\n" where it says so)
+// and the language code handed on to lexon::number_words ("pt_br" in the
+// engine, "pt" gives the European number words). Nothing is kept between
+// calls; the compiled patterns are built on first use and only read after.
+// Errors are not caught here unless a converter says so: a number too large
+// for a signed 64-bit integer raises std::invalid_argument "unable to parse
+// number", an ordinal beyond 32 bits std::out_of_range.
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "SuperStringU32.h"
+#include "re.h"
+
+namespace lexon::pt {
+
+class BasePtEngine;
+
+// The text normalised with the engine's language code.
+SuperStringU32 normalize(const BasePtEngine* engine, const SuperStringU32& text);
+
+class TextProcessor {
+public:
+  // The chain of converters on every line; the lines joined again and the
+  // whole result stripped at both ends.
+  static SuperStringU32 process_text(const SuperStringU32& text, const std::string& lang);
+};
+
+// Percentages, currency symbols and sums of money (reais and US dollars).
+namespace MonetaryValueConverter {
+
+class TextNormalizer {
+public:
+  // Symbol pattern (case-insensitive) -> canonical symbol, in key order.
+  static const std::vector<std::tuple<std::string, std::string>> currency_symbols;
+  // Symbol (group 1) and amount (group 2) of a sum, case-insensitive.
+  static const char* const currency_formats;
+
+  static SuperStringU32 normalize_text(SuperStringU32 text, const std::string& lang);
+  static SuperStringU32 replace_percentages_with_words(SuperStringU32 text, const std::string& lang);
+  static SuperStringU32 replace_currency_symbols(SuperStringU32 text, const std::string& lang);
+  static SuperStringU32 replace_numerical_with_words(SuperStringU32 text, const std::string& lang);
+  // "" when the number cannot be read or lies outside 0..10000.
+  static SuperStringU32 format_percentage_words(SuperStringU32 number, const std::string& lang);
+  static SuperStringU32 format_currency_words(const SuperStringU32& symbol, SuperStringU32 amount,
+                                              const std::string& lang);
+};
+
+SuperStringU32 currency_main(SuperStringU32 text, const std::string& lang);
+
+}  // namespace MonetaryValueConverter
+
+// Unit symbols after numbers (areas, volumes, speeds, densities, km, g, kg, c).
+namespace MetricSymbolConverter {
+
+SuperStringU32 convert_metric_symbols(SuperStringU32 text, const std::string& lang);
+SuperStringU32 metric_main(const SuperStringU32& text, const std::string& lang);
+
+}  // namespace MetricSymbolConverter
+
+// Fractions a/b with both terms from 1 to 9.
+namespace FractionConverter {
+
+SuperStringU32 fraction_main(const SuperStringU32& text, const std::string& lang);
+SuperStringU32 convert_fractions_to_words(const SuperStringU32& text, const std::string& lang);
+SuperStringU32 fraction_to_words(const Match& m, const std::string& lang);
+
+}  // namespace FractionConverter
+
+// Numbers with the ordinal indicators "º" and "ª".
+namespace OrdinalNumberConverter {
+
+class NumberConverter {
+public:
+  static SuperStringU32 convert_numbers(const SuperStringU32& text, const std::string& lang);
+  static SuperStringU32 convert_numbers_line(const SuperStringU32& text, const std::string& lang);
+  static SuperStringU32 convert_to_text(const Match& m, const std::string& lang);
+};
+
+SuperStringU32 ordinal_main(const SuperStringU32& text, const std::string& lang);
+
+}  // namespace OrdinalNumberConverter
+
+// Numbers attached to letters, then every remaining integer or decimal number.
+namespace FloatConverter {
+
+class NumberReplacer {
+public:
+  // Letters, a hyphen and numbers: "COVID-19".
+  static SuperStringU32 replace_numbers_with_words(const SuperStringU32& text, const std::string& lang);
+  // Digits glued to letters: "3x", "mp3", "a1b".
+  static SuperStringU32 replace_numbers_with_words_alternate(const SuperStringU32& text, const std::string& lang);
+  // Plain numbers at the start of the text or after white space.
+  static SuperStringU32 replace_numbers_with_text(const SuperStringU32& text, const std::string& lang);
+};
+
+SuperStringU32 integer_float_main(const SuperStringU32& text, const std::string& lang);
+
+}  // namespace FloatConverter
+
+// Numeric dates day/month/year.
+namespace DateFormatConverter {
+
+SuperStringU32 date_format_main(const SuperStringU32& text, const std::string& lang);
+SuperStringU32 convert_date_symbols(const SuperStringU32& text, const std::string& lang);
+SuperStringU32 replace_date(const Match& m, const std::string& lang);
+
+}  // namespace DateFormatConverter
+
+// Clock times hh:mm and hhhmm.
+namespace TimeConverter {
+
+class DateConverter {
+public:
+  static SuperStringU32 replace_date_values(const SuperStringU32& text, const std::string& lang);
+  static SuperStringU32 convert_to_words(const Match& m, const std::string& lang);
+};
+
+SuperStringU32 time_main(const SuperStringU32& text, const std::string& lang);
+
+}  // namespace TimeConverter
+
+// Two numbers joined by "-" (a range) or "/" (a pair).
+namespace RangeDateConverter {
+
+class TextConverter {
+public:
+  static SuperStringU32 replace_pattern(const SuperStringU32& text, const std::string& lang);
+  static SuperStringU32 replace_numbers_with_text(const Match& m, const std::string& lang);
+};
+
+SuperStringU32 range_date_main(const SuperStringU32& text, const std::string& lang);
+
+}  // namespace RangeDateConverter
+
+// Short upper-case acronyms spelled letter by letter.
+namespace AcronymousStringFormatter {
+
+class AcronymProcessor {
+public:
+  static SuperStringU32 process_text(const SuperStringU32& text);
+  static SuperStringU32 process_match(const Match& m);
+};
+
+SuperStringU32 acronym_main(const SuperStringU32& text, const std::string& lang);
+
+}  // namespace AcronymousStringFormatter
+
+// The last stage: characters, punctuation, leftover digits and spacing.
+namespace StringSanitizer {
+
+class StringCleaner {
+public:
+  using Row = std::tuple<std::string, int, std::string>;
+  using NumberRow = std::tuple<std::string, int, std::function<SuperStringU32(const Match&, const std::string&)>>;
+
+  static const std::vector<Row> patterns1;
+  static const std::vector<NumberRow> patterns2;
+  static const std::vector<Row> patterns3;
+
+  static SuperStringU32 clean_text(const SuperStringU32& text, const std::string& lang);
+  static SuperStringU32 clean_text_line(const SuperStringU32& line, const std::string& lang);
+};
+
+SuperStringU32 string_cleaner_main(const SuperStringU32& text, const std::string& lang);
+
+}  // namespace StringSanitizer
+
+}  // namespace lexon::pt

@@ -1,0 +1,164 @@
+// Fractions, ordinals and the remaining integers and decimal numbers read as
+// Portuguese words.
+#include <cmath>
+#include <stdexcept>
+
+#include "engines/pt/pt_normalizer.h"
+#include "engines/pt/pt_text_utils.h"
+
+namespace lexon::pt {
+
+using namespace detail;
+
+// ---- fractions -------------------------------------------------------------
+
+namespace FractionConverter {
+
+namespace {
+const RegexWrapper& fractionPattern() {
+  static const RegexWrapper pattern = re.compile("(\\d+)/(\\d+)", 0);
+  return pattern;
+}
+}  // namespace
+
+SuperStringU32 fraction_to_words(const Match& m, const std::string& lang) {
+  const int64_t numerator = m.group(1).to_long();
+  const int64_t denominator = m.group(2).to_long();
+  if (numerator < 1 || numerator > 9 || denominator < 1 || denominator > 9) return m.group();
+  SuperStringU32 out = cardinal(lang, numerator) + " " + words(lang, denominator, "ordinal");
+  if (denominator != 1) out += U's';
+  return out;
+}
+
+SuperStringU32 convert_fractions_to_words(const SuperStringU32& text, const std::string& lang) {
+  return subAll(fractionPattern(), text, [&lang](const Match& m) { return fraction_to_words(m, lang); });
+}
+
+SuperStringU32 fraction_main(const SuperStringU32& text, const std::string& lang) {
+  return perLine(text, [&lang](const SuperStringU32& line) { return convert_fractions_to_words(line, lang); });
+}
+
+}  // namespace FractionConverter
+
+// ---- ordinals --------------------------------------------------------------
+
+namespace OrdinalNumberConverter {
+
+namespace {
+const RegexWrapper& ordinalPattern() {
+  static const RegexWrapper pattern = re.compile("(\\d+)\\s*[\\.\\s]?\\s*?(ª|º)", 0);
+  return pattern;
+}
+const RegexWrapper& cleanupPattern() {
+  static const RegexWrapper pattern = re.compile("[^a-zA-ZÀ-ÿ\\s]", 0);
+  return pattern;
+}
+const RegexWrapper& trailingSpacePattern() {
+  static const RegexWrapper pattern = re.compile("\\s+$", 0);
+  return pattern;
+}
+}  // namespace
+
+SuperStringU32 NumberConverter::convert_to_text(const Match& m, const std::string& lang) {
+  const int n = *m.group_int_opt(1);
+  SuperStringU32 ordinal = words(lang, n, "ordinal");
+  // No ordinal word exists for zero: the number and its indicator stay as
+  // written, for the later stages to read, instead of vanishing.
+  if (ordinal.empty()) return m.group();
+  if (m.group(2) == std::string("ª")) ordinal = SuperStringU32(replace(ordinal, U"o", U"a", -1));
+  ordinal = subFormat(trailingSpacePattern(), U"", ordinal);
+  return subFormat(cleanupPattern(), U"", ordinal);
+}
+
+SuperStringU32 NumberConverter::convert_numbers_line(const SuperStringU32& text, const std::string& lang) {
+  return subAll(ordinalPattern(), text, [&lang](const Match& m) { return convert_to_text(m, lang); });
+}
+
+SuperStringU32 NumberConverter::convert_numbers(const SuperStringU32& text, const std::string& lang) {
+  return perLine(text, [&lang](const SuperStringU32& line) { return convert_numbers_line(line, lang); });
+}
+
+SuperStringU32 ordinal_main(const SuperStringU32& text, const std::string& lang) {
+  return NumberConverter::convert_numbers(text, lang);
+}
+
+}  // namespace OrdinalNumberConverter
+
+// ---- numbers attached to letters, plain and decimal numbers ----------------
+
+namespace FloatConverter {
+
+namespace {
+const RegexWrapper& hyphenPattern() {
+  static const RegexWrapper pattern = re.compile("([a-zA-Z]+)-(\\d+)(?:-(\\d+))*", 0);
+  return pattern;
+}
+const RegexWrapper& gluedPattern() {
+  static const RegexWrapper pattern =
+      re.compile("\\b(\\d+)([a-zA-Z]+)|([a-zA-Z]+)(\\d+)\\b|([a-zA-Z]+)(\\d+)([a-zA-Z]+)", 0);
+  return pattern;
+}
+const RegexWrapper& plainPattern() {
+  static const RegexWrapper pattern = re.compile("(?<!\\S)-?(\\d+(?:[\\.,]\\d+)*)", 0);
+  return pattern;
+}
+}  // namespace
+
+SuperStringU32 NumberReplacer::replace_numbers_with_words(const SuperStringU32& text, const std::string& lang) {
+  return subAll(hyphenPattern(), text, [lang](const Match& m) {
+    std::vector<SuperStringU32> numbers;
+    for (int group : {2, 3}) {
+      if (auto digits = m.group_opt(group)) numbers.push_back(cardinal(lang, digits->to_long()));
+    }
+    return m.group(1) + " " + SuperStringU32(U" ").join(numbers);
+  });
+}
+
+SuperStringU32 NumberReplacer::replace_numbers_with_words_alternate(const SuperStringU32& text,
+                                                                    const std::string& lang) {
+  return subAll(gluedPattern(), text, [lang](const Match& m) -> SuperStringU32 {
+    if (auto digits = m.group_opt(1)) {
+      SuperStringU32 out = cardinal(lang, digits->to_long());
+      const SuperStringU32 letters = m.group_opt(2).value_or(SuperStringU32());
+      if (py_bool(letters)) out = out + " " + letters;
+      return out;
+    }
+    if (auto letters = m.group_opt(3)) return *letters + " " + cardinal(lang, m.group(4).to_long()) + " ";
+    if (auto letters = m.group_opt(5)) {
+      return *letters + " " + cardinal(lang, m.group(6).to_long()) + " " + m.group(7);
+    }
+    return SuperStringU32();
+  });
+}
+
+SuperStringU32 NumberReplacer::replace_numbers_with_text(const SuperStringU32& text, const std::string& lang) {
+  return subAll(plainPattern(), text, [lang](const Match& m) -> SuperStringU32 {
+    const SuperStringU32 digits = m.group(1);
+    // Only the last point stays: earlier ones separate thousands.
+    std::u32string number = digits;
+    size_t points = 0;
+    for (char32_t c : number) points += c == U'.';
+    for (size_t dropped = 0; points > 1 && dropped < points - 1; ++dropped) number.erase(number.find(U'.'), 1);
+    number = replace(number, U",", U".", -1);
+    try {
+      const double value = SuperStringU32(number).to_float();
+      if (!(std::fabs(value) < 1e18)) return digits;
+      const SuperStringU32 spoken(StringUtils::u8_to_u32(number_words(lang, value, "cardinal")));
+      return SuperStringU32(replace(spoken, U".", U",", -1));
+    } catch (const std::invalid_argument&) {
+      return digits;
+    } catch (const std::out_of_range&) {
+      return digits;
+    }
+  });
+}
+
+SuperStringU32 integer_float_main(const SuperStringU32& text, const std::string& lang) {
+  SuperStringU32 out = NumberReplacer::replace_numbers_with_words(text, lang);
+  out = NumberReplacer::replace_numbers_with_words_alternate(out, lang);
+  return NumberReplacer::replace_numbers_with_text(out, lang);
+}
+
+}  // namespace FloatConverter
+
+}  // namespace lexon::pt

@@ -1,0 +1,109 @@
+// Portuguese letter-to-sound: every piece of the normalised text is looked up
+// in the lexicon (letter names first, then the main lexicon) or given to the
+// CRF model, and the pronunciations are written as the one-character codes of
+// the phoneme code table.
+#include <unicode/uchar.h>
+
+#include "StringUtils.h"
+#include "engines/pt/pt_engine.h"
+#include "re.h"
+
+namespace lexon::pt {
+
+namespace {
+
+// The pieces between runs of any white space (tab, line break, no-break
+// space included); no empty pieces.
+std::vector<SuperStringU32> splitAtWhiteSpace(const SuperStringU32& text) {
+  std::vector<SuperStringU32> pieces;
+  SuperStringU32 current;
+  for (char32_t c : text) {
+    if (u_isspace(static_cast<UChar32>(c))) {
+      if (!current.empty()) pieces.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) pieces.push_back(std::move(current));
+  return pieces;
+}
+
+// One code of the table as output text. The codes below 0x80 are ASCII; a
+// code from 0x80 on stands for the one character U+0080..U+00FF with that
+// number and is written as that character's UTF-8 form, so the phoneme
+// string stays one character per code and valid UTF-8.
+void appendCode(std::string& out, char code) {
+  const auto byte = static_cast<unsigned char>(code);
+  if (byte < 0x80) {
+    out += code;
+  } else {
+    out += static_cast<char>(0xC0 | (byte >> 6));
+    out += static_cast<char>(0x80 | (byte & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string phoneticize(const BasePtEngine* engine, const SuperStringU32& text) {
+  const SuperStringU32 space(U" ");
+
+  // Case pass: pieces without lower-case letters lose inner runs of other
+  // white space.
+  SuperStringU32 cased;
+  for (const SuperStringU32& piece : text.split(space)) {
+    if (piece == piece.upper()) {
+      cased += space.join(splitAtWhiteSpace(piece));
+    } else {
+      cased += piece;
+    }
+    cased += U' ';
+  }
+  cased = cased.rstrip(space);
+
+  // Pause pass.
+  const RegexWrapper pauses = re.compile("[\\.,!?]", 0);
+  const SuperStringU32 paused(pauses.sub(std::u32string(U" _ "), static_cast<const std::u32string&>(cased)));
+
+  // Word pass.
+  SuperStringU32 pronunciations;
+  for (const SuperStringU32& piece : paused.split(space)) {
+    std::string pronunciation;
+    if (piece == std::string("_")) {
+      pronunciation = "_";
+    } else {
+      const std::string word = StringUtils::u32_to_u8(piece.lower());
+      if (std::optional<std::string> found = engine->lexicon->at(word)) {
+        pronunciation = *found;
+      } else {
+        pronunciation = engine->crf->process(word);
+      }
+    }
+    pronunciation = StringUtils::replaceAll(pronunciation, " ", "");
+    pronunciations += StringUtils::u8_to_u32(pronunciation);
+    pronunciations += U' ';
+  }
+
+  // Coding pass: a two-character symbol first, then one character.
+  std::string result;
+  const size_t n = pronunciations.size();
+  size_t p = 0;
+  while (p < n) {
+    if (n - p > 1) {
+      auto pair = engine->phonemeCodes.find(SuperStringU32(pronunciations.substr(p, 2)));
+      if (pair != engine->phonemeCodes.end()) {
+        appendCode(result, pair->second);
+        p += 2;
+        continue;
+      }
+    }
+    const char32_t c = static_cast<const std::u32string&>(pronunciations)[p];
+    if (c == U' ' || c == U'_') result += static_cast<char>(c);
+    auto single = engine->phonemeCodes.find(SuperStringU32(1, c));
+    if (single != engine->phonemeCodes.end()) appendCode(result, single->second);
+    ++p;
+  }
+  return result;
+}
+
+}  // namespace lexon::pt

@@ -1,0 +1,295 @@
+// The Portuguese converters one by one: money and percentages, unit symbols,
+// fractions, ordinals, numbers attached to letters, plain and decimal
+// numbers, dates, clock times and ranges. Brazilian ("pt_br") readings unless
+// a row names the European ones ("pt").
+#include <gtest/gtest.h>
+#include <unicode/uloc.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "StringUtils.h"
+#include "engines/pt/pt_normalizer.h"
+
+namespace {
+
+using lexon::SuperStringU32;
+using namespace lexon::pt;
+
+using Converter = std::function<SuperStringU32(const SuperStringU32&, const std::string&)>;
+
+struct Case {
+  const char* input;
+  const char* expected;
+  const char* lang = "pt_br";
+};
+
+std::string run(const Converter& convert, const std::string& input, const std::string& lang) {
+  return StringUtils::u32_to_u8(convert(SuperStringU32(StringUtils::u8_to_u32(input)), lang));
+}
+
+void expectAll(const Converter& convert, std::initializer_list<Case> cases) {
+  for (const Case& c : cases) EXPECT_EQ(run(convert, c.input, c.lang), c.expected) << "input: " << c.input;
+}
+
+// The parse of numbers is bound to a fixed locale inside the library; a
+// different process default must change nothing.
+class PtConverters : public ::testing::Test {
+protected:
+  void SetUp() override {
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("de_DE", &status);
+  }
+  void TearDown() override {
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("en_US", &status);
+  }
+};
+
+const Converter money = [](const SuperStringU32& t, const std::string& l) {
+  return MonetaryValueConverter::TextNormalizer::normalize_text(t, l);
+};
+
+TEST_F(PtConverters, MoneyInReaisAndDollars) {
+  expectAll(money, {
+                       {"R$ 1,00", "um real"},
+                       {"R$ 0,50", "zero reais e cinquenta centavos"},
+                       {"R$ 2,01", "dois reais e um centavo"},
+                       {"US$ 1", "um dólar"},
+                       {"$ 1", "um dólar"},
+                       {"$1", "um dólar"},
+                       {"US$ 0,01", "zero dólares e um cent de dólar"},
+                       {"US $5", "cinco dólares"},  // first rewritten to US$5
+                       {"R$ 1.000,00", "mil reais"},
+                       {"R$1.000", "mil reais"},
+                       {"R$ 1,000", "mil reais"},
+                       {"R$ 1,505", "mil, quinhentos e cinco reais"},
+                       {"R$ 10,5", "dez reais e cinco centavos"},  // the cents are not scaled
+                       {"R$ 1.50", "um real e cinquenta centavos"},
+                       {"R$ 1.000.000,00", "um milhão reais"},
+                       {"R$ ,5", "zero reais e cinco centavos"},
+                       {"R$ 5,", "cinco reais,"},  // the amount ends at the last digit
+                       {"r$ 3", "três reais"},
+                       {"us$ 2,5", "dois dólares e cinco cents de dólar"},
+                       {"R$100mil", "R$100mil"},  // no word boundary after the amount
+                       {"custa R$ 16 hoje", "custa dezesseis reais hoje"},
+                       {"custa R$ 16 hoje", "custa dezasseis reais hoje", "pt"},
+                       // Symbols the word choice does not know: the number words alone.
+                       {"R $ 5", "cinco "},
+                       {"U$ 5", "cinco "},
+                       {"U$ 5,25", "cinco  e vinte e cinco "},
+                       {"", ""},
+                       {"a\nR$ 2", "a\ndois reais"},
+                   });
+}
+
+TEST_F(PtConverters, Percentages) {
+  expectAll(money, {
+                       {"50%", "cinquenta por cento"},
+                       {"50 %", "cinquenta por cento"},
+                       {"3,5%", "três vírgula cinco por cento"},
+                       {"10000%", "dez mil por cento"},
+                       {"de 10001% a", "de  a"},   // above the bound: removed
+                       {"1.000,5% x", " x"},        // two points after the comma swap: removed
+                       {"0%", "zero por cento"},
+                   });
+}
+
+TEST_F(PtConverters, EntryPointOfTheMoneyStage) {
+  const Converter entry = [](const SuperStringU32& t, const std::string& l) {
+    return MonetaryValueConverter::currency_main(t, l);
+  };
+  expectAll(entry, {{"R$ 2,50 e 5%", "dois reais e cinquenta centavos e cinco por cento"}});
+}
+
+TEST_F(PtConverters, HugeAmountOfMoneyIsAnError) {
+  EXPECT_THROW(run(money, "R$ 99999999999999999999", "pt_br"), std::invalid_argument);
+}
+
+const Converter metric = [](const SuperStringU32& t, const std::string& l) {
+  return MetricSymbolConverter::metric_main(t, l);
+};
+
+TEST_F(PtConverters, UnitSymbols) {
+  expectAll(metric, {
+                        {"", ""},
+                        {"10ha²", "10 hectares quadrados"},
+                        {"10 ha", "10  hectares"},
+                        {"10ha", "10ha"},
+                        {"10 ha³", "10  hectares cúbicos"},
+                        {"120 km/h", "120  quilômetros por hora"},
+                        {"3 km / s", "3  quilômetros por segundo"},
+                        {"50 hab/km²", "50  habitantes por quilômetro quadrado"},
+                        {"50 hab/km³", "50  habitantes por quilômetro cúbico"},
+                        {"7 hab/m³", "7  habitantes por metro cúbico"},
+                        {"5 km²", "5  quilômetros quadrados"},
+                        {"5 km ³", "5  quilômetros cúbicos"},
+                        {"5 m ²", "5  metros quadrados"},
+                        {"5 m³", "5  metros cúbicos"},
+                        {"9 m/s", "9  metros por segundo"},
+                        {"5g", "cinco gramas"},
+                        {"5 g", "5 g"},
+                        {"2kg", "dois quilogramas"},
+                        {"2 kg", "dois quilogramas"},
+                        {"16kg", "dezesseis quilogramas"},
+                        {"16kg", "dezasseis quilogramas", "pt"},
+                        {"5G", "5G"},
+                        {"3c", "três graus celsius"},
+                        {"3cm", "três graus celsiusm"},
+                        {"12 km", "12  quilômetros"},
+                        {"bkmx", "b quilômetrosx"},  // also inside a word
+                        {"5 KM", "5 KM"},             // case matters
+                        {"5 ha\n3 km", "5  hectares\n3  quilômetros"},
+                    });
+}
+
+const Converter fractions = [](const SuperStringU32& t, const std::string& l) {
+  return FractionConverter::fraction_main(t, l);
+};
+
+TEST_F(PtConverters, Fractions) {
+  expectAll(fractions, {
+                           {"", ""},
+                           {"3/4", "três quartos"},
+                           {"1/2", "um segundos"},
+                           {"2/1", "dois primeiro"},
+                           {"9/9", "nove nonos"},
+                           {"10/20", "10/20"},
+                           {"0/5", "0/5"},
+                           {"12/3", "12/3"},
+                           {"1/2/2020", "um segundos/2020"},
+                           {"1/2\n3/4", "um segundos\ntrês quartos"},
+                       });
+}
+
+const Converter ordinals = [](const SuperStringU32& t, const std::string& l) {
+  return OrdinalNumberConverter::ordinal_main(t, l);
+};
+
+TEST_F(PtConverters, Ordinals) {
+  expectAll(ordinals, {
+                          {"", ""},
+                          {"o 1º lugar", "o primeiro lugar"},
+                          {"1º", "primeiro"},
+                          {"2ª", "segunda"},
+                          {"8ª", "aitava"},  // every "o" becomes "a"
+                          {"9ª", "nana"},
+                          {"4.ª", "quarta"},
+                          {"2 ª", "segunda"},
+                          {"2.ª", "segunda"},
+                          {"3 º", "terceiro"},
+                          {"11º", "décimo primeiro"},
+                          {"11ª", "décima primeira"},
+                          {"1º\n2ª", "primeiro\nsegunda"},
+                          {"0º", "0º"},  // no ordinal word for zero: kept for the later stages
+                      });
+  EXPECT_THROW(run(ordinals, "99999999999º", "pt_br"), std::out_of_range);
+}
+
+const Converter floats = [](const SuperStringU32& t, const std::string& l) {
+  return FloatConverter::integer_float_main(t, l);
+};
+
+TEST_F(PtConverters, NumbersAttachedToLettersAndPlainNumbers) {
+  expectAll(floats, {
+                        {"", ""},
+                        {"COVID-19", "COVID dezenove"},
+                        {"COVID-19", "COVID dezanove", "pt"},
+                        {"A-1-2", "A um dois"},
+                        {"A-1-2-3", "A um três"},
+                        {"3x", "três x"},
+                        {"mp3 player", "mp três  player"},
+                        {"abc7def", "abc sete def"},
+                        {"12", "doze"},
+                        {"3,5", "três vírgula cinco"},
+                        {"3.5", "três vírgula cinco"},
+                        {"-5", "cinco"},
+                        {"1.234.567", "mil, duzentos e trinta e quatro vírgula cinco seis sete"},  // read as 1234.567
+                        {"1.234,56", "1.234,56"},
+                        {"-1.234,56", "1.234,56"},
+                        {"(5)", "(5)"},
+                        {"a 16 b", "a dezesseis b"},
+                        {"a 16 b", "a dezasseis b", "pt"},
+                        {"1000000000000000000", "1000000000000000000"},
+                        {"x\n7", "x\nsete"},
+                    });
+}
+
+TEST_F(PtConverters, LargePlainNumbersKeepTheirDigits) {
+  // The floating-point number words stop at 2147483647; larger values below
+  // the 1e18 bound keep their digits here (the sanitiser reads them later).
+  expectAll(floats, {
+                        {"2147483647", "dois bilhões, cento e quarenta e sete milhões, quatrocentos e oitenta e "
+                                       "três mil, seiscentos e quarenta e sete"},
+                        {"2147483648", "2147483648"},
+                        {"999999999999999872", "999999999999999872"},
+                        {"-999999999999999872", "999999999999999872"},
+                    });
+}
+
+const Converter dates = [](const SuperStringU32& t, const std::string& l) {
+  return DateFormatConverter::date_format_main(t, l);
+};
+
+TEST_F(PtConverters, Dates) {
+  expectAll(dates, {
+                       {"", ""},
+                       {"15/03/2020", "quinze de março de dois mil e vinte"},
+                       {"03/10/2020", "terceiro de outubro de dois mil e vinte"},
+                       {"04/10/2020", "quatro de outubro de dois mil e vinte"},
+                       {"01/01/2000", "primeiro de janeiro de dois mil"},
+                       {"12/25/2020", "vinte e cinco de dezembro de dois mil e vinte"},
+                       {"13/13/2020", "13/13/2020"},
+                       {"10/00/2020", "10/00/2020"},
+                       {"45/10/2020", "quarenta e cinco de outubro de dois mil e vinte"},
+                       {"10/10/10000", "10/10/10000"},
+                       {"100/10/2020", "100/10/2020"},
+                       {"16/05/1916", "dezasseis de maio de mil novecentos e dezasseis", "pt"},
+                       {"1/1/1\n2/2/2", "primeiro de janeiro de um\nsegundo de fevereiro de dois"},
+                   });
+}
+
+const Converter times = [](const SuperStringU32& t, const std::string& l) { return TimeConverter::time_main(t, l); };
+
+TEST_F(PtConverters, ClockTimes) {
+  expectAll(times, {
+                       {"", ""},
+                       {"00:00", "meia-noite"},
+                       {"00:30", "meia-noite e trinta minutos"},
+                       {"00:01", "meia-noite e um minuto"},
+                       {"12:00", "meio-dia"},
+                       {"12:01", "doze horas e um minuto"},
+                       {"12:15", "doze horas e quinze minutos"},
+                       {"01:00", "uma hora"},
+                       {"01:01", "uma hora e um minuto"},
+                       {"13:00", "treze horas"},
+                       {"07h05", "sete horas e cinco minutos"},
+                       {"02:00", "dois horas"},
+                       {"25:99", "vinte e cinco horas e noventa e nove minutos"},
+                       {"9:30", "9:30"},
+                       {"123:45", "123:45"},
+                       {"16:16", "dezesseis horas e dezesseis minutos"},
+                       {"16:16", "dezasseis horas e dezasseis minutos", "pt"},
+                       {"10:00\n11:00", "dez horas\nonze horas"},
+                   });
+}
+
+const Converter ranges = [](const SuperStringU32& t, const std::string& l) {
+  return RangeDateConverter::range_date_main(t, l);
+};
+
+TEST_F(PtConverters, Ranges) {
+  expectAll(ranges, {
+                        {"", ""},
+                        {"10-20", "dez até vinte"},
+                        {"3/15", "três e quinze"},
+                        {"1-2-3", "um até dois-3"},
+                        {"16-17", "dezesseis até dezessete"},
+                        {"16-17", "dezasseis até dezassete", "pt"},
+                        {"1-2\n3/4", "um até dois\ntrês e quatro"},
+                    });
+  EXPECT_THROW(run(ranges, "99999999999999999999-1", "pt_br"), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// One text through the phonetizer with a scripted fixture model: which path
+// a text takes (whole text, aligned words, fall-back), how dictionary IPA is
+// put in place of the model's words, and the finishing pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../../../lumivox_tts/tests/TorchScriptFixtures.h"
+#include "../marknet_resources/marknet/ResourceFixtures.h"
+#include "Dictionaries.h"
+#include "IpaFinishing.h"
+#include "NativeDiacritizer.h"
+#include "Pipeline.h"
+#include "PointedNumberWords.h"
+#include "hebrew_letters.h"
+
+using namespace hebrew;
+using marknet::parseOverrideMarkup;
+
+namespace {
+
+const char* const kModelPath = "marknet_resources/dictabert-char-menaked/model_f16.pt";
+const char* const kTokenizerPath = "marknet_resources/dictabert-char-menaked/tokenizer.json";
+const std::string SHALOM = SHIN + LAMED + VAV + FINAL_MEM;
+const std::string SHALOM_IPA = "\u0283al\u02C8om";
+
+// Every Hebrew letter gets id 58: no point, a shin dot, no mark.
+std::string tokenizerJson() {
+    std::string vocab = R"("[UNK]": 0, "[CLS]": 1, "[SEP]": 2)";
+    const char* hex = "0123456789abcdef";
+    for (int c = 0x05D0; c <= 0x05EA; ++c)
+        vocab += std::string(", \"\\u05") + hex[(c >> 4) & 15] + hex[c & 15] + "\": 58";
+    return R"({"model": {"vocab": {)" + vocab + "}}}";
+}
+
+// The model's calls during one phonetization, by sequence length.
+std::vector<size_t> inferenceLengths(const std::string& log) {
+    std::vector<size_t> lengths;
+    const std::string marker = "running inference (seq_len=";
+    for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1))
+        lengths.push_back(std::stoul(log.substr(at + marker.size())));
+    return lengths;
+}
+
+size_t lengthOf(const std::string& text) { return mkn::diacritizer.tokenizer.encode(text).ids.size(); }
+
+class Pipeline : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static marknettest::TempFolder tmp;
+        static auto archive = marknettest::openArchive(
+            tmp, "res", marknettest::Form::Zip,
+            {{kModelPath, torchscriptfixtures::bytes("marknet_pointer")}, {kTokenizerPath, tokenizerJson()}});
+        mkn::ResourceFileRef model(archive->root, kModelPath);
+        mkn::ResourceFileRef tokenizer(archive->root, kTokenizerPath);
+        testing::internal::CaptureStderr();
+        const bool loaded = mkn::loadDiacritizer(model, tokenizer);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(loaded) << log;
+    }
+
+    std::string run(const std::string& text, std::vector<size_t>* calls = nullptr) {
+        testing::internal::CaptureStderr();
+        std::string out = marknet::phoneticizeHebrew(text, acronyms, overrides, english);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (calls) *calls = inferenceLengths(log);
+        return out;
+    }
+
+    mkn::WordDictionary acronyms, overrides{{SHALOM, SHALOM_IPA}}, english;
+};
+
+TEST_F(Pipeline, TextThatNormalisesToNothingIsEmpty) {
+    mkn::smichutPairs = {{"", "x"}};
+    for (const std::string& text : {std::string(), std::string("   "), std::string("\t\n")}) {
+        std::vector<size_t> calls;
+        EXPECT_EQ(run(text, &calls), "") << text;
+        EXPECT_TRUE(calls.empty());
+    }
+    mkn::smichutPairs.clear();
+}
+
+TEST_F(Pipeline, TwoDigitNumberTakesTheWholeTextPath) {
+    // The markup goes into the model with its sentence; nothing is a
+    // dictionary hit in the second text, which takes the same path.
+    std::vector<size_t> calls;
+    const std::string out = run(SHALOM + " 12", &calls);
+    EXPECT_EQ(calls, std::vector<size_t>{lengthOf("[" + SHALOM + "](/" + SHALOM_IPA + "/) 12")});
+    EXPECT_EQ(out.rfind("_ " + SHALOM_IPA + " ", 0), 0u) << out;
+    EXPECT_EQ(out.substr(out.size() - 2), " _");
+    // "12" is read as two number words
+    EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 4) << out;
+
+    const std::string alone = run("12", &calls);
+    EXPECT_EQ(calls, std::vector<size_t>{lengthOf("12")});
+    EXPECT_EQ(std::count(alone.begin(), alone.end(), ' '), 3) << alone;
+    EXPECT_EQ(out, "_ " + SHALOM_IPA + alone.substr(1));
+}
+
+TEST_F(Pipeline, SingleDigitTakesTheAlignedPath) {
+    std::vector<size_t> calls;
+    const std::string out = run(SHALOM + " 5", &calls);
+    // the model sees the word itself, not its markup
+    EXPECT_EQ(calls, std::vector<size_t>{lengthOf(SHALOM + " 5")});
+    const std::string five = run("5");
+    ASSERT_EQ(five.rfind("_ ", 0), 0u);
+    EXPECT_EQ(out, "_ " + SHALOM_IPA + five.substr(1));
+}
+
+TEST_F(Pipeline, WordCountChangeFallsBackToTheWholeText) {
+    // A negative digit is read as two words: the aligned result does not line
+    // up, and the text is pointed again with the markup in it.
+    std::vector<size_t> calls;
+    const std::string out = run(SHALOM + " -5", &calls);
+    EXPECT_EQ(calls, (std::vector<size_t>{lengthOf(SHALOM + " -5"),
+                                          lengthOf("[" + SHALOM + "](/" + SHALOM_IPA + "/) -5")}));
+    const std::string minusFive = run("-5");
+    EXPECT_EQ(std::count(minusFive.begin(), minusFive.end(), ' '), 3) << minusFive;
+    EXPECT_EQ(out, "_ " + SHALOM_IPA + minusFive.substr(1));
+}
+
+TEST_F(Pipeline, OverrideMarkupReplacesTheModelsWord) {
+    const std::string bet = run(BET);
+    ASSERT_EQ(bet.rfind("_ ", 0), 0u);
+    const std::string betIpa = bet.substr(2, bet.size() - 4);
+    ASSERT_FALSE(betIpa.empty());
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {SHALOM, "_ " + SHALOM_IPA + " _"},
+        {BET + " " + SHALOM + " " + BET, "_ " + betIpa + " " + SHALOM_IPA + " " + betIpa + " _"},
+        // a prefix letter with a dash, an acronym
+        {BET + " FBI", "_ " + betIpa + " " + marknet::englishLetterName('F') + " " + marknet::englishLetterName('B') +
+                              " " + marknet::englishLetterName('I') + " _"},
+        {BET + "-", "_ be _"},
+        {SHALOM + ".", "_ " + SHALOM_IPA + " _"},
+        {SHALOM + ", " + SHALOM, "_ " + SHALOM_IPA + " _ " + SHALOM_IPA + " _"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.text), c.expected) << c.text;
+}
+
+TEST_F(Pipeline, EmptyOverrideIpaLeavesAnEmptyWord) {
+    overrides[SHALOM] = "";
+    const std::string bet = run(BET);
+    const std::string betIpa = bet.substr(2, bet.size() - 4);
+    // the two spaces around the empty word become one in the finishing pass
+    EXPECT_EQ(run(BET + " " + SHALOM + " " + BET), "_ " + betIpa + " " + betIpa + " _");
+    EXPECT_EQ(run(SHALOM), "");
+}
+
+TEST(OverrideMarkup, Parse) {
+    struct Case {
+        std::string word;
+        bool ok;
+        std::string ipa;
+    };
+    const Case cases[] = {
+        {"[a](/b/)", true, "b"},
+        {"[a](//)", true, ""},
+        {"[](//)", true, ""},
+        {"[a](/b/)c/)", false, ""},
+        // the first "/)" after the IPA's start must end the word
+        {"[a](/b/)/)", false, ""},
+        {"[a](/b", false, ""},
+        {"a](/b/)", false, ""},
+        {"[a(/b/)", false, ""},
+        {"[](/)", false, ""},
+        {"[a](/b/)](/c/)", false, ""},
+        {"[a](/b](/c/)", true, "b](/c"},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string ipa = "untouched";
+        EXPECT_EQ(parseOverrideMarkup(c.word, ipa), c.ok) << c.word;
+        EXPECT_EQ(ipa, c.ok ? c.ipa : "untouched") << c.word;
+    }
+}
+
+}  // namespace
