@@ -16,7 +16,7 @@ set(TALVEX_TEST_ENVIRONMENT
   # liblexon's stand-in engine serves the languages whose engine is not built;
   # the built ones read the fixture folder lexon-make-fixture writes.
   "TALVEX_LEXON_STANDIN_ENGINE=all"
-  "TALVEX_LEXON_FIXTURE_DIR=${CMAKE_BINARY_DIR}/fixtures/lexon"
+  "TALVEX_LEXON_FIXTURE_DIR=${CMAKE_BINARY_DIR}/bin/resources.dat"
   # OpenMP threads sleep while they wait: spinning ones starve each other when
   # CTest runs many programs at once on a small machine.
   "OMP_WAIT_POLICY=passive")

@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
   for (const char* d : {"ipc", "common/Talvex", "roaming", "voices"}) fs::create_directories(root / d);
   fs::permissions(root / "ipc", fs::perms::owner_all, fs::perm_options::replace);
   setenv("TALVEX_IPC_DIR", (root / "ipc").c_str(), 1);
-  // The front end's languages speak through liblexon's stand-in engine until
-  // their engines are built.
+  // English is read by liblexon over the fixture folder beside voxhost
+  // (bin/resources.dat); languages without an engine use the stand-in.
   setenv("TALVEX_LEXON_STANDIN_ENGINE", "all", 0);
   setenv("TALVEX_COMMON_DIR", (root / "common").c_str(), 1);
   setenv("TALVEX_ROAMING_DIR", (root / "roaming").c_str(), 1);
@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
   // Direct: the engine API in this process.
   cTalvexInitOptions init;
   cTalvex_InitializeInitOptions(&init);
-  init.resourcesPath = "resources.dat";
+  const std::string resources = binDir() + "/resources.dat";
+  init.resourcesPath = resources.c_str();
   cTalvex_InitializeEx(&init);
   cTalvexEngineImpl* engine = nullptr;
   cTalvex_CreateEngine(&engine);
@@ -153,7 +154,14 @@ int main(int argc, char** argv) {
   std::string logArg = encodeLogPath((root / "worker.log").string());
   std::vector<char*> args{program.data(), baseArg.data(), logArg.data(), nullptr};
   pid_t child = -1;
-  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) {
+  // As the bridge starts it: in its own folder, where it finds resources.dat.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string folder = binDir();
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
     std::fprintf(stderr, "cannot start %s\n", program.c_str());
     return 1;
   }
@@ -205,7 +213,12 @@ int main(int argc, char** argv) {
     std::vector<char*> startArgs{program.data(), startArg.data(), logArg.data(), nullptr};
     const auto start = Clock::now();
     pid_t worker2 = -1;
-    if (posix_spawn(&worker2, program.c_str(), nullptr, nullptr, startArgs.data(), environ) != 0) return 1;
+    posix_spawn_file_actions_t inFolder;
+    posix_spawn_file_actions_init(&inFolder);
+    posix_spawn_file_actions_addchdir_np(&inFolder, folder.c_str());
+    const int started = posix_spawn(&worker2, program.c_str(), &inFolder, nullptr, startArgs.data(), environ);
+    posix_spawn_file_actions_destroy(&inFolder);
+    if (started != 0) return 1;
     if (!startPipe->waitForClient(10000)) {
       kill(worker2, SIGKILL);
       return 1;

@@ -71,7 +71,7 @@ protected:
     Run say(const std::string& args) {
         const std::string errFile = folder + "/stderr.txt";
         const std::string cmd = "HOME='" + folder + "' TALVEX_ENGINE_CACHE_KEY=00112233445566778899aabbccddeeff timeout 60 '" +
-                                binDir() + "/talvex_engine_say' " + args + " 2>'" + errFile + "'";
+                                binDir() + "/talvex_engine_say' --resources '" + binDir() + "/resources.dat' " + args + " 2>'" + errFile + "'";
         Run r;
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return r;
@@ -198,7 +198,9 @@ TEST_F(EngineApi, BufferCallsThroughTheLibrary) {
     auto freeString = api.get<void (*)(const void*)>("cTalvex_Free");
     auto freeAudio = api.get<void (*)(cTalvexGeneratedAudio*)>("cTalvex_FreeGeneratedAudio");
 
-    cTalvexInitOptions options{0, nullptr};
+    // English phonemes come from liblexon over the fixture resources folder.
+    const std::string resources = binDir() + "/resources.dat";
+    cTalvexInitOptions options{0, resources.c_str()};
     testing::internal::CaptureStderr();
     ASSERT_EQ(init(&options), 1);
     {

@@ -42,7 +42,7 @@ std::string writeVoice(const fs::path& folder, const std::map<std::string, std::
 class PhonemesForModel : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    ph::initialize("resources.dat", false);
+    ph::initialize(TALVEX_BINARY_DIR "/bin/resources.dat", false);  // the fixture resources folder
     ASSERT_GT(espeak_wrapper_Initialize(), 0);
   }
   static void TearDownTestSuite() { ph::finalize(); }
@@ -65,7 +65,7 @@ TEST_F(PhonemesForModel, LanguageAndTypeComeFromTheModel) {
       {"piper voice without espeak reads liblexon phonemes",
        {{"engine_type", "piper"}, {"lang", "en_us"}, {"model.onnx", "x"}, {"model.onnx.json", R"({})"}},
        false,
-       "_ h ə l ˈoʊ _ w ˈɝ l d . _"},
+       "_ hAlo wRld _"},
   };
   for (const Case& c : cases) {
     cTalvexModelImpl model;

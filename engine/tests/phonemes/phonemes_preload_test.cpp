@@ -21,7 +21,7 @@ TEST(PhonemesPreloaded, NoLanguageIsLoadedOrUnloadedPerRequest) {
   testing::internal::CaptureStderr();
   ph::initialize(lexonFixture(), true);
   EXPECT_TRUE(ph::allLanguagesPreloaded);
-  EXPECT_EQ(ph::generatePhonemes("en_us", 0, "Hello world.", nullptr, false), "_ h ə l ˈoʊ _ w ˈɝ l d . _");
+  EXPECT_EQ(ph::generatePhonemes("en_us", 0, "Hello world.", nullptr, false), "_ hAlo wRld _");
   EXPECT_EQ(ph::generatePhonemes("de", 0, "Hallo Welt.", nullptr, false), "_ halo vElt _");
   EXPECT_EQ(ph::generatePhonemes("he", 0, "שלום עולם.", nullptr, false),
             "_ Sa.lom .Ao#lam _");  // the fixture's readings

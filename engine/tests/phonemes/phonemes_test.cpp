@@ -101,7 +101,7 @@ TEST_F(Phonemes, RawPhonemesAreTrimmedSmoothedAndFramed) {
 }
 
 TEST_F(Phonemes, HookIsUsedOnlyWhenBothFunctionsAreSetAndItAccepts) {
-  const std::string fromLexon = "_ h ə l ˈoʊ _ w ˈɝ l d . _";
+  const std::string fromLexon = "_ hAlo wRld _";
 
   HookReply declines{"x", false};
   cTalvexPhoneticizerOptions options = hookOptions(declines);
@@ -146,8 +146,8 @@ TEST_F(Phonemes, OtherPhonemizerTypesGiveNothing) {
 
 TEST_F(Phonemes, SwitchingLanguagesUnloadsAndLogs) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ph::generatePhonemes("en_us", 0, "Hello world.", nullptr, false), "_ h ə l ˈoʊ _ w ˈɝ l d . _");
-  EXPECT_EQ(ph::generatePhonemes("en_us", 0, "How are you?", nullptr, false), "_ h ˈaʊ _ ˈɑ r _ j ˈu ? _");
+  EXPECT_EQ(ph::generatePhonemes("en_us", 0, "Hello world.", nullptr, false), "_ hAlo wRld _");
+  EXPECT_EQ(ph::generatePhonemes("en_us", 0, "How are you?", nullptr, false), "_ hW ar yu _");
   std::string sameLanguage = testing::internal::GetCapturedStderr();
   EXPECT_EQ(occurrences(sameLanguage, "[talvex/phonemes] Initializing lexon language en_us\n"), 1u) << sameLanguage;
   EXPECT_EQ(occurrences(sameLanguage, "[talvex/phonemes] Phoneme engine ready\n"), 1u) << sameLanguage;
@@ -156,7 +156,7 @@ TEST_F(Phonemes, SwitchingLanguagesUnloadsAndLogs) {
 
   testing::internal::CaptureStderr();
   EXPECT_EQ(ph::generatePhonemes("de", 0, "Hallo Welt.", nullptr, true), "_ halo vElt _");
-  EXPECT_EQ(ph::generatePhonemes("en_us", 0, "Hello world", nullptr, false), "_ h ə l ˈoʊ _ w ˈɝ l d _");
+  EXPECT_EQ(ph::generatePhonemes("en_us", 0, "Hello world", nullptr, false), "_ hAlo wRld _");
   std::string switching = testing::internal::GetCapturedStderr();
   EXPECT_EQ(occurrences(switching, "[talvex/phonemes] Deinitialized lexon languages\n"), 2u) << switching;
   EXPECT_EQ(occurrences(switching, "[talvex/phonemes] Initializing lexon language de\n"), 1u) << switching;
@@ -203,7 +203,7 @@ TEST_F(Phonemes, ExposedMutexHoldsOffLiblexonCalls) {
   EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout);
   held.unlock();
   ASSERT_EQ(pending.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(pending.get(), "_ h ə l ˈoʊ _ w ˈɝ l d . _");
+  EXPECT_EQ(pending.get(), "_ hAlo wRld _");
 }
 
 }  // namespace

@@ -46,9 +46,8 @@ class World : public ::testing::Environment {
     setenv("TALVEX_VENDOR_BUNDLE_DIRS", (binDir() + "/vendor_sdk_standin").c_str(), 1);
     setenv("TALVEX_SDK_STANDIN_VOICES", "Veska2,HebVendor,Other", 1);
     setenv("TALVEX_SDK_STANDIN_SAMPLES", "4410", 1);
-    // liblexon's built engines (Hebrew) read the fixture folder.
-    const char* lexonFixture = std::getenv("TALVEX_LEXON_FIXTURE_DIR");
-    engine_Initialize(lexonFixture ? lexonFixture : "resources.dat", prepareAndGetCacheDir2(), false, 7);
+    // liblexon's built engines read the build's fixture folder.
+    engine_Initialize(TALVEX_BINARY_DIR "/bin/resources.dat", prepareAndGetCacheDir2(), false, 7);
   }
   void TearDown() override {
     engine_Finalize();

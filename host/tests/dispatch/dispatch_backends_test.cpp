@@ -259,15 +259,16 @@ TEST(HmmVoices, FailuresAreRaisedNotAnsweredWithSilence) {
 }
 
 TEST(TextToPhonemes, FoldsBlanksAppliesTheDictionaryAndMapsLanguages) {
-  const std::string helloWorld = "h \xc9\x99 l \xcb\x88o\xca\x8a _ w \xcb\x88\xc9\x9d l d";
+  // The American English engine over the fixture folder (talvexbet).
+  const std::string helloWorld = "hAlo wRld";
   struct Case {
     const char* language;
     const char* text;
     std::string phonemes;
   };
   const Case withoutDictionary[] = {
-      {"en", "Hello\t\t world.", helloWorld + " ."},
-      {"en_us", "Hello  world.", helloWorld + " ."},
+      {"en", "Hello\t\t world.", helloWorld},
+      {"en_us", "Hello  world.", helloWorld},
       {"he", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d.",
        "Sa.lom .Ao#lam"},  // the real engine over the fixture folder
   };

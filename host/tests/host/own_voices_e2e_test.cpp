@@ -108,6 +108,9 @@ class OwnVoicesE2E : public ::testing::Test {
     const std::string log = (root_ / "worker.log").string();
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // As the bridge starts it: in its own folder, where it finds resources.dat.
+    const std::string folder = binDir();
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     ASSERT_EQ(posix_spawn(&child_, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_NE(pipe_->waitForClient(10000), 0);

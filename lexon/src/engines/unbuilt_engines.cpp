@@ -21,7 +21,7 @@ std::vector<std::string>& unbuiltNames() {
   return names;
 }
 
-void registerUnbuilt(const std::string& name) {
+[[maybe_unused]] void registerUnbuilt(const std::string& name) {
   std::vector<std::string>& names = unbuiltNames();
   if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   engines_manager::registerEngine(name, [name](const std::string&) -> std::unique_ptr<ILangEngine> {
@@ -32,17 +32,5 @@ void registerUnbuilt(const std::string& name) {
 }  // namespace
 
 const std::vector<std::string>& unbuiltLanguages() { return unbuiltNames(); }
-
-namespace en {
-void registerEngine() {
-  for (const char* name : {"en_us", "en_us_ipa", "en_uk", "en_uk_ipa"}) registerUnbuilt(name);
-}
-}  // namespace en
-
-namespace es {
-void registerEngine() {
-  for (const char* name : {"es_us", "es_us_ipa"}) registerUnbuilt(name);
-}
-}  // namespace es
 
 }  // namespace lexon

@@ -161,14 +161,20 @@ TEST_F(Registry, InitialisationRegistersTheFifteenNamesModuleByModule) {
   lexon_InitOptions options{};
   options.dataPath = nullptr;  // counts as ""
   lexon_InitializeEx(&options);
-  const std::vector<std::string> expected = {"en_us", "en_us_ipa", "en_uk", "en_uk_ipa", "es_us", "es_us_ipa"};
-  EXPECT_EQ(lexon::unbuiltLanguages(), expected);
+  // Every language has its engine now: none is registered as not built.
+  EXPECT_TRUE(lexon::unbuiltLanguages().empty());
   // The built engines register their real factories, which need a data path.
   struct Built {
     const char* name;
     const char* error;
   };
   const Built built[] = {{"zh_cn", "data path must be provided"},
+                         {"en_us", "data path must be provided"},
+                         {"en_us_ipa", "data path must be provided"},
+                         {"en_uk", "data path must be provided"},
+                         {"en_uk_ipa", "data path must be provided"},
+                         {"es_us", "data path must be provided"},
+                         {"es_us_ipa", "data path must be provided"},
                          {"de", "data path must be provided"},
                          {"de_ipa", "data path must be provided"},
                          {"pt_br", "data path must be provided"},
@@ -184,15 +190,6 @@ TEST_F(Registry, InitialisationRegistersTheFifteenNamesModuleByModule) {
       ADD_FAILURE() << b.name << " loaded";
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()), b.error) << b.name;
-    }
-  }
-  for (const std::string& name : expected) {
-    EXPECT_TRUE(engines_manager::isEngineSupported(name)) << name;
-    try {
-      engines_manager::loadLanguage(name);
-      ADD_FAILURE() << name << " loaded";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), "language engine not built: " + name);
     }
   }
 }

@@ -4,7 +4,7 @@
 // every language in byte order until the first factory that fails. Languages
 // whose engine is not built are served by the stand-in engine, switched on
 // per test through TALVEX_LEXON_STANDIN_ENGINE; built ones read the resources
-// lexon-make-fixture writes.
+// lexon-make-fixture writes (by default a folder with English and Spanish).
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -104,9 +104,15 @@ protected:
     bind(api_.process, "lexon_ProcessUTF8");
     bind(api_.free, "lexon_Free");
     bind(api_.freeOutput, "lexon_FreeOutput");
+    englishAndSpanish_ = new lexon_fixtures::FixtureFolder({"en_us", "es_us"});
     // Nothing has initialised the library yet.
     beforeInitialisation_ = phoneticize("Hello world.", "en_us");
     supportedBeforeInitialisation_ = api_.isSupported("en_us");
+  }
+
+  static void TearDownTestSuite() {
+    delete englishAndSpanish_;
+    englishAndSpanish_ = nullptr;
   }
 
   template <typename F>
@@ -116,10 +122,11 @@ protected:
   }
 
   // Unloads everything and initialises again with the stand-in engine
-  // selection given (null: no stand-in) and the data path given.
-  static void initialise(const char* standin, bool loadAll = false, const std::string& dataPath = "resources.dat") {
+  // selection given (null: no stand-in) and the data path given (empty: the
+  // English and Spanish fixture folder).
+  static void initialise(const char* standin, bool loadAll = false, const std::string& dataPath = "") {
     static std::string keptDataPath;
-    keptDataPath = dataPath;
+    keptDataPath = dataPath.empty() ? englishAndSpanish_->string() : dataPath;
     if (standin) {
       setenv("TALVEX_LEXON_STANDIN_ENGINE", standin, 1);
     } else {
@@ -154,12 +161,14 @@ protected:
   }
 
   static void* handle_;
+  static lexon_fixtures::FixtureFolder* englishAndSpanish_;
   static Api api_;
   static Outcome beforeInitialisation_;
   static bool supportedBeforeInitialisation_;
 };
 
 void* LexonApi::handle_ = nullptr;
+lexon_fixtures::FixtureFolder* LexonApi::englishAndSpanish_ = nullptr;
 Api LexonApi::api_{};
 Outcome LexonApi::beforeInitialisation_{};
 bool LexonApi::supportedBeforeInitialisation_ = true;
@@ -190,11 +199,11 @@ TEST_F(LexonApi, NamesAreNormalisedAndLanguagesWithoutAnEngineFailToEnable) {
   for (const Case& c : cases) EXPECT_EQ(api_.isSupported(c.name), c.supported) << '"' << c.name << '"';
 
   testing::internal::CaptureStderr();
-  api_.enable("en_us");
+  api_.enable("he_il");
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("[lexon] language en_us not loaded: language engine not built: en_us\n"), std::string::npos)
+  EXPECT_NE(log.find("[lexon] language he_il not loaded: language engine not built: he_il\n"), std::string::npos)
       << log;
-  EXPECT_EQ(phoneticize("Hello world.", "en_us"), (Outcome{"<null>", LEXON_ERR_NOT_LOADED}));
+  EXPECT_EQ(phoneticize("שלום עולם.", "he_il"), (Outcome{"<null>", LEXON_ERR_NOT_LOADED}));
 
   // Loading every language stops at the first one ("de"): none is loaded.
   initialise(nullptr, true);
@@ -214,9 +223,9 @@ TEST_F(LexonApi, ErrorCodesSayWhatFailed) {
     Outcome expected;
   };
   const Case cases[] = {
-      {"known text", "Hello world.", "en_us", {"h ə l ˈoʊ _ w ˈɝ l d .", LEXON_OK}},
-      {"name normalised", "Hello world.", "En-Us", {"h ə l ˈoʊ _ w ˈɝ l d .", LEXON_OK}},
-      {"spelled out", " Big cat! ", "en_us", {"b i g _ c a t", LEXON_OK}},
+      {"lexicon words", "Hello world.", "en_us", {"hAlo wRld", LEXON_OK}},
+      {"name normalised", "Hello world.", "En-Us", {"hAlo wRld", LEXON_OK}},
+      {"letter-to-sound", " Big cat! ", "en_us", {"big kct", LEXON_OK}},
       {"empty result is a string", "", "en_us", {"", LEXON_OK}},
       {"registered, not enabled", "Hallo Welt.", "de", {"<null>", LEXON_ERR_NOT_LOADED}},
       {"unknown name", "Hello", "xx", {"<null>", LEXON_ERR_NOT_LOADED}},
@@ -229,7 +238,7 @@ TEST_F(LexonApi, ErrorCodesSayWhatFailed) {
 
   // A null err pointer: the same call, nothing reported.
   char* result = api_.phoneticize("Hello world.", "en_us", nullptr);
-  EXPECT_STREQ(result, "h ə l ˈoʊ _ w ˈɝ l d .");
+  EXPECT_STREQ(result, "hAlo wRld");
   api_.free(result);
   EXPECT_EQ(api_.phoneticize(nullptr, "en_us", nullptr), nullptr);
 
@@ -249,12 +258,14 @@ TEST_F(LexonApi, ErrorCodesSayWhatFailed) {
 TEST_F(LexonApi, Utf16TextIsConvertedFirst) {
   initialise("all");
   api_.enable("en_us");
+  api_.enable("he_il");
   int err = -1;
   char* phonemes = api_.phoneticize16(u"Hello world.", "en_us", &err);
-  EXPECT_EQ(take(phonemes, err), (Outcome{"h ə l ˈoʊ _ w ˈɝ l d .", LEXON_OK}));
-  // A lone surrogate becomes U+FFFD; a pair is one character; also at the very end.
+  EXPECT_EQ(take(phonemes, err), (Outcome{"hAlo wRld", LEXON_OK}));
+  // A lone surrogate becomes U+FFFD; a pair is one character; also at the
+  // very end (the stand-in's normalised text is the text it was given).
   const char16_t mixed[] = {u'A', 0xD800, u'b', 0xD83D, 0xDE00, 0xDBFF, 0};
-  char* normalised = api_.normalize16(mixed, "en_us", &err);
+  char* normalised = api_.normalize16(mixed, "he_il", &err);
   EXPECT_EQ(take(normalised, err), (Outcome{"A\xEF\xBF\xBD" "b\xF0\x9F\x98\x80\xEF\xBF\xBD", LEXON_OK}));
   char* none = api_.normalize16(nullptr, "en_us", &err);
   EXPECT_EQ(take(none, err), (Outcome{"<null>", LEXON_ERR_FAILED}));
@@ -264,7 +275,7 @@ TEST_F(LexonApi, Utf16TextIsConvertedFirst) {
 
 TEST_F(LexonApi, TypographicCharactersReachTheEngineAsAscii) {
   initialise("all");
-  api_.enable("en_us");
+  api_.enable("he_il");  // the stand-in hands back the text it received
   struct Case {
     const char* character;
     const char* replacement;
@@ -278,17 +289,17 @@ TEST_F(LexonApi, TypographicCharactersReachTheEngineAsAscii) {
   };
   std::string all, allReplaced;
   for (const Case& c : cases) {
-    EXPECT_EQ(normalize((std::string("x") + c.character + "y").c_str(), "en_us"),
+    EXPECT_EQ(normalize((std::string("x") + c.character + "y").c_str(), "he_il"),
               (Outcome{std::string("x") + c.replacement + "y", LEXON_OK}))
         << c.character;
     all += c.character;
     allReplaced += c.replacement;
   }
-  EXPECT_EQ(normalize(all.c_str(), "en_us"), (Outcome{allReplaced, LEXON_OK}));
-  EXPECT_EQ(normalize("don\u2019t", "en_us"), (Outcome{"don't", LEXON_OK}));
+  EXPECT_EQ(normalize(all.c_str(), "he_il"), (Outcome{allReplaced, LEXON_OK}));
+  EXPECT_EQ(normalize("don\u2019t", "he_il"), (Outcome{"don't", LEXON_OK}));
   // Double quotation marks, other spaces and everything else pass unchanged.
   const char* untouched = "\u201CHi\u201D\u2003\u00A0\u2026\u00AB\u00BB";
-  EXPECT_EQ(normalize(untouched, "en_us"), (Outcome{untouched, LEXON_OK}));
+  EXPECT_EQ(normalize(untouched, "he_il"), (Outcome{untouched, LEXON_OK}));
 }
 
 TEST_F(LexonApi, PhonemesAreCleanedAfterTheEngine) {
@@ -372,17 +383,15 @@ TEST_F(LexonApi, FinalizeUnloadsButKeepsTheRegistry) {
 }
 
 TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
-  // The built engines before es_us read the fixture's resources; the
-  // stand-in serves every other language but es_us, whose factory raises.
-  lexon_fixtures::FixtureFolder resources({"de", "fr_fr_ipa", "pt_br", "he_il"});
-  std::string allButSpanish;
-  for (const char* name : kAllLanguagesInByteOrder) {
-    if (std::string(name) != "es_us") allButSpanish += std::string(allButSpanish.empty() ? "" : ",") + name;
-  }
+  // The built engines before es_us read the fixture's resources, which lack
+  // the Spanish ones: es_us raises. The stand-in serves the languages
+  // without an engine.
+  lexon_fixtures::FixtureFolder resources({"de", "en_us", "en_us_ipa", "en_uk", "en_uk_ipa", "fr_fr_ipa", "pt_br"});
   testing::internal::CaptureStderr();
-  initialise(allButSpanish.c_str(), true, resources.string());
+  initialise("all", true, resources.string());
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("[lexon] loading every language stopped: language engine not built: es_us\n"),
+  EXPECT_NE(log.find("[lexon] loading every language stopped: file doesn't exist: "
+                     "|lexon_resources/es_us/es_us_lex_dict.txt.lexdict|\n"),
             std::string::npos)
       << log;
   bool beforeFailure = true;
@@ -393,7 +402,9 @@ TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
   // lexon_Initialize loads every language too.
   setenv("TALVEX_LEXON_STANDIN_ENGINE", "all", 1);
   api_.finalize();
-  api_.initialize(resources.string().c_str());
+  lexon_fixtures::FixtureFolder everything({"de", "en_us", "en_us_ipa", "en_uk", "en_uk_ipa", "es_us",
+                                           "es_us_ipa", "fr_fr_ipa", "pt_br", "he_il"});
+  api_.initialize(everything.string().c_str());
   // zh_cn has its real engine, which finds no resources here.
   for (const char* name : kAllLanguagesInByteOrder) {
     EXPECT_EQ(phoneticize("a", name).err, std::string(name) == "zh_cn" ? LEXON_ERR_NOT_LOADED : LEXON_OK) << name;

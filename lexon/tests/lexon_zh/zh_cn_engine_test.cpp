@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "StringUtils.h"
+#include "engines/en/EnEngine.h"
 #include "engines/modules.h"
 #include "engines/zh_cn/zh_cn_engine.h"
 #include "engines_manager.h"
+#include "fixtures/en_es_fixture.h"
 #include "lexon.h"
 #include "zh_cn_fixture.h"
 
@@ -315,14 +317,22 @@ TEST(ZhRegistry, ZhCnIsRegisteredWithItsRealFactory) {
   lexon_InitializeEx(&options);
   EXPECT_TRUE(lexon::engines_manager::isEngineSupported("zh_cn"));
   for (const std::string& name : lexon::unbuiltLanguages()) EXPECT_NE(name, "zh_cn");
-  // The Mandarin engine owns an English engine, which this build lacks.
+  // The Mandarin engine owns an American English engine read from the same
+  // folder, which holds no English resources yet.
   try {
     lexon::engines_manager::loadLanguage("zh_cn");
     ADD_FAILURE() << "zh_cn loaded without its English engine";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "language engine not built: en_us");
+    EXPECT_STREQ(e.what(), "file does not exist");
   }
   EXPECT_EQ(lexon::engines_manager::getEngine("zh_cn"), nullptr);
+  // With them, the default factory gives it the real English engine.
+  lexon_fixtures::en_es::writeEnglish(folder, "en_us", false);
+  {
+    auto engine = load(folder);
+    ASSERT_NE(engine->en_engine, nullptr);
+    EXPECT_NE(dynamic_cast<lexon::en::EnUsEngine*>(engine->en_engine.get()), nullptr);
+  }
 
   // With an English engine the exported calls reach the Mandarin engine; the
   // library's clean-up trims its phoneme string.

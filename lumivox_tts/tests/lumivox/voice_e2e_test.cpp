@@ -112,6 +112,9 @@ protected:
     const std::string log = (root_ / "worker.log").string();
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // As the bridge starts it: in its own folder, where it finds resources.dat.
+    const std::string folder = binDir();
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     ASSERT_EQ(posix_spawn(&child_, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_NE(pipe_->waitForClient(20000), 0);
@@ -159,7 +162,9 @@ protected:
 }  // namespace
 
 TEST_F(VoiceE2E, EngineApiSpeaksTheVoiceInOnePieceAsAStreamAndStops) {
-  cTalvexInitOptions init{0, nullptr};
+  // English phonemes come from liblexon over the fixture resources folder.
+  const std::string resources = binDir() + "/resources.dat";
+  cTalvexInitOptions init{0, resources.c_str()};
   testing::internal::CaptureStderr();
   ASSERT_EQ(cTalvex_InitializeEx(&init), 1);
   cTalvexEngineImpl* engine = nullptr;

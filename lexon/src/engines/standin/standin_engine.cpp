@@ -28,12 +28,6 @@ const char kPassThroughPrefix[] = "phonemes:";
 // (language, text) -> phoneme string; texts compared after trimming ASCII white space.
 const std::map<std::pair<std::string, std::string>, std::string>& knownTexts() {
   static const std::map<std::pair<std::string, std::string>, std::string> table = {
-      {{"en_us", "Hello world."}, "h ə l ˈoʊ _ w ˈɝ l d ."},
-      {{"en_us", "Hello world"}, "h ə l ˈoʊ _ w ˈɝ l d"},
-      {{"en_us", "How are you?"}, "h ˈaʊ _ ˈɑ r _ j ˈu ?"},
-      {{"en_us", "Good morning."}, "g ˈʊ d _ m ˈɔ r n ɪ ŋ ."},
-      {{"en_uk", "Hello world."}, "h ə l ˈəʊ _ w ˈɜː l d ."},
-      {{"es_us", "Hola mundo."}, "ˈo l a _ m ˈu n d o ."},
       {{"de", "Hallo Welt."}, "h ˈa l o _ v ˈɛ l t ."},
   };
   return table;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "StringUtils.h"
+#include "engines/en/EnEngine.h"
 #include "engines/zh_cn/zh_cn_text.h"
 #include "talvex_vfs_loader.h"
 
@@ -98,9 +99,7 @@ std::unordered_set<std::u16string> get_prefix_set(const std::unordered_map<std::
 std::string postprocessPhonemes(std::string phonemes) { return phonemes; }
 
 EnglishEngineFactory defaultEnglishFactory() {
-  return [](const std::string&) -> std::unique_ptr<ILangEngine> {
-    throw std::runtime_error("language engine not built: en_us");
-  };
+  return [](const std::string& dataPath) -> std::unique_ptr<ILangEngine> { return en::load_en_us(dataPath, false); };
 }
 
 std::unique_ptr<ZhCnEngine> load(const std::string& dataPath) { return load(dataPath, defaultEnglishFactory()); }

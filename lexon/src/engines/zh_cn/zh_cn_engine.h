@@ -45,8 +45,7 @@ public:
   std::unique_ptr<ILangEngine> en_engine;
 };
 
-// The English engine of this build: raises "language engine not built: en_us"
-// until the English engine is part of it.
+// The American English engine (talvexbet) loaded from the same data path.
 EnglishEngineFactory defaultEnglishFactory();
 
 // A complete engine or an exception (missing file, bad UTF-8, bad pinyin key,
