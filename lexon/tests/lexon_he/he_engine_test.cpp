@@ -52,11 +52,16 @@ std::string u8(const std::u16string& s) { return StringUtils::wstring_to_stringU
 struct FakeMarknet {
   static inline int initialised = 0, finalised = 0;
   static inline bool succeeds = true;
+  static inline int failure = -1;  // >= 0: a null result with this error code
   static bool init(const char*) {
     ++initialised;
     return succeeds;
   }
   static char* phon(const char* text, int* err) {
+    if (failure >= 0) {
+      *err = failure;
+      return nullptr;
+    }
     if (err) *err = 0;
     return strdup((std::string("ipa:") + text).c_str());
   }
@@ -71,6 +76,7 @@ protected:
     marknetFunctions() = {FakeMarknet::init, FakeMarknet::phon, FakeMarknet::release, FakeMarknet::fin};
     FakeMarknet::initialised = FakeMarknet::finalised = 0;
     FakeMarknet::succeeds = true;
+    FakeMarknet::failure = -1;
   }
   void TearDown() override { marknetFunctions() = saved_; }
   MarknetFunctions saved_{};
@@ -187,10 +193,17 @@ TEST_F(WithFakeMarknet, NeuralEngineSharesTheModelAndFallsBackWhenItCannotLoad) 
     }
     EXPECT_EQ(FakeMarknet::finalised, 0);
     EXPECT_EQ(first.engine->process("x").phonemes, "ipa:x");
+    // A failure libmarknet reports reaches the caller; a null result without
+    // an error code is an empty reading.
+    FakeMarknet::failure = 1;
+    EXPECT_THROW(first.engine->process("x"), std::runtime_error);
+    FakeMarknet::failure = 0;
+    EXPECT_EQ(first.engine->process("x").phonemes, "");
   }
   EXPECT_EQ(FakeMarknet::finalised, 1);
 
-  // A model that cannot be built: reported, and the rule-based engine serves.
+  // libmarknet refuses the archive (it could not open it): reported, and the
+  // rule-based engine serves.
   FakeMarknet::succeeds = false;
   const Loaded fallback = loadCapturing(folder.path(), true);
   EXPECT_EQ(fallback.log,

@@ -8,40 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "../../../lumivox_tts/tests/TorchScriptFixtures.h"
-#include "../marknet_resources/marknet/ResourceFixtures.h"
+#include "PhonetizerFixtures.h"
 #include "cMarknet.h"
-#include "hebrew_letters.h"
 
 namespace {
 
-const char* const kModelPath = "marknet_resources/dictabert-char-menaked/model_f16.pt";
-const char* const kTokenizerPath = "marknet_resources/dictabert-char-menaked/tokenizer.json";
-const std::string SHALOM = hebrew::SHIN + hebrew::LAMED + hebrew::VAV + hebrew::FINAL_MEM;
-const std::string SHALOM_IPA = "\u0283al\u02C8om";
-const std::string BET_BARE = "_ v\u02C8 _";  // a bare bet, not pointed
-const std::string ACRONYM = hebrew::TSADI + hebrew::HE + "\"" + hebrew::LAMED;
-
-// Every Hebrew letter gets id 68: patah, a shin dot, no mark.
-std::string tokenizerJson() {
-    std::string vocab = R"("[UNK]": 0, "[CLS]": 1, "[SEP]": 2)";
-    const char* hex = "0123456789abcdef";
-    for (int c = 0x05D0; c <= 0x05EA; ++c)
-        vocab += std::string(", \"\\u05") + hex[(c >> 4) & 15] + hex[c & 15] + "\": 68";
-    return R"({"model": {"vocab": {)" + vocab + "}}}";
-}
-
-marknettest::Entries resources(bool withModel, const std::string& overrideIpa) {
-    marknettest::Entries entries = {
-        {"marknet_resources/acronyms2.txt", ACRONYM + "\tts\u02C8ahal\n"},
-        {"marknet_resources/dict1_1.5_ipa.txt", "Hebrew\tIPA\n" + SHALOM + "\t" + overrideIpa + "\n"},
-        {"marknet_resources/en_us_ipa_lex_dict.txt", "HELLO\th\u0259l\u02C8o\u028A\n"},
-        {"marknet_resources/smichut_pairs.tsv", "h\tZ\n"},
-        {kTokenizerPath, tokenizerJson()},
-    };
-    if (withModel) entries[kModelPath] = torchscriptfixtures::bytes("marknet_pointer");
-    return entries;
-}
+using namespace marknettest;
 
 struct Result {
     std::string ipa;
@@ -84,12 +56,12 @@ protected:
         torchscriptfixtures::prepare({"marknet_pointer"});
         tmp = new marknettest::TempFolder;
         noModel = (tmp->path / "no-model").string();
-        for (const auto& [name, content] : resources(false, SHALOM_IPA)) modeltest::writeFile(tmp->path / "no-model" / name, content);
+        writeEntries(tmp->path / "no-model", phonetizerResources(false, SHALOM_IPA));
         full = (tmp->path / "full.zip").string();
-        modeltest::writeFile(full, modeltest::zipBytes(resources(true, SHALOM_IPA)));
+        modeltest::writeFile(full, modeltest::zipBytes(phonetizerResources(true, SHALOM_IPA)));
         // the same with other dictionaries, which are never read
         other = (tmp->path / "other.zip").string();
-        modeltest::writeFile(other, modeltest::zipBytes(resources(true, "other")));
+        modeltest::writeFile(other, modeltest::zipBytes(phonetizerResources(true, "other")));
     }
     static void TearDownTestSuite() { delete tmp; }
 
@@ -162,7 +134,7 @@ TEST_F(MarknetApi, InitialisingAgainReadsNothing) {
 
 TEST_F(MarknetApi, MemoryImage) {
     cMarknet_Finalize();
-    const std::string image = modeltest::zipBytes(resources(true, "unused"));
+    const std::string image = modeltest::zipBytes(phonetizerResources(true, "unused"));
     testing::internal::CaptureStderr();
     EXPECT_TRUE(cMarknet_InitializeFromMemory(image.data(), static_cast<int>(image.size())));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -7,33 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "../../../lumivox_tts/tests/TorchScriptFixtures.h"
-#include "../marknet_resources/marknet/ResourceFixtures.h"
 #include "Dictionaries.h"
 #include "IpaFinishing.h"
 #include "NativeDiacritizer.h"
+#include "PhonetizerFixtures.h"
 #include "Pipeline.h"
 #include "PointedNumberWords.h"
 #include "hebrew_letters.h"
 
 using namespace hebrew;
 using marknet::parseOverrideMarkup;
+using marknettest::kModelPath, marknettest::kTokenizerPath, marknettest::SHALOM, marknettest::SHALOM_IPA;
+using marknettest::tokenizerJson;
 
 namespace {
-
-const char* const kModelPath = "marknet_resources/dictabert-char-menaked/model_f16.pt";
-const char* const kTokenizerPath = "marknet_resources/dictabert-char-menaked/tokenizer.json";
-const std::string SHALOM = SHIN + LAMED + VAV + FINAL_MEM;
-const std::string SHALOM_IPA = "\u0283al\u02C8om";
-
-// Every Hebrew letter gets id 58: no point, a shin dot, no mark.
-std::string tokenizerJson() {
-    std::string vocab = R"("[UNK]": 0, "[CLS]": 1, "[SEP]": 2)";
-    const char* hex = "0123456789abcdef";
-    for (int c = 0x05D0; c <= 0x05EA; ++c)
-        vocab += std::string(", \"\\u05") + hex[(c >> 4) & 15] + hex[c & 15] + "\": 58";
-    return R"({"model": {"vocab": {)" + vocab + "}}}";
-}
 
 // The model's calls during one phonetization, by sequence length.
 std::vector<size_t> inferenceLengths(const std::string& log) {
@@ -50,9 +37,10 @@ class Pipeline : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static marknettest::TempFolder tmp;
+        // Every Hebrew letter gets id 58: no point, a shin dot, no mark.
         static auto archive = marknettest::openArchive(
             tmp, "res", marknettest::Form::Zip,
-            {{kModelPath, torchscriptfixtures::bytes("marknet_pointer")}, {kTokenizerPath, tokenizerJson()}});
+            {{kModelPath, torchscriptfixtures::bytes("marknet_pointer")}, {kTokenizerPath, tokenizerJson(58)}});
         mkn::ResourceFileRef model(archive->root, kModelPath);
         mkn::ResourceFileRef tokenizer(archive->root, kTokenizerPath);
         testing::internal::CaptureStderr();

@@ -90,10 +90,13 @@ EngineOutput HeIlDrEngine::process(const std::string& text) const {
   EngineOutput output;
   int error = 0;
   char* result = marknetFunctions().phoneticizeUTF8(text.c_str(), &error);
-  if (result != nullptr) {
-    output.phonemes = result;
-    marknetFunctions().free(result);
+  if (result == nullptr) {
+    // libmarknet keeps its exceptions inside and reports them this way.
+    if (error != 0) throw std::runtime_error("libmarknet could not phoneticize the text");
+    return output;
   }
+  output.phonemes = result;
+  marknetFunctions().free(result);
   return output;
 }
 
@@ -104,7 +107,8 @@ std::unique_ptr<ILangEngine> load(const std::string& dataPath, bool ipa) {
     try {
       return std::make_unique<HeIlDrEngine>(dataPath);
     } catch (const std::exception& e) {
-      // An engine without its model could not speak: the rule-based one does.
+      // libmarknet could not open the archive, so it has no model and no
+      // dictionaries from it: the rule-based engine reads better.
       std::fprintf(stderr, "[he_il] %s; falling back to the rule-based engine\n", e.what());
     }
   }

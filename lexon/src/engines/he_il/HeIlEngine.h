@@ -45,11 +45,16 @@ MarknetFunctions& marknetFunctions();
 // created and destroyed in any order.
 class HeIlDrEngine : public ILangEngine {
 public:
-  // Throws std::runtime_error when libmarknet cannot build its model.
+  // Throws std::runtime_error when libmarknet refuses the archive (its
+  // initialisation fails only when it cannot open it). A diacritisation model
+  // that is missing or unusable is not a failure: libmarknet logs it and reads
+  // texts by its dictionaries and letter rules, without the model's points.
   explicit HeIlDrEngine(const std::string& dataPath);
   ~HeIlDrEngine() override;
   HeIlDrEngine(const HeIlDrEngine&) = delete;
   HeIlDrEngine& operator=(const HeIlDrEngine&) = delete;
+  // Throws std::runtime_error when libmarknet reports a failure (a null
+  // result with a non-zero error code), so that the caller sees it.
   EngineOutput process(const std::string& text) const override;
 };
 
