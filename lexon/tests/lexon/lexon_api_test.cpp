@@ -187,7 +187,7 @@ TEST_F(LexonApi, BeforeInitialisationNoLanguageIsKnown) {
   EXPECT_FALSE(supportedBeforeInitialisation_);
 }
 
-TEST_F(LexonApi, NamesAreNormalisedAndLanguagesWithoutAnEngineFailToEnable) {
+TEST_F(LexonApi, NamesAreNormalisedAndLanguagesWithoutTheirDataFailToEnable) {
   initialise(nullptr);
   for (const char* name : kAllLanguagesInByteOrder) EXPECT_TRUE(api_.isSupported(name)) << name;
   struct Case {
@@ -201,8 +201,8 @@ TEST_F(LexonApi, NamesAreNormalisedAndLanguagesWithoutAnEngineFailToEnable) {
   testing::internal::CaptureStderr();
   api_.enable("he_il");
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("[lexon] language he_il not loaded: language engine not built: he_il\n"), std::string::npos)
-      << log;
+  // Its engine finds no resources at the data path.
+  EXPECT_NE(log.find("[lexon] language he_il not loaded: "), std::string::npos) << log;
   EXPECT_EQ(phoneticize("שלום עולם.", "he_il"), (Outcome{"<null>", LEXON_ERR_NOT_LOADED}));
 
   // Loading every language stops at the first one ("de"): none is loaded.
@@ -256,16 +256,16 @@ TEST_F(LexonApi, ErrorCodesSayWhatFailed) {
 }
 
 TEST_F(LexonApi, Utf16TextIsConvertedFirst) {
-  initialise("all");
+  initialise("all,xx_standin");
   api_.enable("en_us");
-  api_.enable("he_il");
+  api_.enable("xx_standin");
   int err = -1;
   char* phonemes = api_.phoneticize16(u"Hello world.", "en_us", &err);
   EXPECT_EQ(take(phonemes, err), (Outcome{"hAlo wRld", LEXON_OK}));
   // A lone surrogate becomes U+FFFD; a pair is one character; also at the
   // very end (the stand-in's normalised text is the text it was given).
   const char16_t mixed[] = {u'A', 0xD800, u'b', 0xD83D, 0xDE00, 0xDBFF, 0};
-  char* normalised = api_.normalize16(mixed, "he_il", &err);
+  char* normalised = api_.normalize16(mixed, "xx_standin", &err);
   EXPECT_EQ(take(normalised, err), (Outcome{"A\xEF\xBF\xBD" "b\xF0\x9F\x98\x80\xEF\xBF\xBD", LEXON_OK}));
   char* none = api_.normalize16(nullptr, "en_us", &err);
   EXPECT_EQ(take(none, err), (Outcome{"<null>", LEXON_ERR_FAILED}));
@@ -274,8 +274,8 @@ TEST_F(LexonApi, Utf16TextIsConvertedFirst) {
 }
 
 TEST_F(LexonApi, TypographicCharactersReachTheEngineAsAscii) {
-  initialise("all");
-  api_.enable("he_il");  // the stand-in hands back the text it received
+  initialise("all,xx_standin");
+  api_.enable("xx_standin");  // the stand-in hands back the text it received
   struct Case {
     const char* character;
     const char* replacement;
@@ -289,17 +289,17 @@ TEST_F(LexonApi, TypographicCharactersReachTheEngineAsAscii) {
   };
   std::string all, allReplaced;
   for (const Case& c : cases) {
-    EXPECT_EQ(normalize((std::string("x") + c.character + "y").c_str(), "he_il"),
+    EXPECT_EQ(normalize((std::string("x") + c.character + "y").c_str(), "xx_standin"),
               (Outcome{std::string("x") + c.replacement + "y", LEXON_OK}))
         << c.character;
     all += c.character;
     allReplaced += c.replacement;
   }
-  EXPECT_EQ(normalize(all.c_str(), "he_il"), (Outcome{allReplaced, LEXON_OK}));
-  EXPECT_EQ(normalize("don\u2019t", "he_il"), (Outcome{"don't", LEXON_OK}));
+  EXPECT_EQ(normalize(all.c_str(), "xx_standin"), (Outcome{allReplaced, LEXON_OK}));
+  EXPECT_EQ(normalize("don\u2019t", "xx_standin"), (Outcome{"don't", LEXON_OK}));
   // Double quotation marks, other spaces and everything else pass unchanged.
   const char* untouched = "\u201CHi\u201D\u2003\u00A0\u2026\u00AB\u00BB";
-  EXPECT_EQ(normalize(untouched, "he_il"), (Outcome{untouched, LEXON_OK}));
+  EXPECT_EQ(normalize(untouched, "xx_standin"), (Outcome{untouched, LEXON_OK}));
 }
 
 TEST_F(LexonApi, PhonemesAreCleanedAfterTheEngine) {
