@@ -49,8 +49,9 @@ void startIfDue() {
 
 }  // namespace
 
+// Every call passes here, so a call racing the first one waits until the
+// runtime has been started.
 bool load() {
-  if (library().loaded()) return true;
   if (!library().load()) return false;
   startIfDue();
   return true;
