@@ -61,10 +61,10 @@ TEST(GermanAndFrenchThroughLiblexon, WithoutLibspellnetOnlyFrenchFails) {
   enable("fr_fr_ipa");
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("[lexon] language fr_fr_ipa not loaded: libspellnet could not load its model from |" +
-                     dataPath + "|: "),
+                     dataPath + "|\n"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("libspellnet.so"), std::string::npos) << log;  // the loader's reason
+  EXPECT_NE(log.find("libspellnet not opened: "), std::string::npos) << log;  // the loader's reason
   enable("de");
   struct Case {
     const char* language;

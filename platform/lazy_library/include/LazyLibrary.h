@@ -24,9 +24,10 @@ public:
   LazyLibrary& operator=(const LazyLibrary&) = delete;
 
   // Opens the library and resolves every function on the first call; true
-  // when all are there.
+  // when all are there (and the process is not ending).
   bool load();
-  // Whether an earlier load() succeeded (never loads).
+  // Whether an earlier load() succeeded (never loads); false again once the
+  // process is ending, when the library's own objects may be gone.
   bool loaded() const;
   // Why the load failed; empty before a load and after a good one.
   std::string error() const;

@@ -4,9 +4,22 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdlib>
 
 namespace talvex {
+
+namespace {
+
+// Set when the process ends. The handler is registered after a library was
+// opened, so it runs before that library's own static objects are destroyed:
+// from then on the library counts as closed and the callers' clean-up calls
+// (made by objects destroyed later at exit) are skipped.
+std::atomic<bool> processEnding{false};
+void markProcessEnding() { processEnding.store(true); }
+
+}  // namespace
 
 std::string moduleFolder(const void* address) {
   Dl_info info{};
@@ -37,7 +50,7 @@ bool LazyLibrary::load() {
 
 bool LazyLibrary::loaded() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return loaded_;
+  return loaded_ && !processEnding.load();
 }
 
 std::string LazyLibrary::error() const {
@@ -80,6 +93,7 @@ void LazyLibrary::open() {
   if (error.empty()) {
     addresses_ = std::move(addresses);
     loaded_ = true;
+    std::atexit(markProcessEnding);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "LazyLibrary.h"
+#include "Log.h"
 #include "engines/modules.h"
 
 namespace lexon::fr_ca {
@@ -34,7 +35,7 @@ const SpellnetFunctions* spellnet() {
     };
     return &functions;
   }();
-  return loaded;
+  return spellnetLibrary().loaded() ? loaded : nullptr;
 }
 
 std::string spellnetLoadError() { return spellnetLibrary().error(); }
@@ -74,8 +75,8 @@ std::unique_ptr<FrEngine> load(const std::string& dataPath, bool quebec) {
   if (!internalEngine) {
     const SpellnetFunctions* functions = spellnet();
     if (!functions) {
-      throw std::runtime_error("libspellnet could not load its model from |" + dataPath + "|: " +
-                               spellnetLoadError());
+      talvex::logLine("lexon", "libspellnet not opened: %s", spellnetLoadError().c_str());
+      throw std::runtime_error("libspellnet could not load its model from |" + dataPath + "|");
     }
     auto created = std::make_shared<FrInternalEngine>();
     if (!functions->initializeFromFile(dataPath.c_str())) {
