@@ -13,7 +13,7 @@
 #include "api/globals.h"
 #include "api/pipeline.h"
 #include "cDnnRunner.h"
-#include "cLumivox.h"
+#include "model/LumivoxLibrary.h"
 #include "cPiper.h"
 #include "model/BackgroundLoader.h"
 #include "model/cTalvexModelImpl.h"
@@ -100,7 +100,7 @@ TALVEX_ENGINE_API int cTalvex_InitializeEx(const cTalvexInitOptions* options) {
         const bool preloadAll = options && options->preloadAllLanguages != 0;
         talvexengine::dataPath = path ? path : "";
         talvex::logLine(kTag, "Initializing audio engines...");
-        cLumivox_Initialize();
+        talvexengine::lumivox::initialize();  // done when libLumivox is first opened
         cDnnRunner_Initialize();
         espeak_wrapper_Initialize();
         cPiper_Initialize();
@@ -119,7 +119,7 @@ TALVEX_ENGINE_API int cTalvex_InitializeEx(const cTalvexInitOptions* options) {
 TALVEX_ENGINE_API void cTalvex_Finalize(void) {
     try {
         talvexengine::phonemes::finalize();
-        cLumivox_Finalize();
+        talvexengine::lumivox::finalize();  // only when it was started
         cPiper_Finalize();
         espeak_wrapper_Finalize();
     } catch (const std::exception& e) {

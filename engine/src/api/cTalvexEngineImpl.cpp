@@ -16,9 +16,9 @@
 #include "StringUtils.h"
 #include "api/globals.h"
 #include "cDnnRunner.h"
-#include "cLumivox.h"
 #include "cPiper.h"
 #include "md5.h"
+#include "model/LumivoxLibrary.h"
 #include "model/cTalvexModelImpl.h"
 
 namespace fs = boost::filesystem;
@@ -43,15 +43,19 @@ const std::string& cTalvexEngineImpl::defaultCacheKey() {
 }
 
 cTalvexEngineImpl::cTalvexEngineImpl() : cacheKey(defaultCacheKey()) {
-    cLumivox_CreateEngine(&lumivoxEngine);
     cDnnRunner_CreateEngine(&dnnEngine);
     cPiper_CreateEngine(&piperEngine);
 }
 
 cTalvexEngineImpl::~cTalvexEngineImpl() {
-    cLumivox_FreeEngine(lumivoxEngine);
+    talvexengine::lumivox::FreeEngine(lumivoxEngine);
     cDnnRunner_FreeEngine(dnnEngine);
     cPiper_FreeEngine(piperEngine);
+}
+
+cLumivoxEngine* cTalvexEngineImpl::lumivoxEngineHandle() {
+    if (!lumivoxEngine) talvexengine::lumivox::CreateEngine(&lumivoxEngine);
+    return lumivoxEngine;
 }
 
 void cTalvexEngineImpl::setupCache(const std::u16string& folder, int32_t maxSize, int32_t expirySeconds) {

@@ -55,8 +55,12 @@ public:
     // Age pass, then size pass, over files named "synth_*.dat".
     void pruneCache() const;
 
+    // libLumivox's engine handle, created on the first call: libLumivox is
+    // opened only for a voice that needs it.
+    cLumivoxEngine* lumivoxEngineHandle();
+
     cDnnRunnerEngine* dnnEngine = nullptr;
-    cLumivoxEngine* lumivoxEngine = nullptr;
+    cLumivoxEngine* lumivoxEngine = nullptr;  // null until lumivoxEngineHandle()
     cPiperEngine* piperEngine = nullptr;
     std::u16string cacheDir;
     int32_t maxCacheSize = 0;

@@ -5,8 +5,8 @@
 #include "Log.h"
 #include "api/cTalvexEngineImpl.h"
 #include "cDnnRunner.h"
-#include "cLumivox.h"
 #include "cPiper.h"
+#include "model/LumivoxLibrary.h"
 
 namespace talvexengine {
 
@@ -15,7 +15,7 @@ namespace {
 const char* const kTag = "talvex/model_impl";
 
 void freePiperStream(void* stream) { cPiper_FreeStream(static_cast<cPiperStream*>(stream)); }
-void freeLumivoxStream(void* stream) { cLumivox_FreeStream(static_cast<cLumivoxStream*>(stream)); }
+void freeLumivoxStream(void* stream) { lumivox::FreeStream(static_cast<cLumivoxStream*>(stream)); }
 
 // Copies a runtime's generated-audio record (the three runtimes share the
 // field layout up to the timing figures).
@@ -147,7 +147,7 @@ namespace {
 void fillLumivoxOptions(cLumivoxSynthesizeOptions& lumivoxOptions, const cTalvexSynthesizeOptions* options,
                         bool withSpeed) {
   std::memset(&lumivoxOptions, 0, sizeof lumivoxOptions);
-  cLumivox_CreateSynthesizeOptions(&lumivoxOptions);
+  lumivox::CreateSynthesizeOptions(&lumivoxOptions);
   const bool denoise = options && options->useDenoiser != 0;
   if (options) {
     if (options->isStopRequested) {
@@ -162,9 +162,9 @@ void fillLumivoxOptions(cLumivoxSynthesizeOptions& lumivoxOptions, const cTalvex
 
 }  // namespace
 
-void LumivoxModelImpl::unload() { cLumivox_FreeModel(modelHandle); }
+void LumivoxModelImpl::unload() { lumivox::FreeModel(modelHandle); }
 
-bool LumivoxModelImpl::isStreamSupported() { return cLumivox_IsStreamSupported(modelHandle); }
+bool LumivoxModelImpl::isStreamSupported() { return lumivox::IsStreamSupported(modelHandle); }
 
 ModelAudio LumivoxModelImpl::synthesizeToBuffer(cTalvexEngineImpl* engine, const std::string& phonemes,
                                                 const cTalvexSynthesizeOptions* options) {
@@ -172,8 +172,8 @@ ModelAudio LumivoxModelImpl::synthesizeToBuffer(cTalvexEngineImpl* engine, const
   fillLumivoxOptions(lumivoxOptions, options, false);
   cLumivoxGeneratedAudio record;
   std::memset(&record, 0, sizeof record);
-  RecordGuard<cLumivoxGeneratedAudio, cLumivox_FreeGeneratedAudio> guard{record};
-  cLumivox_SynthesizeToBuffer(engine ? engine->lumivoxEngine : nullptr, modelHandle, phonemes.c_str(),
+  RecordGuard<cLumivoxGeneratedAudio, lumivox::FreeGeneratedAudio> guard{record};
+  lumivox::SynthesizeToBuffer(engine ? engine->lumivoxEngineHandle() : nullptr, modelHandle, phonemes.c_str(),
                               &lumivoxOptions, &record);
   ModelAudio result = copyRecord(record);
   result.synthesisMs = record.synthesisMs;
@@ -186,7 +186,7 @@ StreamHandle LumivoxModelImpl::startStream(cTalvexEngineImpl* engine, const std:
   cLumivoxSynthesizeOptions lumivoxOptions;
   fillLumivoxOptions(lumivoxOptions, options, true);
   cLumivoxStream* stream = nullptr;
-  if (!cLumivox_StreamInit(engine ? engine->lumivoxEngine : nullptr, modelHandle, phonemes.c_str(),
+  if (!lumivox::StreamInit(engine ? engine->lumivoxEngineHandle() : nullptr, modelHandle, phonemes.c_str(),
                            &lumivoxOptions, &stream) ||
       !stream) {
     talvex::logLine(kTag, "Stop requested during init");
@@ -196,8 +196,8 @@ StreamHandle LumivoxModelImpl::startStream(cTalvexEngineImpl* engine, const std:
 }
 
 ModelAudio LumivoxModelImpl::nextStream(StreamHandle& stream) {
-  return nextStreamPart<cLumivoxGeneratedAudio, cLumivox_FreeGeneratedAudio, cLumivoxStream, int32_t>(
-      stream, cLumivox_StreamNextBuffer);
+  return nextStreamPart<cLumivoxGeneratedAudio, lumivox::FreeGeneratedAudio, cLumivoxStream, int32_t>(
+      stream, lumivox::StreamNextBuffer);
 }
 
 }  // namespace talvexengine

@@ -9,7 +9,7 @@
 #include "api/globals.h"
 #include "api/silence.h"
 #include "cDnnRunner.h"
-#include "cLumivox.h"
+#include "model/LumivoxLibrary.h"
 #include "cPiper.h"
 #include "model/ClipCodec.h"
 #include "model/ModelBackends.h"
@@ -154,7 +154,7 @@ bool cTalvexModelImpl::loadModelInternal(const std::string& modelPath, const std
   } else if (engineType == "glowtts_melgan") {
     if (verbose) talvex::logLine(kTag, "Loading Lumivox %s", modelPath.c_str());
     cLumivoxModel* model = nullptr;
-    if (!cLumivox_CreateModelFromPath(&model, modelPath.c_str(), name.c_str()) || !model) {
+    if (!talvexengine::lumivox::CreateModelFromPath(&model, modelPath.c_str(), name.c_str()) || !model) {
       talvex::logLine(kTag, "Lumivox error");
       return false;
     }

@@ -207,7 +207,9 @@ TEST_F(EngineApi, BufferCallsThroughTheLibrary) {
         // The runtimes start in their fixed order between the two progress lines.
         const std::string log = testing::internal::GetCapturedStderr();
         std::vector<size_t> at;
-        for (const char* line : {"[talvex] Initializing audio engines...\n", "[LVX_RUN] ptv: 1.13.",
+        // libLumivox starts with its first voice, not here.
+        EXPECT_EQ(log.find("[LVX_RUN]"), std::string::npos) << log;
+        for (const char* line : {"[talvex] Initializing audio engines...\n",
                                  "[dnn] Git revision: ", "[talvex] Initializing phoneme engines...\n",
                                  "[talvex] Initialization done\n"}) {
             at.push_back(log.find(line));

@@ -217,6 +217,13 @@ TEST_F(OwnVoicesE2E, SpeaksOwnAndHmmVoicesAndAnswersBrokenOnes) {
   EXPECT_EQ(again.back().type, kResponseAudio);
   EXPECT_EQ(again.back().last, 1);
 
+  // None of these voices needs the tensor runtime: the worker never loaded
+  // it, nor the libraries that bring it.
+  const std::string maps = readFile("/proc/" + std::to_string(child_) + "/maps");
+  ASSERT_FALSE(maps.empty());
+  for (const char* library : {"libtorch", "libLumivox.so", "libspellnet.so"})
+    EXPECT_EQ(maps.find(library), std::string::npos) << library;
+
   EXPECT_EQ(stopWorker(), 0);
   const std::string log = readFile(root_ / "worker.log");
   EXPECT_EQ(countOf(log, "[hmmvox]"), 0u) << log;  // no failure inside the HMM library

@@ -1,7 +1,7 @@
 // The French engines over the real libspellnet and the fixture's
-// "spellnet_resources": this program defines the four libspellnet functions
-// liblexon calls, counts each call and forwards it to the built
-// libspellnet.so, so the tests see when the shared model is loaded and
+// "spellnet_resources": this program puts its own four libspellnet functions
+// in place of the ones liblexon opens, counts each call and forwards it to the
+// built libspellnet.so, so the tests see when the shared model is loaded and
 // unloaded and what each phonetize call hands over.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -63,17 +63,13 @@ struct Calls {
 
 Calls calls;
 
-}  // namespace
-
-extern "C" {
-
-bool cSpellnet_InitializeFromFile(const char* path) {
+bool countedInitialize(const char* path) {
   ++calls.initialize;
   calls.initializePaths.push_back(path);
   return real().initialize(path);
 }
 
-char* cSpellnet_PhoneticizeUTF8(const char* text, bool quebec, int* err) {
+char* countedPhoneticize(const char* text, bool quebec, int* err) {
   ++calls.phoneticize;
   calls.quebecFlags.push_back(quebec);
   if (calls.answerNull || calls.answer) {
@@ -85,7 +81,7 @@ char* cSpellnet_PhoneticizeUTF8(const char* text, bool quebec, int* err) {
   return real().phoneticize(text, quebec, err);
 }
 
-void cSpellnet_Free(void* p) {
+void countedFree(void* p) {
   ++calls.free;
   if (p && p == calls.answered) {
     std::free(p);
@@ -95,14 +91,12 @@ void cSpellnet_Free(void* p) {
   real().free(p);
 }
 
-void cSpellnet_Finalize(void) {
+void countedFinalize(void) {
   ++calls.finalize;
   real().finalize();
 }
 
-}  // extern "C"
-
-namespace {
+const lexon::fr_ca::SpellnetFunctions counted{countedInitialize, countedPhoneticize, countedFree, countedFinalize};
 
 using lexon_fixtures::FixtureFolder;
 
@@ -126,8 +120,12 @@ Outcome phoneticize(const char* text, const char* language) {
 
 class FrenchEngines : public testing::Test {
 protected:
-  static void SetUpTestSuite() { resources_ = new FixtureFolder({"fr_fr_ipa", "de"}); }
+  static void SetUpTestSuite() {
+    lexon::fr_ca::replaceSpellnet(&counted);
+    resources_ = new FixtureFolder({"fr_fr_ipa", "de"});
+  }
   static void TearDownTestSuite() {
+    lexon::fr_ca::replaceSpellnet(nullptr);
     delete resources_;
     resources_ = nullptr;
   }

@@ -209,6 +209,13 @@ TEST_F(VoiceE2E, EngineApiSpeaksTheVoiceInOnePieceAsAStreamAndStops) {
 
 TEST_F(VoiceE2E, VoxhostSpeaksTheVoiceWithWordTimings) {
   startWorker();
+  // The worker opens libLumivox, and the tensor runtime with it, only for a
+  // voice of this family.
+  const std::string mapsPath = "/proc/" + std::to_string(child_) + "/maps";
+  const std::string mapsBefore = readFile(mapsPath);
+  ASSERT_FALSE(mapsBefore.empty());
+  EXPECT_EQ(mapsBefore.find("libtorch"), std::string::npos);
+  EXPECT_EQ(mapsBefore.find("libLumivox.so"), std::string::npos);
   const std::u16string text = u"Hello world. How are you?";
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -231,6 +238,9 @@ TEST_F(VoiceE2E, VoxhostSpeaksTheVoiceWithWordTimings) {
     EXPECT_EQ(audioBytes % 2, 0u);
     EXPECT_EQ(words, (std::vector<std::u16string>{u"Hello", u"world.", u"How", u"are", u"you?"}));
   }
+  const std::string mapsAfter = readFile(mapsPath);
+  EXPECT_NE(mapsAfter.find(fs::canonical(binDir() + "/libLumivox.so").string()), std::string::npos);
+  EXPECT_NE(mapsAfter.find("libtorch"), std::string::npos);
   EXPECT_EQ(stopWorker(), 0);
   const std::string log = readFile(root_ / "worker.log");
   EXPECT_NE(log.find("[LVX_RUN] ptv: "), std::string::npos) << log;

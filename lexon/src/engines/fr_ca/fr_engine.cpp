@@ -1,16 +1,53 @@
 // The French engines over libspellnet and the sharing of its one model.
 #include "engines/fr_ca/fr_engine.h"
 
+#include <atomic>
 #include <stdexcept>
 
-#include "cSpellnet.h"
+#include "LazyLibrary.h"
+#include "Log.h"
 #include "engines/modules.h"
 
 namespace lexon::fr_ca {
 
+namespace {
+
+talvex::LazyLibrary& spellnetLibrary() {
+  static talvex::LazyLibrary library("libspellnet.so", {"cSpellnet_InitializeFromFile", "cSpellnet_PhoneticizeUTF8",
+                                                        "cSpellnet_Free", "cSpellnet_Finalize"});
+  return library;
+}
+
+std::atomic<const SpellnetFunctions*> replacement{nullptr};
+
+}  // namespace
+
+const SpellnetFunctions* spellnet() {
+  if (const SpellnetFunctions* functions = replacement.load()) return functions;
+  static const SpellnetFunctions* loaded = []() -> const SpellnetFunctions* {
+    talvex::LazyLibrary& library = spellnetLibrary();
+    if (!library.load()) return nullptr;
+    static const SpellnetFunctions functions{
+        library.function<decltype(&cSpellnet_InitializeFromFile)>(0),
+        library.function<decltype(&cSpellnet_PhoneticizeUTF8)>(1),
+        library.function<decltype(&cSpellnet_Free)>(2),
+        library.function<decltype(&cSpellnet_Finalize)>(3),
+    };
+    return &functions;
+  }();
+  return spellnetLibrary().loaded() ? loaded : nullptr;
+}
+
+std::string spellnetLoadError() { return spellnetLibrary().error(); }
+
+void replaceSpellnet(const SpellnetFunctions* functions) { replacement.store(functions); }
+
 std::weak_ptr<FrInternalEngine> sharedInternalEngine;
 
-FrInternalEngine::~FrInternalEngine() { cSpellnet_Finalize(); }
+// Only a started libspellnet has a model to unload.
+FrInternalEngine::~FrInternalEngine() {
+  if (const SpellnetFunctions* functions = spellnet()) functions->finalize();
+}
 
 FrEngine::FrEngine(std::shared_ptr<FrInternalEngine> internalEngine, bool quebec)
     : internalEngine(std::move(internalEngine)), quebec(quebec) {}
@@ -18,10 +55,13 @@ FrEngine::FrEngine(std::shared_ptr<FrInternalEngine> internalEngine, bool quebec
 EngineOutput FrEngine::process(const std::string& text) const {
   EngineOutput output;
   int error = 0;
-  char* ipa = cSpellnet_PhoneticizeUTF8(text.c_str(), quebec, &error);
+  // An engine exists only once libspellnet started, so the library is there.
+  const SpellnetFunctions* functions = spellnet();
+  char* ipa = functions ? functions->phoneticize(text.c_str(), quebec, &error) : nullptr;
+  if (!functions) error = 1;
   if (ipa) {
     output.phonemes = ipa;
-    cSpellnet_Free(ipa);
+    functions->free(ipa);
   } else if (error != 0) {
     // libspellnet reports its failures by a null result (and logs them); an
     // empty answer here would pass a failure off as silence.
@@ -33,8 +73,13 @@ EngineOutput FrEngine::process(const std::string& text) const {
 std::unique_ptr<FrEngine> load(const std::string& dataPath, bool quebec) {
   std::shared_ptr<FrInternalEngine> internalEngine = sharedInternalEngine.lock();
   if (!internalEngine) {
+    const SpellnetFunctions* functions = spellnet();
+    if (!functions) {
+      talvex::logLine("lexon", "libspellnet not opened: %s", spellnetLoadError().c_str());
+      throw std::runtime_error("libspellnet could not load its model from |" + dataPath + "|");
+    }
     auto created = std::make_shared<FrInternalEngine>();
-    if (!cSpellnet_InitializeFromFile(dataPath.c_str())) {
+    if (!functions->initializeFromFile(dataPath.c_str())) {
       // Freeing the new share finalises libspellnet again, so no part of a
       // failed start stays behind.
       throw std::runtime_error("libspellnet could not load its model from |" + dataPath + "|");

@@ -10,12 +10,33 @@
 // first one loaded initialises libspellnet with its data path, the last one
 // destroyed finalises it. Loading is not locked: the caller must not load two
 // French engines at the same time (liblexon's callers serialise loading).
+//
+// libspellnet is not linked: it brings the tensor runtime, which most
+// processes using liblexon never need. It is opened on the first French
+// engine loaded, beside liblexon first, then by the loader's normal search.
 #include <memory>
 #include <string>
 
+#include "cSpellnet.h"
 #include "engines_manager.h"
 
 namespace lexon::fr_ca {
+
+// The libspellnet functions the French engines call.
+struct SpellnetFunctions {
+  decltype(&cSpellnet_InitializeFromFile) initializeFromFile;
+  decltype(&cSpellnet_PhoneticizeUTF8) phoneticize;
+  decltype(&cSpellnet_Free) free;
+  decltype(&cSpellnet_Finalize) finalize;
+};
+
+// libspellnet's functions, the library opened on the first call; nullptr
+// when it cannot be opened (the reason is in spellnetLoadError()).
+const SpellnetFunctions* spellnet();
+std::string spellnetLoadError();
+// Puts other functions in place of libspellnet's (tests count the calls with
+// it); nullptr goes back to libspellnet.
+void replaceSpellnet(const SpellnetFunctions* functions);
 
 // Stands for the model loaded into libspellnet; releasing the last share of
 // it unloads the model (cSpellnet_Finalize).
