@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "HebrewTables.h"
+#include "LazyLibrary.h"
+#include "Log.h"
 #include "StringUtils.h"
 #include "SuperStringU32.h"
 #include "data_utils.h"
@@ -24,11 +26,45 @@ void replaceEach(std::u16string& text, const char16_t* from, const char16_t* to)
 
 bool isPauseOrSpace(char c) { return c == ' ' || c == '_'; }
 
+// libmarknet brings libtorch with it: it is opened on the first "he_il_ipa"
+// engine that needs it, not when liblexon loads. Once the process is ending
+// the library counts as closed and the calls below do nothing.
+talvex::LazyLibrary& marknetLibrary() {
+  static talvex::LazyLibrary library("libmarknet.so", {"cMarknet_InitializeFromFile", "cMarknet_PhoneticizeUTF8",
+                                                       "cMarknet_Free", "cMarknet_Finalize"});
+  return library;
+}
+
+bool lazyInitializeFromFile(const char* path) {
+  talvex::LazyLibrary& library = marknetLibrary();
+  if (!library.load()) {
+    talvex::logLine("lexon", "libmarknet not opened: %s", library.error().c_str());
+    return false;
+  }
+  return library.function<decltype(&cMarknet_InitializeFromFile)>(0)(path);
+}
+
+char* lazyPhoneticizeUTF8(const char* text, int* error) {
+  talvex::LazyLibrary& library = marknetLibrary();
+  if (!library.loaded()) {
+    if (error) *error = 1;
+    return nullptr;
+  }
+  return library.function<decltype(&cMarknet_PhoneticizeUTF8)>(1)(text, error);
+}
+
+void lazyFree(void* p) {
+  if (p && marknetLibrary().loaded()) marknetLibrary().function<decltype(&cMarknet_Free)>(2)(p);
+}
+
+void lazyFinalize() {
+  if (marknetLibrary().loaded()) marknetLibrary().function<decltype(&cMarknet_Finalize)>(3)();
+}
+
 }  // namespace
 
 MarknetFunctions& marknetFunctions() {
-  static MarknetFunctions functions{cMarknet_InitializeFromFile, cMarknet_PhoneticizeUTF8, cMarknet_Free,
-                                    cMarknet_Finalize};
+  static MarknetFunctions functions{lazyInitializeFromFile, lazyPhoneticizeUTF8, lazyFree, lazyFinalize};
   return functions;
 }
 
