@@ -60,6 +60,11 @@ else()
   target_include_directories(talvex_crfsuite PRIVATE
     ${crfsuite_config_dir} ${c}/lib/cqdb/include ${l}/include)
   target_compile_definitions(talvex_crfsuite PRIVATE HAVE_CONFIG_H)
+  # Its string hash reads whole words past the end of a key unless told to
+  # read byte by byte; the sanitizers would stop on those reads.
+  if(TALVEX_SANITIZE OR TALVEX_FUZZ)
+    target_compile_definitions(talvex_crfsuite PRIVATE VALGRIND)
+  endif()
   set_source_files_properties(${crfsuite_c_sources} PROPERTIES COMPILE_OPTIONS "-w")
   target_link_libraries(talvex_crfsuite PUBLIC m)
 endif()
