@@ -60,12 +60,12 @@ else()
   target_include_directories(talvex_crfsuite PRIVATE
     ${crfsuite_config_dir} ${c}/lib/cqdb/include ${l}/include)
   target_compile_definitions(talvex_crfsuite PRIVATE HAVE_CONFIG_H)
-  # Its string hash reads whole words past the end of a key unless told to
-  # read byte by byte; the sanitizers would stop on those reads.
-  if(TALVEX_SANITIZE OR TALVEX_FUZZ)
-    target_compile_definitions(talvex_crfsuite PRIVATE VALGRIND)
-  endif()
   set_source_files_properties(${crfsuite_c_sources} PROPERTIES COMPILE_OPTIONS "-w")
+  # Its string hash reads keys a whole aligned word at a time, past a key's
+  # last byte (by design, within the word): not checked for addressing.
+  if(TALVEX_SANITIZE OR TALVEX_FUZZ)
+    set_source_files_properties(${c}/lib/cqdb/src/lookup3.c PROPERTIES COMPILE_OPTIONS "-w;-fno-sanitize=address")
+  endif()
   target_link_libraries(talvex_crfsuite PUBLIC m)
 endif()
 set_target_properties(talvex_crfsuite PROPERTIES POSITION_INDEPENDENT_CODE ON)
