@@ -28,7 +28,7 @@ set(TALVEX_TEST_TIMEOUT_FACTOR 1)
 if(TALVEX_SANITIZE OR TALVEX_FUZZ)
   set(TALVEX_TEST_TIMEOUT_FACTOR 3)
   list(APPEND TALVEX_TEST_ENVIRONMENT
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0:allocator_may_return_null=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/sanitizer-leaks.supp:print_suppressions=0")
 endif()
