@@ -97,8 +97,8 @@ SuperStringU32 TextNormalizer::format_percentage_words(SuperStringU32 number, co
 SuperStringU32 TextNormalizer::replace_currency_symbols(SuperStringU32 text, const std::string& lang) {
   text = subAll(spacedUsPattern(), text, [](const Match&) { return SuperStringU32(U"US$"); });
   for (const auto& entry : symbolPatterns()) {
-    const auto& canonical = entry.second;
-    text = subAll(entry.first, text, [&canonical](const Match&) { return canonical; });
+    const auto& canonical = std::get<1>(entry);
+    text = subAll(std::get<0>(entry), text, [&canonical](const Match&) { return canonical; });
   }
   return subAll(formatsPattern(), text,
                 [&lang](const Match& m) { return format_currency_words(m.group(1), m.group(2), lang); });
