@@ -115,9 +115,11 @@ weights += short(b"i suffix he") + struct.pack("<B", 1) + short(b"DT") + struct.
 put("tagger", "weights", weights)
 
 put("lexon_phoneticize", "english", b"\x00" + b"Dr. Smith paid $5.50 on 12/03/2020 at 10:30am.")
-put("lexon_phoneticize", "spanish", b"\x01" + "El 5 de mayo, 1.234 personas.".encode())
-put("lexon_phoneticize", "german", b"\x02" + "Das Haus kostet 3,50 €.".encode())
-put("lexon_phoneticize", "hebrew", b"\x04" + "שלום, 12:30 ב-5.6.2020".encode())
+put("lexon_phoneticize", "spanish", b"\x02" + "El 5 de mayo, 1.234 personas.".encode())
+put("lexon_phoneticize", "german", b"\x03" + "Das Haus kostet 3,50 €.".encode())
+put("lexon_phoneticize", "hebrew", b"\x05" + "שלום, 12:30 ב-5.6.2020".encode())
+put("lexon_phoneticize", "portuguese", b"\x04" + "Olá, mundo! R$ 3,50 em 1º de maio.".encode())
+put("lexon_phoneticize", "british", b"\x01" + b"The car is far. Read it.")
 
 put("question_set", "questions", """QS "C-Vowel" {*+a=*,*+e=*,*+i=*}
 QS "C-Sil" {*+sil=*}

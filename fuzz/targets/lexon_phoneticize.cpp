@@ -1,6 +1,7 @@
 // liblexon's front door: any UTF-8 text through lexon_PhoneticizeUTF8 and
 // lexon_ProcessUTF8 with a loaded language (the first input byte picks it).
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -9,18 +10,22 @@
 
 namespace {
 
-const char* const kLanguages[] = {"en_us", "es_us", "de", "pt_br", "he_il", "zh_cn"};
+const char* const kLanguages[] = {"en_us", "en_uk", "es_us", "de", "pt_br", "he_il", "he_il_ipa"};
 
 bool start() {
-  // Languages whose engine (or data) is missing here are served by the
-  // stand-in engine, so every name has a working engine.
-  setenv("TALVEX_LEXON_STANDIN_ENGINE", "all", 0);
+  // The engines read the fixture resources lexon-make-fixture writes.
   lexon_InitOptions options;
   lexon_InitializeOptions(&options);
-  const char* data = std::getenv("TALVEX_FUZZ_LEXON_DATA");
+  const char* data = std::getenv("TALVEX_LEXON_FIXTURE_DIR");
   options.dataPath = data ? data : "";
   lexon_InitializeEx(&options);
   for (const char* language : kLanguages) lexon_EnableLanguage(language);
+  // A language left unloaded only answers "not loaded": say so once.
+  for (const char* language : kLanguages) {
+    int err = 0;
+    if (char* phonemes = lexon_PhoneticizeUTF8("a", language, &err)) lexon_Free(phonemes);
+    if (err == LEXON_ERR_NOT_LOADED) std::fprintf(stderr, "lexon_phoneticize: %s is not loaded\n", language);
+  }
   return true;
 }
 
