@@ -13,6 +13,13 @@ import zipfile
 here = os.path.dirname(os.path.abspath(__file__))
 
 
+def zip_entry(z, name, text, compress):
+    # A fixed time stamp keeps the seeds the same from run to run.
+    info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+    info.compress_type = compress
+    z.writestr(info, text)
+
+
 def put(target, name, data):
     folder = os.path.join(here, "corpus", target)
     os.makedirs(folder, exist_ok=True)
@@ -52,13 +59,13 @@ put("wire_frames", "short-length", b"\x10\x00")
 
 buf = io.BytesIO()
 with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
-    z.writestr("voice_name", "veska\n")
-    z.writestr("engine_type", "piper\n")
-    z.writestr("model/config.json", '{"audio": {"sample_rate": 22050}}')
+    zip_entry(z, "voice_name", "veska\n", zipfile.ZIP_DEFLATED)
+    zip_entry(z, "engine_type", "piper\n", zipfile.ZIP_DEFLATED)
+    zip_entry(z, "model/config.json", '{"audio": {"sample_rate": 22050}}', zipfile.ZIP_DEFLATED)
 put("archive", "voice.zip", buf.getvalue())
 buf = io.BytesIO()
 with zipfile.ZipFile(buf, "w", zipfile.ZIP_STORED) as z:
-    z.writestr("lexon_resources/en/letters.txt", "a\tey\nb\tbiy\n")
+    zip_entry(z, "lexon_resources/en/letters.txt", "a\tey\nb\tbiy\n", zipfile.ZIP_STORED)
 put("archive", "stored.zip", buf.getvalue())
 
 put("catalogue", "voices.json", """[
