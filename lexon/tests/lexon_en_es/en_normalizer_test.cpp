@@ -8,30 +8,20 @@
 
 #include "engines/en/EnEngine.h"
 #include "engines/en/en_normalizer.h"
+#include "normalizer_cases.h"
 #include "StringUtils.h"
 
 namespace {
 
+using normalizer_cases::Case;
+using normalizer_cases::expectPass;
+using normalizer_cases::TestEngine;
+
 namespace nz = lexon::en::normalizer;
-
-struct Case {
-  std::string input;
-  std::string expected;
-};
-
-class TestEngine : public lexon::en::EnEngine {
-public:
-  lexon::EngineOutput process(const std::string&) const override { return {}; }
-};
 
 std::string pass(const lexon::RegexWrapper& pattern, std::string (*handler)(const lexon::Match&),
                  const std::string& text) {
   return pattern.sub(lexon::MatchCallbackU8(handler), text);
-}
-
-void expectPass(const lexon::RegexWrapper& pattern, std::string (*handler)(const lexon::Match&),
-                const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(pass(pattern, handler, c.input), c.expected) << "input: " << c.input;
 }
 
 TEST(EnNormalizerPipeline, ReadsTextIntoWordsPausesAndMarkers) {

@@ -7,26 +7,15 @@
 
 #include "engines/en/EnEngine.h"
 #include "engines/en/en_normalizer.h"
+#include "normalizer_cases.h"
 
 namespace {
 
+using normalizer_cases::Case;
+using normalizer_cases::expectPass;
+using normalizer_cases::TestEngine;
+
 namespace nz = lexon::en::normalizer;
-
-struct Case {
-  std::string input;
-  std::string expected;
-};
-
-class TestEngine : public lexon::en::EnEngine {
-public:
-  lexon::EngineOutput process(const std::string&) const override { return {}; }
-};
-
-void expectPass(const lexon::RegexWrapper& pattern, std::string (*handler)(const lexon::Match&),
-                const std::vector<Case>& cases) {
-  for (const Case& c : cases)
-    EXPECT_EQ(pattern.sub(lexon::MatchCallbackU8(handler), c.input), c.expected) << "input: " << c.input;
-}
 
 TEST(EnUnits, NumberPrefixAndUnit) {
   expectPass(nz::traps_SI, nz::norm_SI,

@@ -6,21 +6,14 @@
 #include <vector>
 
 #include "engines/es/es_normalizer.h"
+#include "normalizer_cases.h"
 
 namespace {
 
+using normalizer_cases::Case;
+using normalizer_cases::expectPass;
+
 namespace nz = lexon::es::normalizer;
-
-struct Case {
-  std::string input;
-  std::string expected;
-};
-
-void expectPass(const lexon::RegexWrapper& pattern, std::string (*handler)(const lexon::Match&),
-                const std::vector<Case>& cases) {
-  for (const Case& c : cases)
-    EXPECT_EQ(pattern.sub(lexon::MatchCallbackU8(handler), c.input), c.expected) << "input: " << c.input;
-}
 
 TEST(EsNormalizerPipeline, ReadsTextIntoWordsPausesAndMarkers) {
   const std::vector<Case> cases = {
