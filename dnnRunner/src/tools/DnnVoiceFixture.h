@@ -50,7 +50,7 @@ std::string DatImage(const Files& files, const std::string& key = "");
 void WriteFolder(const std::filesystem::path& folder, const Files& files);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
-// Frame count of a phone under the spec (its own or the default).
+// Frame count of a phone in the voice description (its own count or the default).
 int FramesOf(const VoiceSpec& spec, const std::string& phone);
 // Samples that the PARAVOC vocoder makes for T frames at rate fs.
 long ParavocSamples(long frames, int fs);
