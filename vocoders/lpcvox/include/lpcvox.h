@@ -4,15 +4,15 @@
 // into 16-bit PCM at 16 kHz, 160 samples per frame, one sample at a time.
 //
 // Basic usage:
-//   if (lpcvox_bind_weights("/path/to/lpcvox.weights") != 0) { /* no voice */ }
 //   LpcvoxState* st = lpcvox_create();
 //   for (each frame f)
 //     lpcvox_synthesize(st, f.features, pcm, 160);   // audio lags by 2 frames
 //   lpcvox_destroy(st);
 //
-// The network weights are trained data and live in a weights file bound once
-// per process (a setting of the caller). Without bound weights every frame
-// gives silence.
+// The network weights are constant tables built into the library: the build
+// embeds a weights file in the format below (by default the synthetic
+// generator's, which makes sound but not speech; the CMake setting
+// TALVEX_LPCVOX_WEIGHTS names a trained file instead, checked at build time).
 //
 // Weights file (all integers little-endian):
 //   8 bytes    magic "LPCVOXW1"
@@ -52,15 +52,6 @@ extern "C" {
 #endif
 
 typedef struct LpcvoxState LpcvoxState;
-
-// Loads the weights file at `path` and makes it the network of every state
-// from now on; null unbinds. Returns 0, or -1 (logged; the previous weights
-// stay bound) when the file cannot be read or is not a valid weights file.
-// Not to be called while a synthesis runs.
-LPCVOX_API int lpcvox_bind_weights(const char* path);
-
-// Returns 1 when weights are bound, else 0.
-LPCVOX_API int lpcvox_has_weights(void);
 
 // New synthesis state (free with lpcvox_destroy); null when memory ran out.
 LPCVOX_API LpcvoxState* lpcvox_create(void);

@@ -115,7 +115,7 @@ extern "C" void lpcvox_synthesize(LpcvoxState* st, const float* features, short*
   if (!model) {
     if (!warnedNoWeights) {
       warnedNoWeights = true;
-      talvex::logLine("lpcvox", "no weights file bound: synthesising silence");
+      talvex::logLine("lpcvox", "no usable network weights: synthesising silence");
     }
     if (n > 0) std::memset(pcm, 0, sizeof(short) * n);
     return;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -161,7 +162,9 @@ std::unique_ptr<BoundModel> parse(const uint8_t* data, size_t size) {
   return m;
 }
 
-std::vector<uint8_t> readWholeFile(const char* path) {
+}  // namespace
+
+std::vector<uint8_t> lpc__read_weights_file(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) invalid(std::string("cannot open ") + path);
   struct stat info {};
@@ -183,27 +186,24 @@ std::vector<uint8_t> readWholeFile(const char* path) {
   return bytes;
 }
 
-}  // namespace
+void lpc__check_weights_image(const uint8_t* data, size_t size) { parse(data, size); }
 
-const lpc__model* lpc__active_model() { return bound ? &bound->model : nullptr; }
+const lpc__model* lpc__bound_model() { return bound ? &bound->model : nullptr; }
+
+const lpc__model* lpc__builtin_model(const uint8_t* data, size_t size) {
+  static std::once_flag once;
+  static std::unique_ptr<BoundModel> builtin;
+  std::call_once(once, [&] {
+    try {
+      builtin = parse(data, size);
+    } catch (const std::exception& e) {
+      // The build checks the image, so this means a damaged library file.
+      talvex::logLine("lpcvox", "built-in weights unusable: %s", e.what());
+    }
+  });
+  return builtin ? &builtin->model : nullptr;
+}
 
 void lpc__bind_weights_image(const uint8_t* data, size_t size) { bound = parse(data, size); }
 
 void lpc__unbind_weights() { bound.reset(); }
-
-extern "C" int lpcvox_bind_weights(const char* path) {
-  if (!path) {
-    lpc__unbind_weights();
-    return 0;
-  }
-  try {
-    const std::vector<uint8_t> bytes = readWholeFile(path);
-    lpc__bind_weights_image(bytes.data(), bytes.size());
-    return 0;
-  } catch (const std::exception& e) {
-    talvex::logLine("lpcvox", "weights not bound: %s", e.what());
-    return -1;
-  }
-}
-
-extern "C" int lpcvox_has_weights(void) { return bound ? 1 : 0; }

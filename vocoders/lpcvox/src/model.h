@@ -28,10 +28,28 @@ struct lpc__model {
   const float* lpc__ceps_codebook_diff4; // 4096 x 18
 };
 
-// The bound network, or null. Valid until the next bind.
+// The network every state uses: the one bound by lpc__bind_weights_image,
+// else the weights built into the library. Null only when the built-in image
+// is damaged. A bound network stays valid until the next bind or unbind.
 const lpc__model* lpc__active_model();
 
-// Parses a weights file image and binds it. Throws std::runtime_error with a
-// short reason when the image is not a valid weights file (nothing changes).
+// Parses a weights file image and binds it in place of the built-in weights.
+// Throws std::runtime_error with a short reason when the image is not a valid
+// weights file (nothing changes). For tests and tools; not to be called while
+// a synthesis runs.
 void lpc__bind_weights_image(const uint8_t* data, size_t size);
+// Returns to the built-in weights.
 void lpc__unbind_weights();
+// The network bound by lpc__bind_weights_image, or null.
+const lpc__model* lpc__bound_model();
+
+// The built-in network parsed from `data` on first use (thread-safe); null
+// when the image is not a valid weights file (logged once).
+const lpc__model* lpc__builtin_model(const uint8_t* data, size_t size);
+
+// Checks a weights file image as binding does, without binding it; throws
+// std::runtime_error with the reason.
+void lpc__check_weights_image(const uint8_t* data, size_t size);
+// Reads a weights file (a regular file of at most 64 MiB); throws
+// std::runtime_error when it cannot.
+std::vector<uint8_t> lpc__read_weights_file(const char* path);

@@ -101,6 +101,18 @@ void DCCorrection(const double* input, double f0, int fs, int fftSize, double* o
 void LinearSmoothing(const double* input, double width, int fs, int fftSize, double* output);
 // Four-term Nuttall window of n points.
 void NuttallWindow(int n, double* y);
+// Zero-phase low-pass filtering and decimation by r (2 to 12; any other r
+// gives zeros): the signal is extended by 9 reflected samples at each end,
+// filtered forward and backward, and every r-th sample is kept. Writes
+// n / r + 8 / r + 1 values (integer divisions) to y. Needs n >= 10.
+void decimate(const double* x, int n, int r, double* y);
+// Circular fast convolution over fftSize points with the caller's plans of
+// that size: x[0..xLength-1] and h[0..hLength-1], each divided by fftSize
+// and zero-padded, are multiplied in the frequency domain; y receives the
+// fftSize samples of the inverse transform (the convolution / fftSize).
+// xLength and hLength are at most fftSize. Uses the plans' buffers.
+void fast_fftfilt(const double* x, int xLength, const double* h, int hLength, int fftSize,
+                  const ForwardRealFFT* forward, const InverseRealFFT* inverse, double* y);
 
 namespace paravoc {
 

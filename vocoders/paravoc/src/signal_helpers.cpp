@@ -1,4 +1,5 @@
 // Signal routines of the synthesis family without a caller in the vocoder.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -84,4 +85,81 @@ void NuttallWindow(int n, double* y) {
     y[i] = 0.355768 - 0.487396 * std::cos(2.0 * M_PI * t) + 0.144232 * std::cos(4.0 * M_PI * t) -
            0.012604 * std::cos(6.0 * M_PI * t);
   }
+}
+
+namespace {
+
+// Third-order recursive low-pass of decimate, direct form II, by ratio.
+struct DecimateFilter {
+  double a0, a1, a2, b0, b1;
+};
+
+DecimateFilter decimateFilter(int r) {
+  static const DecimateFilter table[] = {
+      {0.04115673456775719, -0.42599112459189636, 0.041037215479961225, 0.16797464681802227, 0.5039239404540667},
+      {0.9503937898323742, -0.6742914674152679, 0.15412211621346475, 0.07122194517117864, 0.2136658355135359},
+      {1.4499664446880227, -0.9894349708095058, 0.24578252340690215, 0.03671075033932261, 0.11013225101796784},
+      {1.7610939654280557, -1.2554914843859768, 0.3237186507788215, 0.021334858522387423, 0.06400457556716227},
+      {1.971535274951214, -1.4686795689225347, 0.3893908434965701, 0.013469181309343825, 0.040407543928031475},
+      {2.1225239019534703, -1.6395144861046302, 0.44469707800587366, 0.009036688268160842, 0.027110064804482525},
+      {2.2357462340187593, -1.7780899984041358, 0.4915255536596869, 0.006352276340711199, 0.019056829022133598},
+      {2.323600349175958, -1.8921545617463598, 0.5314892813372907, 0.004633116404138937, 0.013899349212416812},
+      {2.3936475118069387, -1.9873904075111861, 0.5658879979027055, 0.0034818622251927556, 0.010445586675578267},
+      {2.450743295230728, -2.06794904601978, 0.595747744383321, 0.0026822508007163792, 0.008046752402149138},
+      {2.4981398605924205, -2.1368928194784025, 0.6218751381622148, 0.0021097275904709, 0.0063291827714127},
+  };
+  if (r < 2 || r > 12) return {0, 0, 0, 0, 0};
+  return table[r - 2];
+}
+
+// One pass of the filter (state zero at the start) from x into y.
+void filterForDecimate(const std::vector<double>& x, const DecimateFilter& f, std::vector<double>& y) {
+  double w0 = 0, w1 = 0, w2 = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double wt = x[i] + f.a0 * w0 + f.a1 * w1 + f.a2 * w2;
+    y[i] = f.b0 * wt + f.b1 * w0 + f.b1 * w1 + f.b0 * w2;
+    w2 = w1;
+    w1 = w0;
+    w0 = wt;
+  }
+}
+
+}  // namespace
+
+void decimate(const double* x, int n, int r, double* y) {
+  constexpr int kPad = 9;
+  if (n < kPad + 1 || r < 1) return;
+  const size_t padded = static_cast<size_t>(n) + 2 * kPad;
+  std::vector<double> a(padded), b(padded);
+  for (int i = 0; i < kPad; ++i) a[i] = 2.0 * x[0] - x[kPad - i];
+  for (int i = 0; i < n; ++i) a[kPad + i] = x[i];
+  for (int i = 0; i < kPad; ++i) a[kPad + n + i] = 2.0 * x[n - 1] - x[n - 2 - i];
+  const DecimateFilter filter = decimateFilter(r);
+  filterForDecimate(a, filter, b);
+  std::reverse_copy(b.begin(), b.end(), a.begin());
+  filterForDecimate(a, filter, b);
+  std::reverse_copy(b.begin(), b.end(), a.begin());
+  const int start = n - r * (n / r);
+  int count = 0;
+  for (int position = start + kPad - 1; position <= n + 2 * kPad - 2; position += r) y[count++] = a[position];
+}
+
+void fast_fftfilt(const double* x, int xLength, const double* h, int hLength, int fftSize,
+                  const ForwardRealFFT* forward, const InverseRealFFT* inverse, double* y) {
+  const int bins = fftSize / 2 + 1;
+  std::vector<fft_complex> xSpectrum(static_cast<size_t>(bins));
+  auto transform = [&](const double* v, int length, fft_complex* out) {
+    for (int i = 0; i < fftSize; ++i) forward->waveform[i] = i < length ? v[i] / fftSize : 0.0;
+    fft_execute(forward->plan);
+    std::copy(forward->spectrum, forward->spectrum + bins, out);
+  };
+  transform(x, xLength, xSpectrum.data());
+  transform(h, hLength, inverse->spectrum);
+  for (int k = 0; k < bins; ++k) {
+    const fft_complex p = xSpectrum[static_cast<size_t>(k)];
+    const fft_complex q = inverse->spectrum[k];
+    inverse->spectrum[k] = {p.re * q.re - p.im * q.im, p.re * q.im + p.im * q.re};
+  }
+  fft_execute(inverse->plan);
+  std::copy(inverse->waveform, inverse->waveform + fftSize, y);
 }

@@ -265,16 +265,37 @@ TEST_F(SyntheticWeights, BoostFollowsThePitchGainOfTwoFramesEarlier) {
   }
 }
 
-TEST(SynthesisWithoutWeights, WritesSilence) {
+// With no weights bound for a test, the built-in network speaks: the first
+// two frames are silent, later ones are not, and the built-in network is the
+// synthetic generator's seed-3 network.
+TEST(BuiltInWeights, AreTheSyntheticNetworkAndMakeSound) {
   lpc__unbind_weights();
-  EXPECT_EQ(lpcvox_has_weights(), 0);
+  ASSERT_EQ(lpc__bound_model(), nullptr);
+  const lpc__model* builtin = lpc__active_model();
+  ASSERT_NE(builtin, nullptr);
+  const std::vector<uint8_t> image = lpcvox_synthetic::makeWeightsImage(3);
+  lpc__bind_weights_image(image.data(), image.size());
+  const lpc__model* seed3 = lpc__active_model();
+  EXPECT_EQ(std::memcmp(builtin->lpc__gru_b.input_weights, seed3->lpc__gru_b.input_weights, 512 * 48 * sizeof(float)),
+            0);
+  EXPECT_EQ(std::memcmp(builtin->lpc__ceps_codebook_diff4, seed3->lpc__ceps_codebook_diff4, 4096 * 18 * sizeof(float)),
+            0);
+  lpc__unbind_weights();
+  EXPECT_EQ(lpc__active_model(), builtin);
+
   LpcvoxState* st = lpcvox_create();
   std::vector<short> pcm(160, 5);
-  const std::vector<float> f = frame(0);
-  for (int t = 0; t < 4; t++) {
+  long loudFrames = 0;
+  for (int t = 0; t < 12; t++) {
+    const std::vector<float> f = frame(t);
     lpcvox_synthesize(st, f.data(), pcm.data(), 160);
-    for (short s : pcm) ASSERT_EQ(s, 0);
+    const bool silent = std::all_of(pcm.begin(), pcm.end(), [](short s) { return s == 0; });
+    if (t < 2) {
+      EXPECT_TRUE(silent) << t;
+    }
+    if (!silent) loudFrames++;
   }
+  EXPECT_GE(loudFrames, 8);
   lpcvox_destroy(st);
 }
 

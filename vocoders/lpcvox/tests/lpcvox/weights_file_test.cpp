@@ -172,20 +172,21 @@ TEST_F(WeightsFile, DamagedImagesAreRefusedAndLeaveTheBoundWeights) {
   }
 }
 
-TEST_F(WeightsFile, BindingByPathReportsFailuresAndNullUnbinds) {
+// The build reads the weights file it embeds with the same checks; a folder
+// or a missing file is refused with a reason.
+TEST_F(WeightsFile, ReadingAFileChecksWhatItIs) {
   std::string pattern = testing::TempDir() + "lpcvox_weights_XXXXXX";
   char* path = pattern.data();
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
   ASSERT_TRUE(lpcvox_synthetic::writeWeightsFile(path, 5));
-  EXPECT_EQ(lpcvox_bind_weights(path), 0);
-  EXPECT_EQ(lpcvox_has_weights(), 1);
-  EXPECT_EQ(lpcvox_bind_weights("/nonexistent/lpcvox.weights"), -1);
-  EXPECT_EQ(lpcvox_has_weights(), 1);  // the earlier weights stay
-  EXPECT_EQ(lpcvox_bind_weights(testing::TempDir().c_str()), -1);  // a folder
-  EXPECT_EQ(lpcvox_bind_weights(nullptr), 0);
-  EXPECT_EQ(lpcvox_has_weights(), 0);
+  const std::vector<uint8_t> read = lpc__read_weights_file(path);
+  EXPECT_EQ(read, image);
+  EXPECT_NO_THROW(lpc__check_weights_image(read.data(), read.size()));
+  EXPECT_THROW(lpc__check_weights_image(read.data(), read.size() - 1), std::runtime_error);
+  EXPECT_THROW(lpc__read_weights_file("/nonexistent/lpcvox.weights"), std::runtime_error);
+  EXPECT_THROW(lpc__read_weights_file(testing::TempDir().c_str()), std::runtime_error);
   std::remove(path);
 }
 

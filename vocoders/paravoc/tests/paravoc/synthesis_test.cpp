@@ -200,6 +200,87 @@ TEST(Synthesis, VoicedAndUnvoicedUtterancesGiveFiniteSound) {
   }
 }
 
+// A steady f0 with little aperiodicity gives a pulse train of that period:
+// the autocorrelation of the middle of the waveform peaks at fs / f0.
+TEST(Synthesis, SteadyPitchGivesItsPeriod) {
+  struct Case {
+    double f0Hz;
+    int expectedLag;  // samples at 16 kHz
+  };
+  for (const Case& c : {Case{100.0, 160}, Case{160.0, 100}, Case{250.0, 64}}) {
+    Utterance u(std::vector<double>(80, c.f0Hz), 1e-4, 0.01);
+    paravoc::ResetNoiseGenerator();
+    const std::vector<double> y = u.synthesize();
+    const int from = static_cast<int>(y.size()) / 4, span = static_cast<int>(y.size()) / 2;
+    int bestLag = 0;
+    double best = -1e300;
+    for (int lag = 40; lag <= 200; ++lag) {  // 80 to 400 Hz
+      double r = 0;
+      for (int i = from; i < from + span; ++i) r += y[i] * y[i + lag];
+      if (r > best) {
+        best = r;
+        bestLag = lag;
+      }
+    }
+    EXPECT_NEAR(bestLag, c.expectedLag, 1) << c.f0Hz;
+  }
+}
+
+TEST(Helpers, DecimateKeepsTheLowBandInPhaseAndDropsTheHighBand) {
+  const int n = 400;
+  struct Case {
+    int r;
+    double cyclesPerSample;
+    double expectedGain;  // of the kept sine, 0: removed
+  };
+  const Case cases[] = {{2, 0.01, 1.0}, {4, 0.01, 1.0}, {12, 0.005, 1.0}, {4, 0.3, 0.0}, {2, 0.45, 0.0}};
+  for (const Case& c : cases) {
+    std::vector<double> x(n);
+    for (int i = 0; i < n; ++i) x[i] = std::sin(2 * M_PI * c.cyclesPerSample * i);
+    const int count = n / c.r + 8 / c.r + 1;
+    std::vector<double> y(count + 4, 1e9);
+    decimate(x.data(), n, c.r, y.data());
+    for (int k = count; k < count + 4; ++k) EXPECT_EQ(y[k], 1e9) << "wrote past the end, r " << c.r;
+    // Output k sits at input sample start - 1 + k r (zero phase); the ends
+    // carry the start-up of the recursive filter and are skipped.
+    const int start = n % c.r;
+    for (int k = count / 4; k < 3 * count / 4; ++k) {
+      const int at = start - 1 + k * c.r;
+      EXPECT_NEAR(y[k], c.expectedGain * x[at], 0.05) << "r " << c.r << " f " << c.cyclesPerSample << " k " << k;
+    }
+  }
+  // Ratios without a filter give zeros.
+  std::vector<double> x(50, 1.0), y(60, 5.0);
+  decimate(x.data(), 50, 13, y.data());
+  for (int k = 0; k < 50 / 13 + 1; ++k) EXPECT_EQ(y[k], 0.0) << k;
+}
+
+TEST(Helpers, FastFftFilterIsTheCircularConvolutionOverTheSize) {
+  struct Case {
+    int fftSize, xLength, hLength;
+  };
+  for (const Case& c : {Case{16, 8, 5}, Case{64, 64, 3}, Case{256, 100, 100}}) {
+    ForwardRealFFT forward{};
+    InverseRealFFT inverse{};
+    InitializeForwardRealFFT(c.fftSize, &forward);
+    InitializeInverseRealFFT(c.fftSize, &inverse);
+    std::vector<double> x(c.xLength), h(c.hLength), y(c.fftSize, -7.0);
+    for (int i = 0; i < c.xLength; ++i) x[i] = std::sin(0.7 * i) + 0.1 * i;
+    for (int i = 0; i < c.hLength; ++i) h[i] = 1.0 / (1 + i);
+    fast_fftfilt(x.data(), c.xLength, h.data(), c.hLength, c.fftSize, &forward, &inverse, y.data());
+    for (int i = 0; i < c.fftSize; ++i) {
+      double expected = 0;
+      for (int j = 0; j < c.hLength; ++j) {
+        const int k = ((i - j) % c.fftSize + c.fftSize) % c.fftSize;
+        if (k < c.xLength) expected += h[j] * x[k];
+      }
+      EXPECT_NEAR(y[i], expected / c.fftSize, 1e-9) << "size " << c.fftSize << " at " << i;
+    }
+    DestroyForwardRealFFT(&forward);
+    DestroyInverseRealFFT(&inverse);
+  }
+}
+
 TEST(Synthesis, OutputDoesNotDependOnTheThreadCount) {
   std::vector<double> f0(60);
   for (int t = 0; t < 60; ++t) f0[t] = (t % 20 < 14) ? 100.0 + 3.0 * t : 0.0;
