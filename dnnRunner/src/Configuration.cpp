@@ -438,7 +438,10 @@ void CConfiguration::UserConfiguration(vfs::Root& root, const std::string& file)
     const std::string alpha = r.text("Waveform", "fw_alpha", "0.77");
     fw_alpha = picojson::value();
     const std::string error = picojson::parse(fw_alpha, alpha);
-    if (!error.empty()) log->error("Waveform:fw_alpha has malformed value {}: {}", alpha, error);
+    if (!error.empty()) {
+      log->error("Waveform:fw_alpha has malformed value {}: {}", alpha, error);
+      malformed_settings.push_back("Waveform:fw_alpha = " + alpha.substr(0, 64));
+    }
   }
   postfilter_coef = r.real("Waveform", "postfilter_coef", 1.4);
   minimum_phase_order = r.integer("Waveform", "minimum_phase_order", 2047);
@@ -490,11 +493,46 @@ void CConfiguration::UserConfiguration(vfs::Root& root, const std::string& file)
   pp_ext = r.text("Extensions", "pp_ext", ".pp");
   pc_ext = r.text("Extensions", "pc_ext", ".pc");
 
+  for (const auto& [section, key] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"Waveform", "samplerate"}, {"Waveform", "framelength"}, {"Waveform", "frameshift"},
+           {"Waveform", "postfilter_coef"}, {"Waveform", "minimum_phase_order"}, {"Outputs", "mgc"},
+           {"Outputs", "bap"}, {"Outputs", "lf0"}}) {
+    if (!r.has(section, key)) continue;
+    const std::string value = r.text(section, key, "");
+    char* end = nullptr;
+    const double number = value.size() < 64 ? strtod_l(value.c_str(), &end, cLocale()) : 0.0;
+    if (value.empty() || value.size() >= 64 || !end || *end || !std::isfinite(number))
+      malformed_settings.push_back(std::string(section) + ":" + key + " = " + value.substr(0, 64));
+  }
+
   stream_name_suffix.clear();
   for (const std::string& feature : output_features) stream_name_suffix += "_" + feature;
   layer_signature = model_type;
   for (const std::string& type : hidden_layer_type) layer_signature += "_" + type;
   layer_signature += "_" + output_layer_type;
+}
+
+void CConfiguration::CheckWaveformSettings() const {
+  if (!malformed_settings.empty()) fail("voice setting is not a number: " + malformed_settings.front());
+  if (samplerate < 8000 || samplerate > 192000)
+    fail("Waveform:samplerate " + std::to_string(samplerate) + " is outside 8000 to 192000 Hz");
+  if (frameshift < 1 || frameshift > 100)
+    fail("Waveform:frameshift " + std::to_string(frameshift) + " is outside 1 to 100 ms");
+  if (vocoder_type != "PARAVOC") return;
+  if (framelength < 64 || framelength > 65536 || (framelength & (framelength - 1)) != 0)
+    fail("Waveform:framelength " + std::to_string(framelength) + " is not a power of two from 64 to 65536");
+  if (minimum_phase_order < 0 || minimum_phase_order >= framelength)
+    fail("Waveform:minimum_phase_order " + std::to_string(minimum_phase_order) + " is outside 0 to framelength - 1");
+  if (!std::isfinite(postfilter_coef) || postfilter_coef < 0.0f || postfilter_coef > 10.0f)
+    fail("Waveform:postfilter_coef is outside 0 to 10");
+  if (mgc < 1 || mgc > framelength / 2) fail("Outputs:mgc " + std::to_string(mgc) + " is outside 1 to framelength / 2");
+  if (fw_alpha.is<double>()) {
+    const double alpha = fw_alpha.get<double>();
+    if (!std::isfinite(alpha) || std::fabs(alpha) >= 1.0) fail("Waveform:fw_alpha is not a warping coefficient in (-1, 1)");
+  } else if (!fw_alpha.is<std::string>() ||
+             (fw_alpha.get<std::string>() != "Bark" && fw_alpha.get<std::string>() != "ERB")) {
+    fail("Waveform:fw_alpha is neither a number nor \"Bark\" or \"ERB\"");
+  }
 }
 
 void CConfiguration::CompleteConfiguration() {

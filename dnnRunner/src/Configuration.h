@@ -112,6 +112,11 @@ public:
   void CompleteConfiguration();
   // Does nothing.
   void InitialConfiguration();
+  // Refuses (std::runtime_error naming the setting) a voice whose waveform
+  // settings make no sense: a value that is not a number, a rate, frame
+  // length, order or warping coefficient the vocoder cannot use. Called when
+  // a voice loads, so a damaged voice never synthesises silence.
+  void CheckWaveformSettings() const;
 
   // ---- Paths ----
   std::string work;  // required; base of every default folder below
@@ -342,6 +347,9 @@ public:
   int32_t frameshift = 0;
   int32_t sp_dim = 0;
   picojson::value fw_alpha;  // a number, or a string naming a scale; null when malformed
+  // "Section:key = value" of waveform settings present but not numbers
+  // (they keep their defaults here; CheckWaveformSettings refuses them).
+  std::vector<std::string> malformed_settings;
   float postfilter_coef = 0;
   int32_t minimum_phase_order = 0;
   bool use_cep_ap = false;

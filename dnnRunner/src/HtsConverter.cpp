@@ -1,5 +1,6 @@
 #include "HtsConverter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -240,6 +241,13 @@ std::vector<std::string> ReadPhonemesAsLabFromString(std::string phonemes, bool 
   Trim(phonemes);
   const int width = vowels.empty() ? 1 : static_cast<int>(vowels.front().size());
   const CPhones phones(phonemes, width);
+  // Refused before any label is written: the label work grows faster than
+  // the phone count, and a longer call cannot fit 32-bit label times anyway.
+  const size_t phoneCount = static_cast<size_t>(
+      std::count_if(phones.symbols.begin(), phones.symbols.end(), [](const std::string& s) { return IsPhoneme(s); }));
+  if (phoneCount > kMaxPhonesPerCall)
+    throw std::invalid_argument("phoneme string of " + std::to_string(phoneCount) + " phones is longer than the " +
+                                std::to_string(kMaxPhonesPerCall) + " one synthesis takes");
   const LabelWriter writer(phones, countPhrases, vowels);
   std::vector<std::string> lines;
   lines.reserve(phones.symbols.size());

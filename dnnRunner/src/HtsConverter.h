@@ -12,7 +12,10 @@
 // Label lines for a phoneme string (surrounding white space ignored). The
 // symbol width is the length of the first vowel (1 without vowels);
 // countPhrases false writes 1 as the utterance's phrase count (J3).
-// Throws std::invalid_argument when the first vowel is empty.
+// Throws std::invalid_argument when the first vowel is empty, or when the
+// string holds more than kMaxPhonesPerCall phones (checked before any label
+// is written).
+constexpr size_t kMaxPhonesPerCall = 2000;
 std::vector<std::string> ReadPhonemesAsLabFromString(std::string phonemes, bool countPhrases,
                                                      const std::vector<std::string>& vowels);
 

@@ -33,14 +33,15 @@ std::string readWholeFile(const std::string& path) {
   return bytes;
 }
 
-// The archive's file, read whole; a missing or unreadable one raises.
-std::string readArchiveFile(vfs::Root& root, const std::string& path) {
+// The archive's file, read whole within the size limit of its kind; a
+// missing, unreadable or oversized one raises.
+std::string readArchiveFile(vfs::Root& root, const std::string& path, talvex_vfs_loader::EntryKind kind) {
   vfs::File* file = root.GetFile(path.c_str());
   if (!file) throw std::runtime_error("unable to open file");
   try {
-    return talvex_vfs_loader::vfsReadFile(file);
-  } catch (const std::exception&) {
-    throw std::runtime_error("unable to open file");
+    return talvex_vfs_loader::vfsReadFile(file, kind);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("unable to open file ") + path + ": " + e.what());
   }
 }
 
@@ -60,7 +61,7 @@ bool addImage(vfs::Root& root, const void* data, size_t size, bool copyAndDeciph
 }
 
 void checkVoiceName(vfs::Root& root, std::string& requested) {
-  std::string archiveName = readArchiveFile(root, "voice_name");
+  std::string archiveName = readArchiveFile(root, "voice_name", talvex_vfs_loader::EntryKind::Setting);
   talvex_vfs_loader::trimInplace(archiveName);
   if (requested.empty()) requested = archiveName;
   if (requested != archiveName) throw std::runtime_error("invalid archive voice name");
@@ -125,9 +126,10 @@ void Model::loadModel(vfs::Root& root, const std::string& name) {
     LoadConfiguration(root, name, configurations, networks);
     if (configurations.size() != 2 || networks.size() != 2)
       throw std::runtime_error("a DNN voice needs exactly a duration and an acoustic pass");
+    for (const auto& cfg : configurations) cfg->CheckWaveformSettings();
     configurations[0]->utterance_ids.push_back("output");
     configurations[1]->utterance_ids.push_back("output");
-    vowels = ReadVowelsFromQuestions(readArchiveFile(root, configurations[0]->question_file_name));
+    vowels = ReadVowelsFromQuestions(readArchiveFile(root, configurations[0]->question_file_name, talvex_vfs_loader::EntryKind::Table));
     vocoderType.clear();
     for (const auto& cfg : configurations) {
       if (!vocoderType.empty()) vocoderType += "/";

@@ -20,6 +20,7 @@
 #include "Model.h"
 #include "Synth.h"
 #include "SynthesisStop.h"
+#include "ThreadBudget.h"
 #include "cDnnRunner.h"
 
 struct cDnnRunnerEngine {};
@@ -49,6 +50,25 @@ int guarded(F&& body) {
     throw std::runtime_error("unknown failure in the DNN runner");
   }
 }
+
+bool hasSound(const int16_t* samples, int32_t count) {
+  if (!samples || count <= 0) return false;
+  return std::any_of(samples, samples + count, [](int16_t s) { return s != 0; });
+}
+
+// Narrows this thread's OpenMP team size for one call and restores it.
+class CallThreads {
+public:
+  CallThreads() : saved_(omp_get_max_threads()) {
+    omp_set_num_threads(Dnn::ChooseThreadCount(saved_, omp_get_num_procs(), Dnn::RunnableTasksNow()));
+  }
+  ~CallThreads() { omp_set_num_threads(saved_); }
+  CallThreads(const CallThreads&) = delete;
+  CallThreads& operator=(const CallThreads&) = delete;
+
+private:
+  int saved_;
+};
 
 struct OutputStep {
   cDnnRunnerGeneratedAudio* out;
@@ -84,7 +104,8 @@ struct OutputStep {
         1000000);
     if (n > 0) {
       out->audioMs = static_cast<int32_t>(static_cast<float>(n) / kOutputRate * 1000.0f);
-      out->realTimeFactor = out->audioMs > 0 ? static_cast<float>(out->synthesisMs) / out->audioMs : 0.0f;
+      // Below 23 samples audioMs is 0 and the quotient infinite (NaN at 0 ms).
+      out->realTimeFactor = static_cast<float>(out->synthesisMs) / static_cast<float>(out->audioMs);
     } else {
       out->audioMs = 0;
       out->realTimeFactor = 0.0f;
@@ -118,7 +139,8 @@ int cDnnRunner_InitializeEx(int32_t eigenThreads, int32_t ompThreads) {
     std::fprintf(stderr, "[dnn] User options   -           omp threads = %d,      eigen threads = %d\n", ompThreads,
                  eigenThreads);
     Eigen::setNbThreads(eigenThreads);
-    if (ompThreads > 0) omp_set_num_threads(ompThreads);
+    // The OpenMP runtime takes a count below 1 as 1.
+    omp_set_num_threads(ompThreads);
     std::fprintf(stderr, "[dnn] Final values   - omp_get_max_threads() = %d, Eigen::nbThreads() = %d\n",
                  omp_get_max_threads(), Eigen::nbThreads());
   } catch (...) {
@@ -201,11 +223,16 @@ int cDnnRunner_SynthesizeToBuffer(cDnnRunnerEngine* /*engine*/, Model* model, co
     cDnnRunner_CreateSynthesizeOptions(&defaults);
     const cDnnRunnerSynthesizeOptions* used = options ? options : &defaults;
     UtteranceLabels utterances{ReadPhonemesAsLabFromString(phonemes, false, model->vowels)};
+    const CallThreads threads;
     GeneratorOutputHandler handler;
     handler.IsStopRequested = MakeStopPredicate(used);
     handler.OnWaveformGenerated = OutputStep{out, used, std::chrono::steady_clock::now()};
     try {
       Synth(*model, utterances, "", handler, 1, false);
+      // A call that was not stopped and gave no sound failed, whatever the
+      // stages said: a damaged voice must not pass for a silent success.
+      if (!handler.IsStopRequested() && !hasSound(out->samples, out->sampleCount))
+        throw std::runtime_error("the voice gave no audio");
     } catch (...) {
       // A failed call hands out no audio.
       delete[] out->samples;

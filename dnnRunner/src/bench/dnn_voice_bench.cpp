@@ -1,7 +1,8 @@
-// Real-time factor of a synthetic DNN voice of the default architecture's
-// size (acoustic network of six hidden layers of 1024, PARAVOC at 48 kHz with
-// FFT length 4096), per stage, for a 200-character text, on one core and on
-// all cores:
+// Real-time factor of synthetic DNN voices of the configuration defaults'
+// size (acoustic network of six hidden layers of 1024; PARAVOC at 48 kHz with
+// FFT length 4096, post-filter order 2047 and 60 mel-cepstral coefficients;
+// Lpcvox with its fixed 18 cepstral coefficients at 16 kHz), per stage, for
+// a 200-character text, on one core and on all cores:
 //   features   label lines, question features, silence removal and input
 //              normalisation of both passes, and the duration labels
 //   duration   the duration network
@@ -11,9 +12,17 @@
 // and the whole cDnnRunner_SynthesizeToBuffer call, whose time beyond the
 // stages is the runner's own (the output step's resampling to 22050 Hz
 // included). RTF = processing time / audio time.
+// Then the whole call with all cores once more on a quiet machine and with
+// one busy process per processor that the benchmark starts itself ("loaded"),
+// and their ratio.
 //
-//   bench_dnn_voice [repetitions]      (default 3; the best run is reported)
+//   bench_dnn_voice [repetitions [mgc-width]]
+//     repetitions  default 3; the best run is reported
+//     mgc-width    PARAVOC mel-cepstral coefficients (default 60)
 #include <omp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <Eigen/Core>
 #include <algorithm>
@@ -132,6 +141,46 @@ void timeStages(Model& model, const std::string& phonemes, Stages& s) {
   s.audio = static_cast<double>(samples) / ac.samplerate;
 }
 
+double wholeCall(Model* model, const std::string& phonemes, int repetitions, double& audioSeconds) {
+  double best = 1e30;
+  for (int r = 0; r < repetitions; ++r) {
+    cDnnRunnerSynthesizeOptions options;
+    cDnnRunner_CreateSynthesizeOptions(&options);
+    cDnnRunnerGeneratedAudio audio{};
+    const auto t = Clock::now();
+    cDnnRunner_SynthesizeToBuffer(nullptr, model, phonemes.c_str(), &options, &audio);
+    best = std::min(best, since(t));
+    audioSeconds = audio.sampleCount / 22050.0;
+    cDnnRunner_FreeGeneratedAudio(&audio);
+  }
+  return best;
+}
+
+// One busy process per processor, started for the loaded measurement.
+class BusyProcesses {
+public:
+  explicit BusyProcesses(int count) {
+    for (int i = 0; i < count; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        volatile unsigned long spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let them take the processors
+  }
+  ~BusyProcesses() {
+    for (pid_t pid : pids_) kill(pid, SIGKILL);
+    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  BusyProcesses(const BusyProcesses&) = delete;
+  BusyProcesses& operator=(const BusyProcesses&) = delete;
+
+private:
+  std::vector<pid_t> pids_;
+};
+
 Stages run(Model* model, const std::string& phonemes, int repetitions) {
   Stages best;
   best.whole = 1e30;
@@ -163,30 +212,44 @@ void report(const char* what, int threads, const Stages& s) {
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int mgcWidth = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
   const std::string text =
       "The quick brown fox jumps over the lazy dog, and then it runs far away into the green woods. "
       "Later that day the fox came back home, tired but happy, and slept until the sun rose again over hills.";
   const std::string phonemes = phonemesFor(text.substr(0, 200));
-
-  dnnfixture::VoiceSpec spec;
-  spec.voiceName = "bench";
-  spec.acousticHidden = {1024, 1024, 1024, 1024, 1024, 1024};
-  spec.frameLength = 4096;
-  spec.minimumPhaseOrder = 2047;
-  spec.sampleRate = 48000;
-  spec.defaultPhoneFrames = 16;  // 80 ms per phone
-  const std::string image = dnnfixture::ZipImage(dnnfixture::MakeVoice(spec));
   std::fprintf(stderr, "text: %zu characters; phonemes: %s\n", text.substr(0, 200).size(), phonemes.c_str());
 
   cDnnRunner_Initialize();
-  Model* model = nullptr;
-  cDnnRunner_CreateModelFromBuffer(&model, image.data(), static_cast<int32_t>(image.size()), "");
   const int all = omp_get_max_threads();
-  for (int threads : {1, all}) {
-    omp_set_num_threads(threads);
-    Eigen::setNbThreads(threads);
-    report(threads == 1 ? "one core" : "all cores", threads, run(model, phonemes, repetitions));
+  for (const char* vocoder : {"PARAVOC", "LPCVOX"}) {
+    dnnfixture::VoiceSpec spec;
+    spec.voiceName = "bench";
+    spec.vocoder = vocoder;
+    spec.acousticHidden = {1024, 1024, 1024, 1024, 1024, 1024};
+    spec.frameLength = 4096;
+    spec.minimumPhaseOrder = 2047;
+    spec.mgcWidth = mgcWidth;
+    spec.sampleRate = std::string(vocoder) == "PARAVOC" ? 48000 : 16000;
+    spec.defaultPhoneFrames = 16;  // 80 ms per phone
+    const std::string image = dnnfixture::ZipImage(dnnfixture::MakeVoice(spec));
+    Model* model = nullptr;
+    cDnnRunner_CreateModelFromBuffer(&model, image.data(), static_cast<int32_t>(image.size()), "");
+    std::printf("%s (mgc %d where it applies)\n", vocoder, mgcWidth);
+    for (int threads : {1, all}) {
+      omp_set_num_threads(threads);
+      Eigen::setNbThreads(threads);
+      report(threads == 1 ? "one core" : "all cores", threads, run(model, phonemes, repetitions));
+    }
+    double audio = 0;
+    const double quiet = wholeCall(model, phonemes, repetitions, audio);
+    double loaded = 0;
+    {
+      const BusyProcesses busy(omp_get_num_procs());
+      loaded = wholeCall(model, phonemes, repetitions, audio);
+    }
+    std::printf("whole call, threads=%d: quiet RTF %.4f  loaded RTF %.4f (%d busy processes)  loaded/quiet %.2f\n",
+                all, quiet / audio, loaded / audio, omp_get_num_procs(), loaded / quiet);
+    cDnnRunner_FreeModel(model);
   }
-  cDnnRunner_FreeModel(model);
   return 0;
 }

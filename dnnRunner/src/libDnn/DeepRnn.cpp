@@ -1,6 +1,7 @@
 #include "DeepRnn.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -47,6 +48,14 @@ std::vector<Slot> LstmSlots(Layers::CLayer& layer) {
   AppendLstmSlots(slots, layer.forward);
   AppendLstmSlots(slots, layer.backward);
   return slots;
+}
+
+// The parameters of a layer of the given type, in file order; an unknown
+// type raises the read error.
+std::vector<Slot> SlotsFor(Layers::CLayer& layer, const std::string& type) {
+  if (feedForwardLayerTypes.count(type) || type == "linear") return FeedForwardSlots(layer);
+  if (type == "BLSTM") return LstmSlots(layer);
+  throw std::runtime_error(kReadError);
 }
 
 std::string ShapeText(const std::vector<int64_t>& sizes) {
@@ -157,11 +166,7 @@ void CDeepRecurrentNetwork::LoadFromFile(std::istream& stream) {
   for (int32_t i = 0; i < layerCount; ++i) {
     const bool hidden = i < hiddenLayerCount;
     Layers::CLayer& layer = hidden ? *hiddenLayers[i] : *outputLayer;
-    const std::string type = hidden ? hiddenLayerTypes[i] : "linear";
-    std::vector<Slot> slots;
-    if (feedForwardLayerTypes.count(type) || type == "linear") slots = FeedForwardSlots(layer);
-    else if (type == "BLSTM") slots = LstmSlots(layer);
-    else throw std::runtime_error(kReadError);
+    const std::vector<Slot> slots = SlotsFor(layer, hidden ? hiddenLayerTypes[i] : "linear");
 
     const int32_t parameterCount = ReadInt32(stream);
     if (parameterCount != static_cast<int32_t>(slots.size())) {
@@ -199,8 +204,28 @@ void CDeepRecurrentNetwork::LoadFromFile(std::istream& stream) {
       float* values = slot.matrix ? slot.matrix->data() : slot.vector->data();
       const int64_t count = slot.matrix ? slot.matrix->size() : slot.vector->size();
       ReadBytes(stream, values, static_cast<std::streamsize>(count * sizeof(float)));
+      // A damaged file must not load and then synthesise silence.
+      for (int64_t k = 0; k < count; ++k) {
+        if (!std::isfinite(values[k])) {
+          Fail(log, fmt::format("Parameter {} of layer[{}] holds a value that is not a finite number", name, i));
+        }
+      }
     }
   }
+}
+
+int64_t CDeepRecurrentNetwork::FileBytesForShape() {
+  int64_t bytes = 12;  // magic, version, layer count
+  for (int32_t i = 0; i <= hiddenLayerCount; ++i) {
+    const bool hidden = i < hiddenLayerCount;
+    Layers::CLayer& layer = hidden ? *hiddenLayers[i] : *outputLayer;
+    bytes += 4;  // parameter count
+    for (const Slot& slot : SlotsFor(layer, hidden ? hiddenLayerTypes[i] : "linear")) {
+      const int64_t count = slot.matrix ? slot.matrix->size() : slot.vector->size();
+      bytes += 1 + static_cast<int64_t>(std::strlen(slot.name)) + 4 + (slot.matrix ? 8 : 4) + 4 * count;
+    }
+  }
+  return bytes;
 }
 
 void CDeepRecurrentNetwork::LoadFromFile(vfs::File* file) {
@@ -209,6 +234,14 @@ void CDeepRecurrentNetwork::LoadFromFile(vfs::File* file) {
   if (ok) {
     const int64_t size = file->size();
     ok = size >= 0;
+    // Checked before anything is read: a file larger than the configured
+    // network can hold is not this network.
+    const int64_t needed = FileBytesForShape();
+    if (size > needed) {
+      file->close();
+      Fail(GetLogger("DeepRnn"),
+           fmt::format("Model file of {} bytes is larger than the {} bytes its configured shape needs", size, needed));
+    }
     // Read in pieces, so a size the file does not really hold never sizes
     // the buffer beyond what arrives.
     constexpr int64_t kPiece = 1 << 20;

@@ -53,7 +53,9 @@ public:
   // and throw std::runtime_error with an empty text; a file that ends early
   // throws "Error while reading model file.". Layers read before a failure
   // keep their values; a network whose load failed must not be used.
-  void LoadFromFile(vfs::File* file);   // reads the whole file, then parses it
+  // The exact size of a weights file for this network's configured shape.
+  int64_t FileBytesForShape();
+  void LoadFromFile(vfs::File* file);   // reads the whole file (at most FileBytesForShape), then parses it
   void LoadFromFile(std::istream& stream);
   void LoadFromFile(const std::string& path);  // a file on disk
 

@@ -22,6 +22,10 @@ namespace {
 
 bool isIn(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
 
+// Bounds of a question file: trained sets hold hundreds of questions.
+constexpr size_t kMaxQuestions = 20000;
+constexpr size_t kMaxQuestionPatterns = 200000;
+
 const char* const kEscapedChars = ".^$|()[]{}*+?\\";
 const char* const kUnescapedChars = "^\\*+?|{[}]-$.#";
 
@@ -106,9 +110,9 @@ std::pair<BinaryQuestionMap, ContinuousQuestionMap> CHTSLabelNormalisation::Load
   if (!file) throw std::runtime_error("HTS question file " + fileName + " not found");
   std::string content;
   try {
-    content = talvex_vfs_loader::vfsReadFile(file);
-  } catch (const std::exception&) {
-    throw std::runtime_error("HTS question file " + fileName + " cannot be read");
+    content = talvex_vfs_loader::vfsReadFile(file, talvex_vfs_loader::EntryKind::Table);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("HTS question file " + fileName + " cannot be read: " + e.what());
   }
   talvex_vfs_loader::VFSTextStdStreamIn in(content);
 
@@ -118,8 +122,14 @@ std::pair<BinaryQuestionMap, ContinuousQuestionMap> CHTSLabelNormalisation::Load
     Fail(log, spdlog::level::critical, "The question set is not defined correctly: " + line);
   };
   std::string line;
+  size_t patternCount = 0;
   while (std::getline(in, line)) {
     if (line.size() <= 5) continue;
+    // Every question costs a compiled matcher per pattern and a column of
+    // every label matrix: far beyond any trained set is a damaged file.
+    if (binary.size() + continuous.size() >= kMaxQuestions)
+      Fail(log, spdlog::level::critical,
+           "The question set has more than " + std::to_string(kMaxQuestions) + " questions");
     const std::vector<std::string> words = Split(line, ' ');
     const std::string& keyword = words.front();
     const bool isContinuous = keyword == "CQS";
@@ -132,6 +142,10 @@ std::pair<BinaryQuestionMap, ContinuousQuestionMap> CHTSLabelNormalisation::Load
     list = list.substr(0, list.find_first_of("{}"));
     Trim(list);
     std::vector<std::string> patterns = Split(list, ',');
+    patternCount += patterns.size();
+    if (patternCount > kMaxQuestionPatterns)
+      Fail(log, spdlog::level::critical,
+           "The question set has more than " + std::to_string(kMaxQuestionPatterns) + " patterns");
 
     if (isContinuous) {
       if (patterns.size() != 1) invalid(line);

@@ -3,6 +3,7 @@
 // load leaves nothing loaded behind.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "Model.h"
@@ -155,4 +156,63 @@ TEST(DnnModelArchive, NullArgumentsRaiseAndFreeingNothingIsHarmless) {
   cDnnRunner_FreeGeneratedAudio(&audio);
   cDnnRunner_FreeGeneratedAudio(nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Damaged voices are refused when they load, with a text that names the
+// fault, instead of loading and synthesising silence; oversized entries are
+// refused before they are read whole.
+TEST(DnnModelArchive, DamagedVoicesAreRefusedAtLoad) {
+  TempFolder tmp;
+  const dnnfixture::Files files = dnnfixture::MakeVoice(smallVoice());
+  const std::string conf = "conf/test_synth_anna.conf";
+  auto withSetting = [&](const std::string& from, const std::string& to) {
+    dnnfixture::Files damaged = files;
+    std::string& text = damaged.at(conf);
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return damaged;
+  };
+  dnnfixture::Files nanWeights = files;
+  {
+    // The last four bytes are the output layer's last bias value.
+    std::string& model = nanWeights.at("w/nnets_model/acoustic.model");
+    const uint32_t nanBits = 0x7fc00000u;
+    std::memcpy(&model[model.size() - 4], &nanBits, 4);
+  }
+  dnnfixture::Files paddedNetwork = files;
+  paddedNetwork.at("w/nnets_model/acoustic.model") += std::string(1 << 20, '\0');
+  dnnfixture::Files longName = files;
+  longName["voice_name"] = "anna" + std::string(100000, ' ');
+  dnnfixture::Files manyQuestions = files;
+  {
+    std::string& q = manyQuestions.at("w/questions.hed");
+    for (int i = 0; i < 20001; ++i) q += "QS \"Q" + std::to_string(i) + "\" {*-zz+*}\n";
+  }
+
+  struct Case {
+    const char* what;
+    dnnfixture::Files files;
+    std::string expected;  // part of the error text
+  };
+  const Case cases[] = {
+      {"warping far outside (-1, 1)", withSetting("fw_alpha = ", "fw_alpha = 1e30\n#"), "Waveform:fw_alpha"},
+      {"frame length not a number", withSetting("framelength = 1024", "framelength = abc"), "Waveform:framelength = abc"},
+      {"frame length not a power of two", withSetting("framelength = 1024", "framelength = 1000"),
+       "Waveform:framelength 1000"},
+      {"sample rate zero", withSetting("samplerate = 48000", "samplerate = 0"), "Waveform:samplerate 0"},
+      {"post-filter order beyond the frame", withSetting("minimum_phase_order = 511", "minimum_phase_order = 5000"),
+       "Waveform:minimum_phase_order"},
+      {"network weight not a number", nanWeights, ""},  // critical log line, empty message
+      {"network file beyond its shape", paddedNetwork, ""},
+      {"voice name beyond a setting's size", longName, "file too large (vfs)"},
+      {"question file beyond its bound", manyQuestions, "question"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dnnfixture::WriteFile(tmp.path() / "damaged.zip", dnnfixture::ZipImage(c.files));
+    const std::string error = loadPath(tmp.path() / "damaged.zip", "");
+    EXPECT_NE(error, "(no error)");
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+  }
 }

@@ -178,9 +178,6 @@ TEST(DnnSynthesis, IterationsRunThePassesInOrder) {
 }
 
 TEST(DnnSynthesis, OutputStepResamplesChangesTempoAndDenoises) {
-  TempFolder tmp;
-  ASSERT_TRUE(lpcvox_synthetic::writeWeightsFile((tmp.path() / "lpcvox.weights").string(), 3));
-  ASSERT_EQ(lpcvox_bind_weights((tmp.path() / "lpcvox.weights").c_str()), 0);
   dnnfixture::VoiceSpec lpc;
   lpc.vocoder = "LPCVOX";
   lpc.acousticHidden = {8};
@@ -218,7 +215,56 @@ TEST(DnnSynthesis, OutputStepResamplesChangesTempoAndDenoises) {
     EXPECT_TRUE(std::isfinite(audio.realTimeFactor));
     cDnnRunner_FreeGeneratedAudio(&audio);
   }
-  lpcvox_bind_weights(nullptr);
+
+  // Denoising changes the sound, not only the length: the synthetic Lpcvox
+  // output is noise-like, and the denoiser takes a share of its energy away
+  // (about an eighth over this short call); a denoiser that did nothing would
+  // leave it nearly unchanged.
+  auto energyOf = [&](uint8_t denoise) {
+    cDnnRunnerSynthesizeOptions options;
+    cDnnRunner_CreateSynthesizeOptions(&options);
+    options.denoise = denoise;
+    cDnnRunnerGeneratedAudio audio{};
+    EXPECT_EQ(cDnnRunner_SynthesizeToBuffer(nullptr, lpcModel.get(), "_ .aabb _", &options, &audio), 1);
+    double energy = 0;
+    for (int32_t i = 0; i < audio.sampleCount; ++i) energy += double(audio.samples[i]) * audio.samples[i];
+    cDnnRunner_FreeGeneratedAudio(&audio);
+    return energy;
+  };
+  const double plain = energyOf(0), denoised = energyOf(1);
+  EXPECT_GT(plain, 0.0);
+  EXPECT_LT(denoised, 0.95 * plain) << "plain " << plain << " denoised " << denoised;
+}
+
+// A phoneme string beyond the bound is refused before any label work, at
+// once and with a text that says why; a call that ends without a sound is
+// an error, not an empty success.
+TEST(DnnSynthesis, OverlongInputAndSilentResultsAreRefused) {
+  ModelPtr model(loadVoice(paravocVoice(22050, {})));
+  std::string phonemes = "_ ";
+  for (size_t i = 0; i < kMaxPhonesPerCall + 1; ++i) phonemes += i % 8 == 0 ? " .aa" : "bb";
+  phonemes += " _";
+  const std::string error = errorOf([&] {
+    cDnnRunnerGeneratedAudio audio{};
+    cDnnRunner_SynthesizeToBuffer(nullptr, model.get(), phonemes.c_str(), nullptr, &audio);
+    cDnnRunner_FreeGeneratedAudio(&audio);
+  });
+  EXPECT_NE(error.find("phones is longer than the 2000 one synthesis takes"), std::string::npos) << error;
+
+  // An Lpcvox voice whose utterance is only its two silent start-up frames.
+  dnnfixture::VoiceSpec lpc;
+  lpc.vocoder = "LPCVOX";
+  lpc.acousticHidden = {8};
+  lpc.defaultPhoneFrames = 1;
+  ModelPtr lpcModel(loadVoice(lpc));
+  cDnnRunnerSynthesizeOptions options;
+  cDnnRunner_CreateSynthesizeOptions(&options);
+  options.denoise = 0;
+  cDnnRunnerGeneratedAudio audio{};
+  EXPECT_EQ(errorOf([&] { cDnnRunner_SynthesizeToBuffer(nullptr, lpcModel.get(), "_ .aa _", &options, &audio); }),
+            "the voice gave no audio");
+  EXPECT_EQ(audio.samples, nullptr);
+  EXPECT_EQ(audio.sampleCount, 0);
 }
 
 // Waveform values outside the 16-bit range are limited, NaN becomes 0.
