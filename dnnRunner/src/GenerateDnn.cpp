@@ -45,7 +45,8 @@ void InstallRunnerBuilders() {
     builders.loadCovariance = [](Dnn::Frontend::CParameterGeneration& generation, vfs::Root& root,
                                  const std::map<std::string, std::string>& files,
                                  const std::map<std::string, int32_t>& dimensions) {
-      generation.LoadCovariance(root, files, dimensions);
+      generation.LoadCovariance(root, std::unordered_map<std::string, std::string>(files.begin(), files.end()),
+                                std::unordered_map<std::string, int>(dimensions.begin(), dimensions.end()));
     };
     Dnn::Configuration::SetConfigurationBuilders(builders);
     Dnn::Frontend::InstallLabelNormaliserBuilder();  // keeps the two above

@@ -73,8 +73,8 @@ int CParameterGeneration::CheckSilencePattern(const std::string& label,
   return 0;
 }
 
-void CParameterGeneration::LoadCovariance(vfs::Root& root, const std::map<std::string, std::string>& files,
-                                          const std::map<std::string, int32_t>& dimensions) {
+void CParameterGeneration::LoadCovariance(vfs::Root& root, const std::unordered_map<std::string, std::string>& files,
+                                          const std::unordered_map<std::string, int>& dimensions) {
   for (const auto& [stream, file] : files) {
     const MatrixRXf values = IOFuncs::CBinaryIOCollection::LoadBinaryFile(root, file, 1);
     const int32_t width = dimensions.at(stream);

@@ -42,8 +42,8 @@ public:
   // stream's variances. Throws std::out_of_range for a stream without a width
   // and std::runtime_error for a file that cannot be read or holds fewer
   // values than the width; streams loaded before stay.
-  void LoadCovariance(vfs::Root& root, const std::map<std::string, std::string>& files,
-                      const std::map<std::string, int32_t>& dimensions);
+  void LoadCovariance(vfs::Root& root, const std::unordered_map<std::string, std::string>& files,
+                      const std::unordered_map<std::string, int>& dimensions);
 
   // Appends to out one matrix of whole frame counts (each at least 1) per
   // input, named <directory>/<id><duration extension>. Keeps only column 5

@@ -298,32 +298,53 @@ TEST_F(EngineApi, SayProgramTimingsPointAtNonAsciiWords) {
     EXPECT_EQ(got, (std::vector<std::string>{"Caf\xC3\xA9", "cr\xC3\xA8me.", "Na\xC3\xAFve", "words", "here."}));
 }
 
-// A sentence through the DNN runner: durations, acoustic pass and PARAVOC
-// at 22050 Hz; every word is timed, in order, inside the audio.
+// A sentence through the DNN runner with each vocoder: durations, acoustic
+// pass and PARAVOC at 22050 Hz or the built-in Lpcvox network at 16 kHz;
+// the audio is not silent and every word is timed, in order, inside it.
 TEST_F(EngineApi, SayProgramSpeaksASentenceWithASyntheticDnnVoice) {
-    dnnfixture::VoiceSpec spec;
-    spec.voiceName = "";  // a folder loaded without a name
-    spec.sampleRate = 22050;
-    spec.symbolWidth = 1;
-    spec.acousticHidden = {64, 64};
-    const fs::path voice = fs::path(folder) / "dnn-voice";
-    dnnfixture::WriteFolder(voice, dnnfixture::MakeVoice(spec));
-    const std::string text = "Hello world. How are you today?";
-    Run r = say("'" + voice.string() + "' '" + text + "' '" + folder + "/out.wav'");
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    Parsed p = parse(r.out);
-    ASSERT_EQ(p.totals.size(), 1u) << r.out;
-    EXPECT_GT(p.totals[0], 22050 / 2) << "about half a second or more of speech";
-    std::vector<std::string> got;
-    int lastStart = -1;
-    for (auto& [w, before] : p.words) {
-        got.push_back(text.substr(w.textStart, w.textEnd - w.textStart + 1));
-        EXPECT_GT(w.sampleStart, lastStart);
-        EXPECT_LE(w.sampleEnd, p.totals[0]);
-        lastStart = w.sampleStart;
+    struct Case {
+        const char* vocoder;
+        int sampleRate;
+    };
+    for (const Case& c : {Case{"PARAVOC", 22050}, Case{"LPCVOX", 16000}}) {
+        SCOPED_TRACE(c.vocoder);
+        dnnfixture::VoiceSpec spec;
+        spec.voiceName = "";  // a folder loaded without a name
+        spec.vocoder = c.vocoder;
+        spec.sampleRate = c.sampleRate;
+        spec.symbolWidth = 1;
+        spec.acousticHidden = {64, 64};
+        const fs::path voice = fs::path(folder) / (std::string("dnn-voice-") + c.vocoder);
+        dnnfixture::WriteFolder(voice, dnnfixture::MakeVoice(spec));
+        const std::string text = "Hello world. How are you today?";
+        const std::string wav = folder + "/out-" + c.vocoder + ".wav";
+        Run r = say("'" + voice.string() + "' '" + text + "' '" + wav + "'");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        Parsed p = parse(r.out);
+        ASSERT_EQ(p.totals.size(), 1u) << r.out;
+        EXPECT_GT(p.totals[0], 22050 / 2) << "about half a second or more of speech";
+        std::vector<std::string> got;
+        int lastStart = -1;
+        for (auto& [w, before] : p.words) {
+            got.push_back(text.substr(w.textStart, w.textEnd - w.textStart + 1));
+            EXPECT_GT(w.sampleStart, lastStart);
+            EXPECT_LE(w.sampleEnd, p.totals[0]);
+            lastStart = w.sampleStart;
+        }
+        EXPECT_EQ(got, (std::vector<std::string>{"Hello", "world.", "How", "are", "you", "today?"})) << r.out;
+        EXPECT_NE(r.err.find("[dnn] unloading model"), std::string::npos) << r.err;
+        // The written audio holds sound, not only silence.
+        std::ifstream in(wav, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 44u);
+        size_t loud = 0;
+        for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+            const int16_t sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                                        static_cast<uint8_t>(bytes[i + 1]) << 8);
+            if (sample > 100 || sample < -100) ++loud;
+        }
+        EXPECT_GT(loud, (bytes.size() - 44) / 2 / 10) << "at least a tenth of the samples are audible";
     }
-    EXPECT_EQ(got, (std::vector<std::string>{"Hello", "world.", "How", "are", "you", "today?"})) << r.out;
-    EXPECT_NE(r.err.find("[dnn] unloading model"), std::string::npos) << r.err;
 }
 
 TEST_F(EngineApi, FailedBackgroundLoadFailsEachUseButFreesCleanly) {

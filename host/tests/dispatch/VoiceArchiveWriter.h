@@ -86,11 +86,12 @@ inline std::string zipStored(const std::map<std::string, std::string>& entries) 
 // phone symbols, six frames per phone). A broken voice lacks its acoustic
 // network, so its (background) load fails.
 inline std::map<std::string, std::string> dnnVoice(const std::string& voiceName, const std::string& lang,
-                                                   bool broken = false) {
+                                                   bool broken = false, const std::string& vocoder = "PARAVOC") {
   dnnfixture::VoiceSpec spec;
   spec.voiceName = voiceName;
   spec.lang = lang;
-  spec.sampleRate = 22050;
+  spec.vocoder = vocoder;
+  spec.sampleRate = vocoder == "LPCVOX" ? 16000 : 22050;
   spec.symbolWidth = 1;
   spec.acousticHidden = {32, 32};
   std::map<std::string, std::string> entries = dnnfixture::MakeVoice(spec);

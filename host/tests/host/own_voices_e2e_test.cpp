@@ -66,10 +66,14 @@ class OwnVoicesE2E : public ::testing::Test {
     baseName_ = "voxbridge-" + std::to_string(getpid()) + "-e2e-" + std::to_string(rd() % 1000000);
 
     voicearchive::writeZip(root_ / "voices" / "own.zip", voicearchive::dnnVoice("own-voice", "en-US"));
+    voicearchive::writeZip(root_ / "voices" / "lpc.zip",
+                           voicearchive::dnnVoice("lpc-voice", "en-US", false, "LPCVOX"));
     writeFile(root_ / "voices" / "broken.zip", "not a zip archive at all");
     const std::string catalogue = std::string(R"([
       {"Id":"own-voice","VoiceType":1,"ExternalId":"","LanguageCode":"en","DownloadedPath":")") +
                                   (root_ / "voices" / "own.zip").string() + R"("},
+      {"Id":"lpc-voice","VoiceType":1,"ExternalId":"","LanguageCode":"en","DownloadedPath":")" +
+                                  (root_ / "voices" / "lpc.zip").string() + R"("},
       {"Id":"broken-voice","VoiceType":1,"ExternalId":"","LanguageCode":"en","DownloadedPath":")" +
                                   (root_ / "voices" / "broken.zip").string() + R"("},
       {"Id":"he-voice","VoiceType":1,"ExternalId":"","LanguageCode":"he","DownloadedPath":")" +
@@ -230,6 +234,42 @@ TEST_F(OwnVoicesE2E, SpeaksOwnAndHmmVoicesAndAnswersBrokenOnes) {
   EXPECT_EQ(countOf(log, "[ttsengine] Loading new voice: veska"), 1u);
   EXPECT_EQ(countOf(log, "[ttsengine] Unable to load model"), 2u);
   EXPECT_NE(log.find("[voxhost] StreamClosedException exception:"), std::string::npos);
+}
+
+// Both DNN vocoders through the worker: audible audio, and every word timed
+// in order inside the audio of its response.
+TEST_F(OwnVoicesE2E, DnnVoicesOfBothVocodersGiveSoundAndTimings) {
+  startWorker();
+  const std::u16string text = u"Hello world. How are you today?";
+  for (const char* voice : {"own-voice", "lpc-voice"}) {
+    SCOPED_TRACE(voice);
+    const auto responses = speak(voice, text, "en");
+    ASSERT_FALSE(responses.empty());
+    std::vector<std::u16string> words;
+    size_t audible = 0, samples = 0;
+    for (const RPCSpeakResponse& r : responses) {
+      ASSERT_EQ(r.type, kResponseAudio);
+      const size_t count = r.audio.size() / 2;
+      samples += count;
+      for (size_t i = 0; i < count; ++i) {
+        const int16_t s = static_cast<int16_t>(static_cast<uint8_t>(r.audio[2 * i]) |
+                                               static_cast<uint8_t>(r.audio[2 * i + 1]) << 8);
+        if (s > 100 || s < -100) ++audible;
+      }
+      int32_t lastStart = -1;
+      for (const auto& t : r.timings) {
+        words.push_back(text.substr(t.textStart, t.textEnd - t.textStart + 1));
+        EXPECT_GT(t.sampleStart, lastStart);
+        EXPECT_GE(t.sampleEnd, t.sampleStart);
+        EXPECT_LE(static_cast<size_t>(t.sampleEnd), samples);  // inside the audio delivered so far
+        lastStart = t.sampleStart;
+      }
+    }
+    EXPECT_GT(samples, 22050u / 2);
+    EXPECT_GT(audible, samples / 10);
+    EXPECT_EQ(words, (std::vector<std::u16string>{u"Hello", u"world.", u"How", u"are", u"you", u"today?"}));
+  }
+  EXPECT_EQ(stopWorker(), 0);
 }
 
 }  // namespace
