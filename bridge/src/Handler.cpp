@@ -164,6 +164,10 @@ void Handler::initializeWorker() {
         options.args.push_back(baseName);
         // The worker must look for the pipe in the very folder we chose.
         options.environment.push_back("TALVEX_IPC_DIR=" + winipc::runtimeDir());
+        // The worker's OpenMP threads sleep while they wait (it would restart
+        // itself to get this otherwise).
+        options.environment.push_back("OMP_WAIT_POLICY=passive");
+        options.environment.push_back("GOMP_SPINCOUNT=0");
         if (g.logFile == u"console") {
             options.shareConsole = true;
         } else if (!g.logFile.empty()) {

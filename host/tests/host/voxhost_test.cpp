@@ -160,6 +160,49 @@ TEST_F(Voxhost, WithoutArgumentsItRefusesToRun) {
   EXPECT_EQ(readFile(root_ + "/stdio.txt"), "Can't be ran directly\n");
 }
 
+// However it was started, the worker runs with OpenMP threads that sleep
+// while they wait: it starts itself again (same process) when they would spin.
+TEST_F(Voxhost, OpenMpThreadsSleepWhateverTheCallerSet) {
+  struct Case {
+    const char* waitPolicy;  // null: unset
+    const char* spinCount;
+    const char* expectedSpinCount;  // null: unset in the running worker
+  };
+  const Case cases[] = {
+      {"active", "300000", nullptr},
+      {nullptr, nullptr, nullptr},
+      {"PASSIVE", "1000", nullptr},
+      {"passive", "0", "0"},  // as the bridge starts it: left as it is
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.waitPolicy ? c.waitPolicy : "(unset)") + " " + (c.spinCount ? c.spinCount : "(unset)"));
+    c.waitPolicy ? setenv("OMP_WAIT_POLICY", c.waitPolicy, 1) : unsetenv("OMP_WAIT_POLICY");
+    c.spinCount ? setenv("GOMP_SPINCOUNT", c.spinCount, 1) : unsetenv("GOMP_SPINCOUNT");
+    writeCatalogue(kCatalogue);
+    startWorker(false);
+    std::string environment = readFile("/proc/" + std::to_string(child_) + "/environ");
+    std::vector<std::string> entries;
+    for (size_t start = 0, end; start < environment.size(); start = end + 1) {
+      end = environment.find('\0', start);
+      if (end == std::string::npos) end = environment.size();
+      entries.push_back(environment.substr(start, end - start));
+    }
+    auto value = [&](const std::string& name) -> std::string {
+      for (const std::string& e : entries)
+        if (e.rfind(name + "=", 0) == 0) return e.substr(name.size() + 1);
+      return "(unset)";
+    };
+    EXPECT_TRUE(value("OMP_WAIT_POLICY") == "passive" || value("OMP_WAIT_POLICY") == "PASSIVE")
+        << value("OMP_WAIT_POLICY");
+    EXPECT_EQ(value("GOMP_SPINCOUNT"), c.expectedSpinCount ? c.expectedSpinCount : "(unset)");
+    pipe_.reset();
+    EXPECT_EQ(waitExit(), 0);
+    shm_.reset();
+  }
+  unsetenv("GOMP_SPINCOUNT");
+  setenv("OMP_WAIT_POLICY", "passive", 1);
+}
+
 TEST_F(Voxhost, ServesRequestsUntilTheBridgeCloses) {
   writeCatalogue(kCatalogue);
   // A character outside ASCII in the name, and "=" padding in the argument.
