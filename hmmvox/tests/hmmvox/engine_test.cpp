@@ -44,6 +44,15 @@ size_t rawSampleCount(const Files& files, const std::string& phonemes) {
   return buffer.used / 2;
 }
 
+// The standard error of a configuration over the files that must fail.
+std::string refusedConfigurationLog(const Files& files) {
+  MountedVoice voice(files);
+  CTTSEngine engine(48000, 1.0);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(engine.Configure(*voice.root));
+  return testing::internal::GetCapturedStderr();
+}
+
 TEST(HmmEngine, ConfiguresTheSyntheticVoicesWithTheirParameters) {
   for (const char* name : {"veska", "marel"}) {
     SCOPED_TRACE(name);
@@ -119,11 +128,7 @@ TEST(HmmEngine, MissingOrBrokenModelFilesFailWithoutEndingTheProcess) {
       files.erase(c.file);
     else
       files[c.file] = c.content;
-    MountedVoice voice(files);
-    CTTSEngine engine(48000, 1.0);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(engine.Configure(*voice.root));
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = refusedConfigurationLog(files);
     EXPECT_NE(err.find("HMM model"), std::string::npos) << err;
   }
 }
@@ -160,11 +165,7 @@ TEST(HmmEngine, TreesHtsEngineWouldMisreadAreRefused) {
     const size_t at = content.find(c.find);
     ASSERT_NE(at, std::string::npos);
     content.replace(at, c.find.size(), c.replace);
-    MountedVoice voice(files);
-    CTTSEngine engine(48000, 1.0);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(engine.Configure(*voice.root));
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = refusedConfigurationLog(files);
     EXPECT_NE(err.find("HMM model"), std::string::npos) << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
   }

@@ -85,6 +85,14 @@ class ResourceBounds : public ::testing::Test {
   }
   void TearDown() override { ldr::setReadLimits(ldr::ReadLimits()); }
 
+  // The language loaded from a zip of the fixture whose entry holds content.
+  LoadResult loadWithEntry(const std::string& language, const std::string& entry, const std::string& content) {
+    const fs::path archive = scratch_.path() / "resources.zip";
+    zipFolder(resources_->path(), entry, content, archive);
+    EXPECT_LT(fs::file_size(archive), 2u << 20) << "the archive stays small";
+    return loadFrom(archive, language);
+  }
+
   static lexon_fixtures::FixtureFolder* resources_;
   lexon_fixtures::ScratchDir scratch_;
 };
@@ -120,14 +128,10 @@ TEST_F(ResourceBounds, EachReadIsBoundByTheKindOfItsResource) {
       {"he_il", "lexon_resources/he_il/lts-model.lts", ldr::EntryKind::Model},
       {"he_il", "lexon_resources/he_il/pos.model", ldr::EntryKind::Model},
   };
-  const fs::path archive = scratch_.path() / "resources.zip";
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.language) + " " + c.entry);
     // One byte past its kind's limit: refused, and the language not loaded.
-    const uint64_t limit = limits.forKind(c.kind);
-    zipFolder(resources_->path(), c.entry, std::string(limit + 1, '\n'), archive);
-    ASSERT_LT(fs::file_size(archive), 2u << 20);
-    const LoadResult over = loadFrom(archive, c.language);
+    const LoadResult over = loadWithEntry(c.language, c.entry, std::string(limits.forKind(c.kind) + 1, '\n'));
     EXPECT_NE(over.log.find("file too large (vfs)"), std::string::npos) << over.log;
     EXPECT_FALSE(over.loaded);
 
@@ -135,8 +139,7 @@ TEST_F(ResourceBounds, EachReadIsBoundByTheKindOfItsResource) {
     // content may still fail the load for what it holds).
     if (c.kind == ldr::EntryKind::Setting) continue;
     const uint64_t below = limits.forKind(c.kind == ldr::EntryKind::Model ? ldr::EntryKind::Table : ldr::EntryKind::Setting);
-    zipFolder(resources_->path(), c.entry, std::string(below + 1, '\n'), archive);
-    const LoadResult under = loadFrom(archive, c.language);
+    const LoadResult under = loadWithEntry(c.language, c.entry, std::string(below + 1, '\n'));
     EXPECT_EQ(under.log.find("file too large (vfs)"), std::string::npos) << under.log;
   }
 }
@@ -145,12 +148,9 @@ TEST_F(ResourceBounds, DefaultLimitsRefuseATableThatInflatesPastThem) {
   // A 64 MiB line table in a zip of a few hundred kilobytes: refused by the
   // default table limit instead of being streamed into memory line by line.
   const ldr::ReadLimits defaults;
-  const fs::path archive = scratch_.path() / "resources.zip";
   for (const char* entry : {"lexon_resources/de/de_letter_names.txt", "lexon_resources/de/de_lex_dict.txt.lexdict"}) {
     SCOPED_TRACE(entry);
-    zipFolder(resources_->path(), entry, std::string(defaults.tableBytes + 1, 'a'), archive);
-    ASSERT_LT(fs::file_size(archive), 2u << 20);
-    const LoadResult result = loadFrom(archive, "de");
+    const LoadResult result = loadWithEntry("de", entry, std::string(defaults.tableBytes + 1, 'a'));
     EXPECT_NE(result.log.find("file too large (vfs)"), std::string::npos) << result.log;
     EXPECT_FALSE(result.loaded);
   }
