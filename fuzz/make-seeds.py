@@ -175,5 +175,23 @@ vocoder_type = PARAVOC
 put("dnn_config", "lpcvox", "[Paths]\nwork = w\n[Waveform]\nvocoder_type = LPCVOX\n[Streams]\noutput_features = ['bark', 'pp', 'pc']\n")
 
 # hmm_voice: the first byte picks the file (in name order) that the rest replaces.
+hmm_files = sorted(["dur.pdf", "gv-lf0.pdf", "gv-mgc.pdf", "gv-switch.inf", "lf0.pdf", "lf0.win1", "lf0.win2",
+                    "lf0.win3", "lpf.pdf", "lpf.win1", "mgc.pdf", "mgc.win1", "mgc.win2", "mgc.win3", "tree-dur.inf",
+                    "tree-gv-lf0.inf", "tree-gv-mgc.inf", "tree-lf0.inf", "tree-lpf.inf", "tree-mgc.inf"])
+
+
+def hmm_file(name, content):
+    return bytes([hmm_files.index(name)]) + content
+
+
 put("hmm_voice", "empty-first-file", b"\x00")
+# Three files that once ended the process inside hts_engine: a duration tree
+# of state -1, a global-variance tree of a state past 64 bits, and a 0xFF
+# byte inside a pattern of the global-variance switch.
+put("hmm_voice", "duration-state-minus-one", hmm_file(
+    "tree-dur.inf", b'QS "C-Pause" { "*-pau+*" }\n\n{*}[-1]\n{\n   0 "C-Pause" "dur_s2_1" "dur_s2_2"\n}\n'))
+put("hmm_voice", "gv-state-past-64-bits", hmm_file("tree-gv-mgc.inf", b'{*}[18446744073709551616]\n"gv_mgc_1"\n'))
+put("hmm_voice", "gv-switch-0xff-in-pattern", hmm_file(
+    "gv-switch.inf", b'QS "C-Silences" { "*-pau+*","*-h#\xff+*","*-brth+*" }\n\n{*}[2]\n{\n'
+    b'   0 "C-Silences" "gv-switch_2" "gv-switch_1"\n}\n'))
 put("hmm_voice", "tree-text", b"\x05" + b'QS "C-sil" { "*-sil+*" }\n{*}[2]\n{\n 0 C-sil "dur_s2_1" "dur_s2_2"\n}\n')

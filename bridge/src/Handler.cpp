@@ -362,6 +362,7 @@ int32_t Handler::speak(const char* voiceIdArg, const char16_t* text, int32_t tex
         const uint32_t replyLimitMs = globals().settings.replyTimeoutMs;
         size_t nextToSend = 0;
         bool handledError = false;
+        bool cutReported = false;  // once per call, however many parts the limit cut
 
         // Once this call has asked the worker to stop, parts not yet sent are
         // never sent: only the answers to parts already queued are awaited.
@@ -480,6 +481,14 @@ int32_t Handler::speak(const char* voiceIdArg, const char16_t* text, int32_t tex
                     }
                 }
                 if (response.last != 0) {
+                    // The worker cut this part's audio at its audio limit: the
+                    // rest of the part is never spoken, and the caller is told,
+                    // as of a worker that stopped. Later parts are still spoken.
+                    if (response.last == kLastPartCutByLimit && stopRequested() == 0 && !cutReported) {
+                        talvex::logLine(tag, "Part cut by the worker's audio limit");
+                        voxbridge::notifyUser(tag, "Audio limit reached; part of the text was not spoken.", "Talvex");
+                        cutReported = true;
+                    }
                     --pendingParts;
                     break;
                 }

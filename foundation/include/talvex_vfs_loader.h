@@ -7,7 +7,8 @@
 //   talvex_vfs_loader::setKeys(myKeys);                 // optional, at start-up
 //   std::string name;
 //   auto root = talvex_vfs_loader::vfsLoadTalvexModel("v.dat", "", name);
-//   std::string text = talvex_vfs_loader::vfsReadFile(*root, "engine_type");
+//   std::string text = talvex_vfs_loader::vfsReadFile(*root, "engine_type",
+//                                                     talvex_vfs_loader::EntryKind::Setting);
 // Failures throw std::runtime_error with a short fixed message. File and
 // directory pointers from a root are valid only while that root lives.
 #pragma once
@@ -159,6 +160,12 @@ ReadLimits currentReadLimits();
 // "file too large (vfs)" before anything is unpacked or allocated.
 std::string vfsReadFile(vfs::File* file, EntryKind kind = EntryKind::Model);
 std::string vfsReadFile(vfs::Root& root, const std::string& path, EntryKind kind = EntryKind::Model);
+// The size check of vfsReadFile alone, for readers that stream an entry
+// (line by line) instead of taking it whole: the entry's size in bytes, or
+// std::runtime_error "file too large (vfs)" past the limit of its kind,
+// "unable to read file (vfs)" when the size cannot be told, "file is empty
+// (vfs)" for a null file. Nothing is unpacked.
+uint64_t vfsCheckEntrySize(vfs::File* file, EntryKind kind);
 
 std::shared_ptr<vfs::Root> vfsOpenZip(const std::string& path);
 std::shared_ptr<vfs::Root> vfsLoadTalvexResources(const std::string& path);

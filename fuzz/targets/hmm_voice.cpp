@@ -1,6 +1,7 @@
 // The HMM voice's model files, assembled into the image hts_engine loads:
 // the synthetic voice's twenty files with one of them (picked by the first
-// byte) replaced by the input.
+// byte) replaced by the input. A voice that loads also speaks, since some
+// damage shows only when hts_engine looks labels up in its trees.
 #include <cstdint>
 #include <exception>
 #include <iterator>
@@ -22,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     auto root = talvex_vfs_loader::vfsLoadTalvexResources(dir.path());
     hmmvox::CTTSEngine engine(48000, 1.0);
-    engine.Configure(*root);
+    if (engine.Configure(*root)) {
+      hmmvox::CMemoryBuffer audio;
+      engine.SynthesizeRAW(engine.Convert2HTS("he.lo wAld, ab#cd"), audio);
+    }
   } catch (const std::exception&) {
   }
   return 0;

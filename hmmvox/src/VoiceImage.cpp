@@ -42,7 +42,8 @@ struct Node {
 };
 
 struct Tree {
-  std::string header;  // e.g. {*}[2]
+  int state = 0;                      // the header's [n]
+  std::vector<std::string> patterns;  // the header's {a,b}: labels the tree is for
   bool rootLeaf = false;
   int rootPdf = 0;
   std::vector<Node> nodes;
@@ -53,10 +54,17 @@ struct TreeFile {
   std::vector<Tree> trees;
 };
 
-// A token hts_engine will read back as it was written.
+// A token hts_engine will read back as it was written. Its token reader
+// misreads bytes beyond printable ASCII (a 0xFF byte inside a quoted pattern
+// makes it write past its buffer), and no label holds a blank or a control
+// byte, so tokens are printable ASCII without quotes.
 void checkToken(const std::string& token) {
-  if (token.empty() || token.size() >= kMaxToken || token[0] == ',' ||
-      token.find_first_of("\"'\n") != std::string::npos || token.find('\0') != std::string::npos)
+  bool printable = true;
+  for (char c : token) {
+    const auto byte = static_cast<unsigned char>(c);
+    printable = printable && byte > 0x20 && byte < 0x7F && c != '"' && c != '\'';
+  }
+  if (token.empty() || token.size() >= kMaxToken || token[0] == ',' || !printable)
     error(1, "HMM model: unusable token in a tree file: %.40s\n", token.c_str());
 }
 
@@ -84,10 +92,40 @@ int leafNumber(const std::string& token) {
   return std::atoi(digits.c_str());
 }
 
-int stateOf(const std::string& header) {
+bool isTreeHeader(const std::string& token) { return token.find('[') != std::string::npos; }
+
+// A tree header: "{" patterns "}[" state "]", where patterns are separated by
+// commas (one pair of parentheses around them is dropped) and anything after
+// the state is ignored. hts_engine gets the header back in this plain form;
+// a state or pattern it would misread (a negative or huge state, a missing
+// brace) is refused here.
+void parseTreeHeader(const std::string& header, Tree& tree) {
+  checkToken(header);
+  const size_t close = header.find('}');
   const size_t left = header.find('[');
-  if (left == std::string::npos || header.find(']', left + 1) == std::string::npos) return 0;
-  return std::atoi(header.c_str() + left + 1);
+  const size_t right = header.find(']', left);
+  if (header[0] != '{' || close == std::string::npos || left != close + 1 || right == std::string::npos)
+    error(1, "HMM model: bad tree header %.40s\n", header.c_str());
+  const std::string digits = header.substr(left + 1, right - left - 1);
+  if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos ||
+      std::atoi(digits.c_str()) == 0)
+    error(1, "HMM model: bad state index in tree header %.40s\n", header.c_str());
+  if (header.find_first_of("{}", right) != std::string::npos)
+    error(1, "HMM model: bad tree header %.40s\n", header.c_str());
+  tree.state = std::atoi(digits.c_str());
+
+  std::string list = header.substr(1, close - 1);
+  if (list.size() >= 2 && list.front() == '(' && list.back() == ')') list = list.substr(1, list.size() - 2);
+  size_t start = 0;
+  while (true) {
+    const size_t comma = list.find(',', start);
+    const std::string pattern = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (pattern.empty() || pattern.find_first_of("{}()") != std::string::npos)
+      error(1, "HMM model: bad pattern in tree header %.40s\n", header.c_str());
+    tree.patterns.push_back(pattern);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
 }
 
 bool nextPattern(vfs::File* fp, std::string& token) { return htsfile::getPatternToken(fp, token); }
@@ -132,8 +170,7 @@ Branch readBranch(vfs::File* fp, std::set<int>& open, std::set<int>& known) {
 
 Tree readTree(vfs::File* fp, const std::string& header, const std::vector<Question>& questions) {
   Tree tree;
-  checkToken(header);
-  tree.header = header;
+  parseTreeHeader(header, tree);
   std::string token;
   requirePattern(fp, token);
   if (token != "{") {
@@ -168,7 +205,7 @@ TreeFile readTreeFile(vfs::File* fp) {
     if (!nextPattern(fp, token)) break;
     if (token == "QS") {
       file.questions.push_back(readQuestion(fp));
-    } else if (stateOf(token) != 0) {
+    } else if (isTreeHeader(token)) {
       file.trees.push_back(readTree(fp, token, file.questions));
     }
   }
@@ -190,7 +227,9 @@ std::string treeFileText(const TreeFile& file) {
     out += " }\n";
   }
   for (const Tree& t : file.trees) {
-    out += "\n" + quoted(t.header) + "\n";
+    std::string header = "{";
+    for (size_t i = 0; i < t.patterns.size(); ++i) header += (i ? "," : "") + t.patterns[i];
+    out += "\n" + quoted(header + "}[" + std::to_string(t.state) + "]") + "\n";
     if (t.rootLeaf) {
       out += quoted("pdf_" + std::to_string(t.rootPdf)) + "\n";
       continue;
@@ -342,6 +381,23 @@ void checkLeaves(const Model& model, const char* what) {
   }
 }
 
+// hts_engine takes a label to the first tree of the wanted state whose
+// patterns match it, and reads outside its arrays when none does. So every
+// state from 2 to lastState has a tree for every label ("*"), and no tree
+// names a state outside that range.
+void checkStates(const TreeFile& file, int lastState, const char* what) {
+  std::vector<bool> covered(static_cast<size_t>(lastState) + 1, false);
+  for (const Tree& tree : file.trees) {
+    if (tree.state < 2 || tree.state > lastState)
+      error(1, "HMM model: a %s tree names state %d, outside 2..%d.\n", what, tree.state, lastState);
+    for (const std::string& pattern : tree.patterns)
+      if (pattern == "*") covered[static_cast<size_t>(tree.state)] = true;
+  }
+  for (int state = 2; state <= lastState; ++state)
+    if (!covered[static_cast<size_t>(state)])
+      error(1, "HMM model: no %s tree of state %d is for every label.\n", what, state);
+}
+
 template <typename F>
 bool guarded(F&& f) {
   try {
@@ -362,6 +418,7 @@ bool VoiceImageBuilder::loadDuration(vfs::File* pdf, vfs::File* tree) {
     auto model = readModel(pdf, tree, false);
     if (model->windows != 1) error(1, "HMM model: durations have one window.\n");
     checkLeaves(*model, "duration");
+    checkStates(model->trees, 2, "duration");
     duration_ = std::move(model);
   });
 }
@@ -388,6 +445,7 @@ bool VoiceImageBuilder::loadGv(vfs::File* pdf, vfs::File* tree, int streamIndex)
     auto model = readModel(pdf, tree, false);
     if (model->windows != 1) error(1, "HMM model: global variances have one window.\n");
     checkLeaves(*model, "global variance");
+    checkStates(model->trees, 2, "global variance");
     gv_[streamIndex] = std::move(model);
   });
 }
@@ -431,6 +489,7 @@ std::string VoiceImageBuilder::build(const VoiceImageSettings& settings) const {
     if (gv_[s] && gv_[s]->staticLength != streams_[s]->staticLength)
       throw std::runtime_error("HMM model: global variance length does not match its stream");
   const int states = duration_->staticLength;
+  for (int s = 0; s < 3; ++s) checkStates(streams_[s]->trees, states + 1, kTypes[s]);
 
   std::string data, position;
   auto place = [&](const std::string& bytes) {

@@ -270,12 +270,26 @@ void engine_SynthesizeInternal(const std::string& language, const std::string& m
   // engine is asked to stop, and the failure is raised once the call returns.
   std::exception_ptr sendError;
   bool lastSent = false;
+  // The engine cuts a request's audio at the request limit and ends it there,
+  // which it does not report: a final part that brings the audio up to the
+  // limit is marked as cut, so the bridge can tell its caller the rest of
+  // the text went unspoken.
+  int64_t samplesSent = 0;
+  const std::function<void(RPCSpeakResponse)> sendMarkingCut = [&](RPCSpeakResponse response) {
+    samplesSent += static_cast<int64_t>(response.audio.size() / 2);
+    if (response.last != 0 && samplesSent >= utils::maxRequestAudioSamples()) {
+      talvex::logLine(kTag, "Audio limit of %d samples reached: the rest of the text is not spoken",
+                      utils::maxRequestAudioSamples());
+      response.last = kLastPartCutByLimit;
+    }
+    send(std::move(response));
+  };
   Clock::time_point start = Clock::now();
   const int ok = cTalvex_SynthesizeTextToCallback(
       engine, model, utf8.c_str(), &synthOptions, [&](cTalvexGeneratedAudio* audio, bool last) {
         if (sendError) return;
         try {
-          handleSynthesizeOutput(audio, last, codePoints, elapsedMsSince(start), send);
+          handleSynthesizeOutput(audio, last, codePoints, elapsedMsSince(start), sendMarkingCut);
           if (last) lastSent = true;
         } catch (...) {
           sendError = std::current_exception();

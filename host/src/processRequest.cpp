@@ -61,11 +61,11 @@ void sendVoiceNotFound(const RequestLog& log, const SendResponseFunction& send, 
   sendEmpty(send, kResponseHandledError, 0);
 }
 
-void sendAudio(const SendResponseFunction& send, std::string audio) {
+void sendAudio(const SendResponseFunction& send, std::string audio, bool cutByLimit = false) {
   RPCSpeakResponse response;
   response.type = kResponseAudio;
   response.audio = std::move(audio);
-  response.last = 1;
+  response.last = cutByLimit ? kLastPartCutByLimit : kLastPart;
   send(std::move(response));
 }
 
@@ -83,16 +83,21 @@ void sendHelperFailure(const RequestLog& log, const SendResponseFunction& send) 
 // would otherwise stretch it to gigabytes, so the input is cut first.
 void sendAdjusted(const RPCSpeakRequest& request, const SendResponseFunction& send, std::string audio) {
   const int64_t limitBytes = static_cast<int64_t>(utils::maxRequestAudioSamples()) * 2;
+  bool cut = false;
   if (request.speed > 0.0f && std::isfinite(request.speed)) {
     const int64_t maxInputBytes = static_cast<int64_t>(std::floor(limitBytes / 2 * static_cast<double>(request.speed))) * 2;
     if (static_cast<int64_t>(audio.size()) > maxInputBytes) {
       talvex::logLine("ttsengine", "Audio limit of %d samples reached, the audio is cut", utils::maxRequestAudioSamples());
       audio.resize(static_cast<size_t>(maxInputBytes));
+      cut = true;
     }
   }
   AudioProcessor::changeTempoS16(audio, audio, kSampleRateHz, request.speed, 1.0f, request.volume);
-  if (static_cast<int64_t>(audio.size()) > limitBytes) audio.resize(static_cast<size_t>(limitBytes));
-  sendAudio(send, std::move(audio));
+  if (static_cast<int64_t>(audio.size()) > limitBytes) {
+    audio.resize(static_cast<size_t>(limitBytes));
+    cut = true;
+  }
+  sendAudio(send, std::move(audio), cut);
 }
 
 std::string defaultVoiceKeyFor(const std::string& detectedLang) {

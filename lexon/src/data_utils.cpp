@@ -32,9 +32,13 @@ std::vector<String> splitAtTabs(const String& line) {
 }
 
 // Counts the lines of the file first so the result is allocated once, then
-// reads them again from the start, handing each to add.
+// reads them again from the start, handing each to add. The file is a table:
+// its size is checked against that kind's limit before anything is unpacked,
+// since a small zip may hold an entry that inflates to gigabytes.
 template <typename Result, typename Add>
 Result readLines(vfs::File* file, Add add) {
+  if (!file) throw std::runtime_error("file does not exist");
+  talvex_vfs_loader::vfsCheckEntrySize(file, talvex_vfs_loader::EntryKind::Table);
   size_t lines = 0;
   {
     talvex_vfs_loader::VFSFileIStream counting(file);
@@ -61,7 +65,7 @@ std::shared_ptr<vfs::Root> openArchive(const std::string& dataPath) {
 
 std::unique_ptr<crf::G2P_CRF> createCRFFromVFS(std::shared_ptr<vfs::Root>& root, const std::string& path) {
   vfs::File* file = root->GetFile(path.c_str());
-  return crf::G2P_CRF::create_from_memory(talvex_vfs_loader::vfsReadFile(file));
+  return crf::G2P_CRF::create_from_memory(talvex_vfs_loader::vfsReadFile(file, talvex_vfs_loader::EntryKind::Model));
 }
 
 std::vector<std::string> loadVectorOfStrings(vfs::File* file, bool trim) {

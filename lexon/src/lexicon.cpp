@@ -9,7 +9,7 @@ std::shared_ptr<BinaryLexicon> BinaryLexicon::load(const std::shared_ptr<vfs::Ro
   auto lexicon = std::make_shared<BinaryLexicon>();
   vfs::File* file = root->GetFile(path.c_str());
   if (!file) throw std::runtime_error("file doesn't exist: |" + path + "|");
-  lexicon->data = talvex_vfs_loader::vfsReadFile(file);
+  lexicon->data = talvex_vfs_loader::vfsReadFile(file, talvex_vfs_loader::EntryKind::Table);
   const std::string& data = lexicon->data;
   const size_t size = data.size();
   if (size <= 4) return lexicon;

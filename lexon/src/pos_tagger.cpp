@@ -93,7 +93,7 @@ void PosTagger::load(std::shared_ptr<vfs::Root>& root, const std::string& folder
   const std::string weightsPath = folder + "/pos_tagger_weight.txt.bin";
   vfs::File* file = root->GetFile(weightsPath.c_str());
   if (!file) throw std::runtime_error("file doesn't exist: |" + weightsPath + "|");
-  const std::string data = talvex_vfs_loader::vfsReadFile(file);
+  const std::string data = talvex_vfs_loader::vfsReadFile(file, talvex_vfs_loader::EntryKind::Model);
 
   WeightsReader in(data);
   const uint32_t features = in.u32();

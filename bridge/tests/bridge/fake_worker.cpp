@@ -13,6 +13,7 @@
 //                the words as in "words" after them (word i: samples 500+i*1000
 //                .. 500+i*1000+999) in one response with all timings, last = 1
 //     plain      500 samples without timings, one response
+//     cut        as plain, the response marked as cut by the audio limit
 //     type1      one "not handled" response; type2: one "handled error" response
 //     slow       wait 200 ms, then as plain
 //     slowframe  as plain, the frame written in 7 pieces 30 ms apart
@@ -203,6 +204,10 @@ int main(int argc, char** argv) {
                 rest.audio = audio.substr(half);
                 rest.last = 1;
                 sendObject(*pipe, rest);
+            } else if (action == "cut") {
+                response.audio = samples(500, marker);
+                response.last = kLastPartCutByLimit;
+                sendObject(*pipe, response);
             } else if (action == "plain" || action == "slow" || action == "peek") {
                 if (action == "slow") sleepMs(200);
                 if (action == "peek") {

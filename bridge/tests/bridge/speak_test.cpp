@@ -336,6 +336,26 @@ TEST_F(SpeakTest, LateAnswersThatNeverComeReplaceTheWorker) {
     EXPECT_TRUE(notifications().empty());
 }
 
+TEST_F(SpeakTest, PartsCutByTheWorkersAudioLimitNotifyOnceAndTheRestIsSpoken) {
+    setenv("FAKE_WORKER_SCRIPT", "cut,plain,cut,plain,cut,plain", 1);
+    Recorder r;
+    ASSERT_EQ(speak(r, u"One. Two. Three. Four."), 0);
+    EXPECT_EQ(r.audio.size(), 4u * 1000u) << "every part's audio, cut or not, is played";
+    ASSERT_EQ(notifications().size(), 1u);
+    EXPECT_EQ(notifications()[0].text, "Audio limit reached; part of the text was not spoken.");
+    EXPECT_EQ(notifications()[0].title, "Talvex");
+
+    // Each call is told afresh; a call whose parts are whole is told nothing.
+    notifications().clear();
+    Recorder again;
+    ASSERT_EQ(speak(again, u"Five."), 0);
+    EXPECT_EQ(notifications().size(), 1u);
+    notifications().clear();
+    Recorder whole;
+    ASSERT_EQ(speak(whole, u"Six."), 0);
+    EXPECT_TRUE(notifications().empty());
+}
+
 TEST_F(SpeakTest, NotHandledAnswerNotifiesAndNeverHangsTheNextCall) {
     setenv("FAKE_WORKER_SCRIPT", "type1", 1);
     for (int call = 0; call < 2; ++call) {

@@ -151,10 +151,11 @@ protected:
     }
     void settings(const std::string& text) { std::ofstream(folder + "/roaming/Talvex.ini") << text; }
 
-    SayRun say(const std::string& args)
+    // extraEnvironment: more NAME=value words for the programs' environment.
+    SayRun say(const std::string& args, const std::string& extraEnvironment = "")
     {
         const std::string out = folder + "/out.txt", err = folder + "/err.txt";
-        const std::string cmd = "cd " + quote(folder) + " && env HOME=" + quote(folder) +
+        const std::string cmd = "cd " + quote(folder) + " && env " + extraEnvironment + " HOME=" + quote(folder) +
                                 " TALVEX_COMMON_DIR=" + quote(folder + "/common") +
                                 " TALVEX_ROAMING_DIR=" + quote(folder + "/roaming") +
                                 " TALVEX_VENDOR_BUNDLE_DIRS=" + quote(folder + "/common/Talvex/VendorBundle") +
@@ -355,6 +356,46 @@ TEST_F(SayTest, AudioCutShortOrMissingEndsWithAFailure)
     const SayRun missing = say("--voice Unknown " + quote("Hello there.") + " -o missing.wav");
     EXPECT_EQ(missing.exitCode, 1) << missing.err;
     EXPECT_NE(missing.err.find("talvex-say: the voice gave no audio"), std::string::npos) << missing.err;
+}
+
+TEST_F(SayTest, AudioCutByTheWorkersLimitIsToldAndFails)
+{
+    // One long sentence: each part the bridge sends gets at most a second of
+    // audio, so most of every part is cut. The caller hears of it and the
+    // program fails, whichever back end spoke: the engine's own voice, or the
+    // outside voice that speaks English text for the Hebrew voice.
+    std::string sentence = "This sentence goes on";
+    while (sentence.size() < 600)
+        sentence += " and on";
+    sentence += ".";
+    struct Case {
+        const char* what;
+        const char* voice;
+    };
+    const Case cases[] = {
+        {"own voice", "Talvex_en-US_Standin"},
+        {"outside voice", "Talvex_he-IL_Demo"},
+    };
+    settings("[general]\nuse_cache=no\nlog_enabled=yes\n");
+    const std::string tail = "talvex-say: the audio was cut short: Audio limit reached; part of the text was not spoken.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SayRun cut = say(std::string("--voice ") + c.voice + " " + quote(sentence) + " -o cut.wav",
+                               "TALVEX_MAX_AUDIO_SECONDS=1");
+        EXPECT_EQ(cut.exitCode, 1) << cut.err;
+        EXPECT_NE(cut.err.find(tail), std::string::npos) << cut.err;
+        // Told once per call, however many parts were cut.
+        EXPECT_EQ(cut.err.find(tail), cut.err.rfind(tail)) << cut.err;
+        Wav w;
+        ASSERT_TRUE(readWav(folder + "/cut.wav", w));
+        EXPECT_GT(w.seconds(), 0.5);
+
+        // A text within the limit says nothing and succeeds.
+        const SayRun whole = say(std::string("--voice ") + c.voice + " " + quote("Hello.") + " -o whole.wav",
+                                 "TALVEX_MAX_AUDIO_SECONDS=5");
+        EXPECT_EQ(whole.exitCode, 0) << whole.err;
+        EXPECT_EQ(whole.err.find("cut short"), std::string::npos) << whole.err;
+    }
 }
 
 TEST_F(SayTest, AbortMidTextEndsTheSpeakingPromptly)

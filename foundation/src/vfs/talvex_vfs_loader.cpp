@@ -429,24 +429,35 @@ void setReadLimits(const ReadLimits& limits) { readLimits() = limits; }
 
 ReadLimits currentReadLimits() { return readLimits(); }
 
+uint64_t vfsCheckEntrySize(vfs::File* file, EntryKind kind) {
+    if (!file)
+        throw std::runtime_error("file is empty (vfs)");
+    // A size that cannot be told (-1) fails with a runtime_error like every
+    // other failure of the loader, so a caller that catches those never
+    // meets a length_error.
+    const int64_t s = file->size();
+    if (s < 0)
+        throw std::runtime_error("unable to read file (vfs)");
+    // An entry may honestly declare a gigabyte (a small zip inflating to
+    // it): what it may hold is limited by its kind, before any unpacking.
+    if ((uint64_t)s > readLimits().forKind(kind))
+        throw std::runtime_error("file too large (vfs)");
+    return (uint64_t)s;
+}
+
 std::string vfsReadFile(vfs::File* file, EntryKind kind) {
     if (!file)
         throw std::runtime_error("file is empty (vfs)");
     if (!file->open("rb"))
         throw std::runtime_error("unable to open file (vfs)");
-    // A size that cannot be told (-1), and a read that ends before the size,
-    // fail with a runtime_error like every other failure of the loader, so
-    // a caller that catches those never meets a length_error or a short text.
-    int64_t s = file->size();
-    if (s < 0) {
+    // A read that ends before the size fails like the size check, never
+    // with a short text.
+    int64_t s = 0;
+    try {
+        s = (int64_t)vfsCheckEntrySize(file, kind);
+    } catch (...) {
         file->close();
-        throw std::runtime_error("unable to read file (vfs)");
-    }
-    // An entry may honestly declare a gigabyte (a small zip inflating to
-    // it): what it may hold is limited by its kind, before any unpacking.
-    if ((uint64_t)s > readLimits().forKind(kind)) {
-        file->close();
-        throw std::runtime_error("file too large (vfs)");
+        throw;
     }
     // The size is only a claim until bytes arrive: a damaged zip entry may
     // declare a thousand times its data. The first read (which unpacks and
@@ -521,7 +532,7 @@ std::shared_ptr<vfs::Root> vfsLoadTalvexModel(const std::string& path, const std
         root->AddArchiveLoader(new vfs::VFSZipArchiveLoader());
         if (!root->AddArchive(file, "", nullptr))
             throw std::runtime_error("unable to add archive: |" + path + "|, size: " + std::to_string(file_size(path)));
-        std::string name = vfsReadFile(*root, "voice_name");
+        std::string name = vfsReadFile(*root, "voice_name", EntryKind::Setting);
         trimInplace(name);
         if (voiceName.empty())
             voiceName = name;

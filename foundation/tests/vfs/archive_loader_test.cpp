@@ -470,7 +470,17 @@ TEST_F(ArchiveLoader, EntriesReadWholeHaveLimitsByKind) {
     for (const Case& c : cases) {
         const std::string message = messageOf([&] { ldr::vfsReadFile(*root, c.entry, c.kind); });
         EXPECT_EQ(message, c.refused ? "file too large (vfs)" : "<no exception>") << c.entry;
+        // The size check alone answers alike, for readers that stream.
+        EXPECT_EQ(messageOf([&] { ldr::vfsCheckEntrySize(root->GetFile(c.entry), c.kind); }), message) << c.entry;
     }
+    EXPECT_EQ(ldr::vfsCheckEntrySize(root->GetFile("voice_name"), ldr::EntryKind::Setting), 1u);
+    EXPECT_EQ(messageOf([&] { ldr::vfsCheckEntrySize(nullptr, ldr::EntryKind::Table); }), "file is empty (vfs)");
+
+    // A voice archive's name is a setting.
+    vfstest::writeFile(tmp / "long-name.zip",
+                       vfstest::makeZip({{"voice_name", std::string(defaults.settingBytes + 1, 'v')}}));
+    std::string name;
+    EXPECT_EQ(messageOf([&] { ldr::vfsLoadTalvexModel(tmp / "long-name.zip", "", name); }), "file too large (vfs)");
 
     // The limits are settings: the environment's values, or setReadLimits.
     const ldr::ReadLimits saved = ldr::currentReadLimits();

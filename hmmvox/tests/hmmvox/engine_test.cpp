@@ -44,6 +44,15 @@ size_t rawSampleCount(const Files& files, const std::string& phonemes) {
   return buffer.used / 2;
 }
 
+// The standard error of a configuration over the files that must fail.
+std::string refusedConfigurationLog(const Files& files) {
+  MountedVoice voice(files);
+  CTTSEngine engine(48000, 1.0);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(engine.Configure(*voice.root));
+  return testing::internal::GetCapturedStderr();
+}
+
 TEST(HmmEngine, ConfiguresTheSyntheticVoicesWithTheirParameters) {
   for (const char* name : {"veska", "marel"}) {
     SCOPED_TRACE(name);
@@ -119,12 +128,76 @@ TEST(HmmEngine, MissingOrBrokenModelFilesFailWithoutEndingTheProcess) {
       files.erase(c.file);
     else
       files[c.file] = c.content;
-    MountedVoice voice(files);
-    CTTSEngine engine(48000, 1.0);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(engine.Configure(*voice.root));
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = refusedConfigurationLog(files);
     EXPECT_NE(err.find("HMM model"), std::string::npos) << err;
+  }
+}
+
+// Each of these once reached hts_engine and ended the process: a state index
+// it reads as a huge number, a state no tree answers for, a byte its token
+// reader misreads. They are refused while the image is built.
+TEST(HmmEngine, TreesHtsEngineWouldMisreadAreRefused) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string find, replace;  // in the synthetic voice's file
+    const char* message;
+  };
+  const Case cases[] = {
+      {"negative duration state", "tree-dur.inf", "{*}[2]", "{*}[-1]", "bad state index"},
+      {"state past 64 bits", "tree-gv-mgc.inf", "{*}[2]", "{*}[18446744073709551616]", "bad state index"},
+      {"0xFF inside a switch pattern", "gv-switch.inf", "*-h#+*", "*-h\xff+*", "unusable token"},
+      {"0xFF inside a question pattern", "tree-mgc.inf", "*-pau+*", "*-p\xff+*", "unusable token"},
+      {"blank inside a pattern", "tree-lf0.inf", "*-a+*", "*-a +*", "unusable token"},
+      {"state zero", "tree-dur.inf", "{*}[2]", "{*}[0]", "bad state index"},
+      {"state outside the voice", "tree-mgc.inf", "{*}[6]", "{*}[7]", "state 7"},
+      {"state never named", "tree-lpf.inf", "{*}[4]", "{*}[3]", "state 4"},
+      {"global variance of another state", "tree-gv-lf0.inf", "{*}[2]", "{*}[3]", "state 3"},
+      {"no tree for every label", "tree-dur.inf", "{*}[2]", "{*-a+*}[2]", "for every label"},
+      {"header without a closing brace", "tree-dur.inf", "{*}[2]", "{*[2]", "bad tree header"},
+      {"header without patterns", "tree-dur.inf", "{*}[2]", "{}[2]", "bad pattern"},
+      {"header without braces", "tree-dur.inf", "{*}[2]", "x[2]", "bad tree header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files files = voiceFiles();
+    std::string& content = files[c.file];
+    const size_t at = content.find(c.find);
+    ASSERT_NE(at, std::string::npos);
+    content.replace(at, c.find.size(), c.replace);
+    const std::string err = refusedConfigurationLog(files);
+    EXPECT_NE(err.find("HMM model"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
+TEST(HmmEngine, HeaderFormsThatNameTheSameTreesSynthesiseAlike) {
+  const size_t expected = rawSampleCount(voiceFiles(), "ab.cd ef");
+  ASSERT_GT(expected, 0u);
+  struct Case {
+    const char* what;
+    std::string replace;  // of the duration tree's header
+    bool extraTree;       // the density file then holds one more tree first
+  };
+  const Case cases[] = {
+      {"stream suffix", "{*}[2].stream[1]", false},
+      {"parenthesised list", "{(*)}[2]", false},
+      {"a narrower tree before the catch-all", "{*-zz+*}[2]\n\"dur_s2_1\"\n{*}[2]", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files files = voiceFiles();
+    std::string& tree = files["tree-dur.inf"];
+    tree.replace(tree.find("{*}[2]"), 6, c.replace);
+    if (c.extraTree) {
+      // Header, the counts {1, 2}, the narrower tree's one density (a copy
+      // of the first), then the catch-all's two.
+      std::string& pdf = files["dur.pdf"];
+      std::string one;
+      hmmvox::voicegen::appendIntBE(one, 1);
+      pdf = pdf.substr(0, 12) + one + pdf.substr(12, 4) + pdf.substr(16, 10 * 4) + pdf.substr(16);
+    }
+    EXPECT_EQ(rawSampleCount(files, "ab.cd ef"), expected);
   }
 }
 

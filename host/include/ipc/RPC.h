@@ -52,8 +52,15 @@ constexpr uint8_t kResponseAudio = 0;          // an audio part
 constexpr uint8_t kResponseNotHandled = 1;     // the request could not be dispatched
 constexpr uint8_t kResponseHandledError = 2;   // e.g. the voice is not in the catalogue
 
+// RPCSpeakResponse::last values. Every non-zero value marks the final part,
+// so a receiver that knows only 0 and 1 takes the cut part as a plain end.
+constexpr uint8_t kLastPart = 1;
+// The final part, whose audio the request's audio limit
+// (TALVEX_MAX_AUDIO_SECONDS) cut: the rest of the request's text is unspoken.
+constexpr uint8_t kLastPartCutByLimit = 2;
+
 // voxhost -> bridge, one or more per request; a request ends with an audio
-// part whose `last` is 1, or with one response of type 1 or 2.
+// part whose `last` is non-zero, or with one response of type 1 or 2.
 struct RPCSpeakResponse {
   uint8_t type = kResponseAudio;
   std::string audio;                   // 16-bit signed LE mono PCM, 22050 Hz

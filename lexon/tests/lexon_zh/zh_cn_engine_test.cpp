@@ -15,6 +15,7 @@
 #include "engines_manager.h"
 #include "fixtures/en_es_fixture.h"
 #include "lexon.h"
+#include "talvex_vfs_loader.h"
 #include "zh_cn_fixture.h"
 
 namespace {
@@ -263,6 +264,7 @@ TEST(ZhDictionaries, FormatsOfTheThreeFiles) {
 }
 
 TEST(ZhDictionaries, LoadingFailures) {
+  constexpr uint64_t kTableLimitBytes = 64 * 1024;
   struct Case {
     std::string file;
     std::string content;  // "<missing>" removes the file
@@ -276,7 +278,15 @@ TEST(ZhDictionaries, LoadingFailures) {
       {"zh_cn_phrase_readings.txt", "<missing>", "file does not exist"},
       {"zh_cn_phonemes_dict.txt", "<missing>", "file does not exist"},
       {"zh_cn_phrase_readings.txt", "中\xFF\tzhōng\n", "wstring_convert::from_bytes"},
+      // The three files are tables: past the table limit, refused unread.
+      {"zh_cn_phrase_readings.txt", std::string(kTableLimitBytes + 1, '\n'), "file too large (vfs)"},
+      {"zh_cn_pinyin.txt", std::string(kTableLimitBytes + 1, '\n'), "file too large (vfs)"},
+      {"zh_cn_phonemes_dict.txt", std::string(kTableLimitBytes + 1, '\n'), "file too large (vfs)"},
   };
+  // A small table limit for the test; the fixture's tables are far below it.
+  talvex_vfs_loader::ReadLimits limits;
+  limits.tableBytes = kTableLimitBytes;
+  talvex_vfs_loader::setReadLimits(limits);
   int index = 0;
   for (const Case& c : cases) {
     const std::string folder = zh_fixture::writeResources(freshFolder("fail" + std::to_string(index++)));
@@ -290,11 +300,12 @@ TEST(ZhDictionaries, LoadingFailures) {
       load(folder, [](const std::string&) {
         return std::make_unique<EchoEnglish>(std::make_shared<std::vector<std::string>>());
       });
-      ADD_FAILURE() << c.file << " " << c.content << " loaded";
+      ADD_FAILURE() << c.file << " " << c.content.substr(0, 40) << " loaded";
     } catch (const std::exception& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+  talvex_vfs_loader::setReadLimits(talvex_vfs_loader::ReadLimits());
   // A final line break and a CRLF line end load.
   const std::string folder = zh_fixture::writeResources(freshFolder("crlf"));
   zh_fixture::writeFile(folder + "/lexon_resources/zh_cn/zh_cn_pinyin.txt", "20320\tnǐ\r\n22909\thǎo");

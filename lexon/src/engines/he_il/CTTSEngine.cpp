@@ -29,14 +29,17 @@ CTTSEngine::~CTTSEngine() {
 
 int CTTSEngine::Configure(std::shared_ptr<vfs::Root> root) {
   const std::string folder = kFolder;
-  auto read = [&](const char* name) { return talvex_vfs_loader::vfsReadFile(*root, folder + name); };
-  mainImage_ = read("major_dict.bin");
-  masculineImage_ = read("numbers_M.bin");
-  feminineImage_ = read("numbers_F.bin");
-  std::string allophones = read("allophones.xml");
-  std::string tree = read("lts-model.lts");
-  std::string manifest = read("pos-settings.properties");
-  std::string model = read("pos.model");
+  using talvex_vfs_loader::EntryKind;
+  auto read = [&](const char* name, EntryKind kind) {
+    return talvex_vfs_loader::vfsReadFile(*root, folder + name, kind);
+  };
+  mainImage_ = read("major_dict.bin", EntryKind::Table);
+  masculineImage_ = read("numbers_M.bin", EntryKind::Table);
+  feminineImage_ = read("numbers_F.bin", EntryKind::Table);
+  std::string allophones = read("allophones.xml", EntryKind::Table);
+  std::string tree = read("lts-model.lts", EntryKind::Model);
+  std::string manifest = read("pos-settings.properties", EntryKind::Setting);
+  std::string model = read("pos.model", EntryKind::Model);
 
   mainDict_ = dictOver<MainDict>(mainImage_);
   masculine_ = dictOver<NumbersDict>(masculineImage_);

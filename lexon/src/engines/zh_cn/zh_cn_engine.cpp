@@ -28,7 +28,7 @@ std::shared_ptr<vfs::Root> openArchive(const std::string& dataPath) {
 std::vector<SuperStringU32> readLines(vfs::Root& root, const char* path) {
   vfs::File* file = root.GetFile(path);
   if (!file) throw std::runtime_error("file does not exist");
-  const std::u32string text = StringUtils::u8_to_u32(talvex_vfs_loader::vfsReadFile(file));
+  const std::u32string text = StringUtils::u8_to_u32(talvex_vfs_loader::vfsReadFile(file, talvex_vfs_loader::EntryKind::Table));
   std::vector<SuperStringU32> lines;
   size_t start = 0;
   while (start < text.size()) {
