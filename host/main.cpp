@@ -17,10 +17,10 @@
 #include <string>
 
 #include "Log.h"
+#include "ProcessUtils.h"
 #include "StringUtils.h"
 #include "host/engine_backends.h"
 #include "host/host.h"
-#include "host/openmp_wait_policy.h"
 #include "ipc/RPC.h"
 #include "utils.h"
 #include "winipc.h"
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     std::fputs("Can't be ran directly\n", stdout);
     return 1;
   }
-  host::restartWithSleepingOpenMpWaiters(argv);
+  ProcessUtils::restartWithSleepingOpenMpWaiters(argv, kTag);
   // A bridge that goes away must read as a closed stream, never a signal.
   std::signal(SIGPIPE, SIG_IGN);
 

@@ -36,6 +36,7 @@
 #include "DeepRnn.h"
 #include "DnnVoiceFixture.h"
 #include "Generate.h"
+#include "ProcessUtils.h"
 #include "GenerateDnn.h"
 #include "HtsConverter.h"
 #include "LabelModification.h"
@@ -211,6 +212,8 @@ void report(const char* what, int threads, const Stages& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // OpenMP threads wait as the worker's do.
+  ProcessUtils::restartWithSleepingOpenMpWaiters(argv, "bench");
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const int mgcWidth = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
   const std::string text =

@@ -1,5 +1,4 @@
-#include "host/openmp_wait_policy.h"
-
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,8 +6,9 @@
 #include <cstring>
 
 #include "Log.h"
+#include "ProcessUtils.h"
 
-namespace host {
+namespace ProcessUtils {
 
 bool openMpWaitPolicyIsSleeping(const char* waitPolicy, const char* spinCount) {
   // The runtime reads the policy without regard to case; a spin count of its
@@ -16,13 +16,13 @@ bool openMpWaitPolicyIsSleeping(const char* waitPolicy, const char* spinCount) {
   return waitPolicy && ::strcasecmp(waitPolicy, "passive") == 0 && (!spinCount || std::strcmp(spinCount, "0") == 0);
 }
 
-void restartWithSleepingOpenMpWaiters(char** argv) {
+void restartWithSleepingOpenMpWaiters(char** argv, const char* logTag) {
   if (openMpWaitPolicyIsSleeping(std::getenv("OMP_WAIT_POLICY"), std::getenv("GOMP_SPINCOUNT"))) return;
   ::setenv("OMP_WAIT_POLICY", "passive", 1);
   ::unsetenv("GOMP_SPINCOUNT");
   ::execv("/proc/self/exe", argv);
-  talvex::logLine("voxhost", "Restart with sleeping OpenMP threads failed (%s); going on as started",
+  talvex::logLine(logTag, "Restart with sleeping OpenMP threads failed (%s); going on as started",
                   std::strerror(errno));
 }
 
-}  // namespace host
+}  // namespace ProcessUtils
