@@ -2,8 +2,9 @@
 //   normalized  the text as it reached the engine (after the library's clean-up);
 //   phonemes    a text that begins with "phonemes:" gives the rest of the
 //               text unchanged (lets tests feed the library's phoneme
-//               clean-up); any other text is spelled letter by letter (each letter or digit one phoneme,
-//               words separated by " _ ", ASCII letters in lower case);
+//               clean-up); any other text is spelled letter by letter (each
+//               letter or digit one phoneme, words separated by " _ ", ASCII
+//               letters in lower case);
 //   debug       one stage, "eg_standin", holding the phonemes.
 #include "engines/standin/standin_engine.h"
 
