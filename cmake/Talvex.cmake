@@ -13,9 +13,7 @@ set(TALVEX_TEST_ENVIRONMENT
   "TALVEX_ROAMING_DIR=${TALVEX_TEST_HOME}/roaming"
   "TALVEX_COMMON_DIR=${TALVEX_TEST_HOME}/common"
   "TALVEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-  # liblexon's stand-in engine serves the languages whose engine is not built;
-  # the built ones read the fixture folder lexon-make-fixture writes.
-  "TALVEX_LEXON_STANDIN_ENGINE=all"
+  # liblexon's engines read the fixture folder lexon-make-fixture writes.
   "TALVEX_LEXON_FIXTURE_DIR=${CMAKE_BINARY_DIR}/bin/resources.dat"
   # OpenMP threads sleep while they wait: spinning ones starve each other when
   # CTest runs many programs at once on a small machine.

@@ -140,7 +140,7 @@ class StreamState(object):
 
 
 class Voice(torch.nn.Module):
-    """A stand-in acoustic model with vocoder: every word ("{" ... "}") gives
+    """A synthetic acoustic model with vocoder: every word ("{" ... "}") gives
     frames_per_word mel frames whose value is the frame's number (1, 2, ...),
     and every frame gives hop samples of 1000 times that value. Streams deliver
     sub_frame_size frames per step (the option "stream_sub_frame_size" wins)

@@ -5,6 +5,7 @@
 #include <unicode/regex.h>
 #include <unicode/stsearch.h>
 #include <unicode/tblcoll.h>
+#include <unicode/utf8.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -364,21 +365,10 @@ void appendUtf8(std::string& out, char32_t cp, Unencodable policy) {
     if (policy == Unencodable::Throw) throwToBytes();
     cp = 0xFFFD;
   }
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  char bytes[U8_MAX_LENGTH];
+  int length = 0;
+  U8_APPEND_UNSAFE(bytes, length, cp);  // cp is a scalar value here
+  out.append(bytes, static_cast<size_t>(length));
 }
 
 std::string wstring_to_stringUTF8(const std::u16string& text) {

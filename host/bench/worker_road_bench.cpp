@@ -1,8 +1,8 @@
 // What the worker adds to synthesis: the whole road of one request through a
 // running voxhost (request framed into the pipe, dispatch, engine, every
 // audio part with its word timings framed back) against calling the engine
-// API directly on the same text and the same stand-in voice (a DNN runner
-// stand-in archive). The text is 2,000 characters; the figure that matters is
+// API directly on the same text and the same synthetic voice (a small DNN
+// runner voice archive). The text is 2,000 characters; the figure that matters is
 // the worker's added time as a share of the audio's duration.
 //
 //   bench_worker_road [runs]      (default 7; medians are reported)
@@ -96,8 +96,7 @@ int main(int argc, char** argv) {
   fs::permissions(root / "ipc", fs::perms::owner_all, fs::perm_options::replace);
   setenv("TALVEX_IPC_DIR", (root / "ipc").c_str(), 1);
   // English is read by liblexon over the fixture folder beside voxhost
-  // (bin/resources.dat); languages without an engine use the stand-in.
-  setenv("TALVEX_LEXON_STANDIN_ENGINE", "all", 0);
+  // (bin/resources.dat).
   setenv("TALVEX_COMMON_DIR", (root / "common").c_str(), 1);
   setenv("TALVEX_ROAMING_DIR", (root / "roaming").c_str(), 1);
   // Neither side may answer from an audio cache.

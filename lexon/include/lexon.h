@@ -22,14 +22,12 @@
  *   LEXON_ERR_FAILED (2)     the call failed while running (bad text, null text, ...)
  *
  * Failures inside the library are logged on standard error
- * ("[pid] [time] [lexon] message"). A language whose engine is not part of
- * this build is registered but fails to enable ("language engine not built").
+ * ("[pid] [time] [lexon] message").
  *
- * Tests and the demo only: when TALVEX_LEXON_STANDIN_ENGINE is set at
- * lexon_InitializeEx ("all", or a comma-separated list of names), a stand-in
- * engine (known texts, otherwise letter-by-letter spelling) is registered
- * under the selected languages whose engine is not built, and under listed
- * names the library does not know (test languages).
+ * Tests only: when TALVEX_LEXON_STANDIN_ENGINE is set at lexon_InitializeEx
+ * (a comma-separated list of names), a stand-in engine (letter-by-letter
+ * spelling) is registered under the listed names the library does not know
+ * (test languages).
  *
  * Threads: only the phoneticize, normalise and process functions take the
  * library's lock. Initialising, enabling, disabling, finalising and the

@@ -31,7 +31,7 @@ namespace {
 
 constexpr const char* kTag = "lexon";
 
-// The stand-in engine's switch (tests and the demo; see lexon.h).
+// The stand-in engine's switch (tests only; see lexon.h).
 constexpr const char* kStandinEngineVariable = "TALVEX_LEXON_STANDIN_ENGINE";
 
 struct Replacement {

@@ -72,7 +72,7 @@ inline std::string numberReading(unsigned n, bool masculine) {
   const unsigned h = n / 100 % 10, t = n / 10 % 10, u = n % 10;
   if (h != 0) parts.push_back(h == 1 ? std::string(".me#Aa") : std::string(units[h]) + " me.Aot");
   if (t == 1 && u != 0) {
-    parts.push_back(std::string(units[u]) + " Ees.re");
+    parts.push_back(std::string(units[u]) + " Aes.re");
   } else {
     if (t != 0) parts.push_back(kTens[t]);
     if (u != 0) parts.push_back(units[u]);

@@ -12,16 +12,28 @@
 
 #include "fixture_registry.h"
 
+namespace {
+
+int usage(const char* program) {
+  std::fprintf(stderr,
+               "usage: %s OUTDIR [LANGUAGE...]   write the resources of every language, or of those named\n"
+               "       %s --list                 name the languages it can write\n",
+               program, program);
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   auto& writers = lexon_fixtures::fixtureWriters();
   if (argc == 2 && std::string(argv[1]) == "--list") {
     for (const auto& [language, writer] : writers) std::printf("%s\n", language.c_str());
     return 0;
   }
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUTDIR [LANGUAGE...] | --list\n", argv[0]);
-    return 2;
-  }
+  if (argc < 2) return usage(argv[0]);
+  // An option (--help included) is never taken for a folder or a language.
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] == '-') return usage(argv[0]);
   const std::filesystem::path out = argv[1];
   std::set<std::string> wanted;
   for (int i = 2; i < argc; ++i) {
@@ -33,8 +45,10 @@ int main(int argc, char** argv) {
   }
   try {
     std::filesystem::create_directories(out);
+    // Languages that read the same files share their writer: it runs once.
+    std::set<lexon_fixtures::FixtureWriter> written;
     for (const auto& [language, writer] : writers)
-      if (wanted.empty() || wanted.count(language)) writer(out);
+      if ((wanted.empty() || wanted.count(language)) && written.insert(writer).second) writer(out);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lexon-make-fixture: %s\n", e.what());
     return 1;

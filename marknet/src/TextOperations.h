@@ -54,7 +54,5 @@ int countHebrewLetters(const std::string& text, size_t pos);
 bool isAsciiLetter(unsigned char c);
 bool isAsciiDigit(unsigned char c);
 std::string intToString(int value);
-// Appends the UTF-8 form of a code point.
-void appendUtf8(std::string& out, uint32_t codePoint);
 
 }  // namespace marknet

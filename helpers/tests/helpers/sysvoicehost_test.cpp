@@ -154,6 +154,18 @@ TEST_F(SysvoicehostTest, VoiceFileChosenDirectlySoundsAsEspeaksOwnChoice)
     EXPECT_NE(speak({"TalvexTest_escape"}, text).exitCode, 0);
 }
 
+// The text reaches espeak-ng as the same UTF-8 it would be given directly:
+// characters of two, three and four bytes (a UTF-16 pair) included.
+TEST_F(SysvoicehostTest, TextOfEveryUtf8LengthSoundsAsEspeakAlone)
+{
+    const char* text = "Caf\u00e9, 5 \u20ac, \U0001F600 done.";
+    const auto o = speak({"TalvexTest_en-US"}, text);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    const std::string want = espeakByName("en-us", text);
+    ASSERT_GT(want.size(), 22050u);
+    EXPECT_TRUE(o.out == want) << o.out.size() << " bytes, espeak-ng alone " << want.size();
+}
+
 TEST_F(SysvoicehostTest, MarkupIsObeyedNotReadOut)
 {
     const auto plain = stats(speak({"TalvexTest_en-US"}, "Hello. World.").out);

@@ -1,6 +1,6 @@
 // End to end through the built voxhost, the test playing the bridge: own
-// voices from a voice archive the test makes (the DNN runner stand-in's
-// family), streamed audio parts with word timings in UTF-16 positions, a
+// voices from a voice archive the test makes (synthetic DNN runner
+// voices), streamed audio parts with word timings in UTF-16 positions, a
 // broken archive answered with an error, and the built-in HMM voices reached
 // through a Hebrew voice's default voice, their engine created once.
 #include <fcntl.h>

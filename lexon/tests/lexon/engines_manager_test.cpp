@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engines/modules.h"
 #include "engines_manager.h"
 #include "lexon.h"
 
@@ -161,9 +160,7 @@ TEST_F(Registry, InitialisationRegistersTheFifteenNamesModuleByModule) {
   lexon_InitOptions options{};
   options.dataPath = nullptr;  // counts as ""
   lexon_InitializeEx(&options);
-  // Every language has its engine now: none is registered as not built.
-  EXPECT_TRUE(lexon::unbuiltLanguages().empty());
-  // The built engines register their real factories, which need a data path.
+  // Every engine registers its real factory, which needs a data path.
   struct Built {
     const char* name;
     const char* error;

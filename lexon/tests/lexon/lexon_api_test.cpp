@@ -1,9 +1,9 @@
 // The built liblexon.so, loaded with dlopen as a program would load it: its
 // exported symbols, error codes, name lookup, the library-wide text and
 // phoneme clean-up, the debug stages, finalising and re-use, and loading
-// every language in byte order until the first factory that fails. Languages
-// whose engine is not built are served by the stand-in engine, switched on
-// per test through TALVEX_LEXON_STANDIN_ENGINE; built ones read the resources
+// every language in byte order until the first factory that fails. Test
+// language names are served by the stand-in engine, switched on per test
+// through TALVEX_LEXON_STANDIN_ENGINE; the engines read the resources
 // lexon-make-fixture writes (by default a folder with English and Spanish).
 #include <dlfcn.h>
 #include <elf.h>
@@ -213,7 +213,7 @@ TEST_F(LexonApi, NamesAreNormalisedAndLanguagesWithoutTheirDataFailToEnable) {
 }
 
 TEST_F(LexonApi, ErrorCodesSayWhatFailed) {
-  initialise("all");
+  initialise(nullptr);
   EXPECT_EQ(phoneticize("Hello world.", "en_us"), (Outcome{"<null>", LEXON_ERR_NOT_LOADED}));  // not enabled
   api_.enable(" EN-US ");
   struct Case {
@@ -256,7 +256,7 @@ TEST_F(LexonApi, ErrorCodesSayWhatFailed) {
 }
 
 TEST_F(LexonApi, Utf16TextIsConvertedFirst) {
-  initialise("all,xx_standin");
+  initialise("xx_standin");
   api_.enable("en_us");
   api_.enable("xx_standin");
   int err = -1;
@@ -274,7 +274,7 @@ TEST_F(LexonApi, Utf16TextIsConvertedFirst) {
 }
 
 TEST_F(LexonApi, TypographicCharactersReachTheEngineAsAscii) {
-  initialise("all,xx_standin");
+  initialise("xx_standin");
   api_.enable("xx_standin");  // the stand-in hands back the text it received
   struct Case {
     const char* character;
@@ -303,7 +303,7 @@ TEST_F(LexonApi, TypographicCharactersReachTheEngineAsAscii) {
 }
 
 TEST_F(LexonApi, PhonemesAreCleanedAfterTheEngine) {
-  initialise("all,xx_standin");
+  initialise("xx_standin");
   api_.enable("xx_standin");
   struct Case {
     const char* engineOutput;
@@ -328,7 +328,7 @@ TEST_F(LexonApi, PhonemesAreCleanedAfterTheEngine) {
 }
 
 TEST_F(LexonApi, ProcessReportsEveryStageInOrder) {
-  initialise("all,xx_standin");
+  initialise("xx_standin");
   api_.enable("xx_standin");
   lexon_ProcessOptions options{"XX-STANDIN"};
   int err = -1;
@@ -364,7 +364,7 @@ TEST_F(LexonApi, ProcessReportsEveryStageInOrder) {
 }
 
 TEST_F(LexonApi, FinalizeUnloadsButKeepsTheRegistry) {
-  initialise("all,xx_standin,yy_standin");
+  initialise("xx_standin,yy_standin");
   api_.enable("yy_standin");
   api_.enable("xx_standin");
   EXPECT_EQ(phoneticize("phonemes:b", "yy_standin"), (Outcome{"b", LEXON_OK}));
@@ -383,12 +383,11 @@ TEST_F(LexonApi, FinalizeUnloadsButKeepsTheRegistry) {
 }
 
 TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
-  // The built engines before es_us read the fixture's resources, which lack
-  // the Spanish ones: es_us raises. The stand-in serves the languages
-  // without an engine.
+  // The engines before es_us read the fixture's resources, which lack the
+  // Spanish ones: es_us raises.
   lexon_fixtures::FixtureFolder resources({"de", "en_us", "en_us_ipa", "en_uk", "en_uk_ipa", "fr_fr_ipa", "pt_br"});
   testing::internal::CaptureStderr();
-  initialise("all", true, resources.string());
+  initialise(nullptr, true, resources.string());
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("[lexon] loading every language stopped: file doesn't exist: "
                      "|lexon_resources/es_us/es_us_lex_dict.txt.lexdict|\n"),
@@ -400,7 +399,6 @@ TEST_F(LexonApi, LoadingEveryLanguageStopsAtTheFirstFactoryThatFails) {
     EXPECT_EQ(phoneticize("a", name).err, beforeFailure ? LEXON_OK : LEXON_ERR_NOT_LOADED) << name;
   }
   // lexon_Initialize loads every language too.
-  setenv("TALVEX_LEXON_STANDIN_ENGINE", "all", 1);
   api_.finalize();
   lexon_fixtures::FixtureFolder everything({"de", "en_us", "en_us_ipa", "en_uk", "en_uk_ipa", "es_us",
                                            "es_us_ipa", "fr_fr_ipa", "pt_br", "he_il"});

@@ -327,7 +327,6 @@ TEST(ZhRegistry, ZhCnIsRegisteredWithItsRealFactory) {
   options.dataPath = folder.c_str();
   lexon_InitializeEx(&options);
   EXPECT_TRUE(lexon::engines_manager::isEngineSupported("zh_cn"));
-  for (const std::string& name : lexon::unbuiltLanguages()) EXPECT_NE(name, "zh_cn");
   // The Mandarin engine owns an American English engine read from the same
   // folder, which holds no English resources yet.
   try {

@@ -295,17 +295,21 @@ TEST(NumberWords, MaxValueReadsAsWordsAndOneMoreDigitByDigit) {
   struct MaxCase {
     const char* language;
     unsigned long long maxValue;
+    std::string aboveMax;  // the reading of maxValue + 1
   };
   const MaxCase cases[] = {
-      {"en", 1000000000000ULL}, {"es", 1000000000ULL},    {"de", 1000000000000ULL},
-      {"pt", 1000000000ULL},    {"pt_br", 1000000000000ULL},
+      {"en", 1000000000000ULL, "one zero zero zero zero zero zero zero zero zero zero zero one "},
+      {"es", 1000000000ULL, "uno cero cero cero cero cero cero cero cero uno "},
+      {"de", 1000000000000ULL, "eins null null null null null null null null null null null eins "},
+      {"pt", 1000000000ULL, "um zero zero zero zero zero zero zero zero um "},
+      {"pt_br", 1000000000000ULL, "um zero zero zero zero zero zero zero zero zero zero zero um "},
   };
   for (const MaxCase& c : cases) {
     EXPECT_EQ(lexon::getConverter(c.language)->get_max_value(), c.maxValue) << c.language;
     const std::string atMax = number_words(c.language, static_cast<long long>(c.maxValue), "cardinal");
     EXPECT_NE(atMax.back(), ' ') << c.language << ": " << atMax;
     const std::string above = number_words(c.language, static_cast<long long>(c.maxValue + 1), "cardinal");
-    EXPECT_EQ(above, lexon::digitByDigit(c.language, std::to_string(c.maxValue + 1))) << c.language;
+    EXPECT_EQ(above, c.aboveMax) << c.language;
   }
 }
 
