@@ -16,6 +16,7 @@
 #include "HtsFile.h"
 #include "Log.h"
 #include "VoiceImage.h"
+#include "talvex_vfs_loader.h"
 #include "vfs/VFSFile.h"
 #include "vfs/VFSRoot.h"
 
@@ -135,9 +136,19 @@ void changeSampleRateS16(const std::string& input, std::string& output, double r
 
 // ---- model files ----
 
+// A file past the limit of its kind (densities are models, trees and
+// windows tables) is told and given as missing, before any of it is read.
 std::vector<vfs::File*> INIT_HTS_PATH(vfs::Root& root, const char* name, bool binary) {
   vfs::File* file = root.GetFile(name);
-  if (file) file->open(binary ? "rb" : "r");
+  if (!file) return {nullptr};
+  try {
+    using talvex_vfs_loader::EntryKind;
+    talvex_vfs_loader::vfsCheckEntrySize(file, binary ? EntryKind::Model : EntryKind::Table);
+  } catch (const std::runtime_error& e) {
+    talvex::logLine(kTag, "HMM model: %s: %s", name, e.what());
+    return {nullptr};
+  }
+  file->open(binary ? "rb" : "r");
   return {file};
 }
 

@@ -7,6 +7,7 @@
 
 #include "Log.h"
 #include "StringUtils.h"
+#include "talvex_vfs_loader.h"
 
 namespace lexon {
 namespace crf {
@@ -191,10 +192,22 @@ std::unique_ptr<G2P_CRF> G2P_CRF::create_from_memory(std::string&& data) {
 std::unique_ptr<G2P_CRF> G2P_CRF::create_from_file(const std::string& path) {
   auto g2p = std::make_unique<G2P_CRF>();
   // The same structure check as for a model in memory, on the file's bytes.
+  // Only a regular file is read (a device or a pipe may never end), and only
+  // within the limit of a model read from an archive, since the check and
+  // the tagger each read it whole.
   std::string bytes;
-  try {
-    bytes = StringUtils::readTextFile(path);
-  } catch (const std::exception&) {
+  if (talvex_vfs_loader::is_regular_file(path)) {
+    const uint64_t limit = talvex_vfs_loader::currentReadLimits().modelBytes;
+    const int64_t size = talvex_vfs_loader::file_size(path);
+    if (size < 0 || static_cast<uint64_t>(size) > limit) {
+      talvex::logLine(kTag, "letter-to-sound model %s is larger than %llu bytes: not opened, every word will fail",
+                      path.c_str(), static_cast<unsigned long long>(limit));
+      return g2p;
+    }
+    try {
+      bytes = StringUtils::readTextFile(path);
+    } catch (const std::exception&) {
+    }
   }
   if (!ModelCheck(bytes).sound()) {
     talvex::logLine(kTag, "letter-to-sound model %s missing or damaged: not opened, every word will fail",

@@ -56,8 +56,17 @@ size_t VFSReadAdapterInterface::read(uint64_t pos, void* buf, size_t n, const ch
 std::unique_ptr<cLumivoxModel> loadModel(const std::string& path, const std::string& voiceName, std::string& version) {
   std::string name;
   std::shared_ptr<vfs::Root> root = talvex_vfs_loader::vfsLoadTalvexModel(path, voiceName, name);
+  using talvex_vfs_loader::EntryKind;
   vfs::File* moduleFile = root->GetFile("module.pt");
   if (!moduleFile || !moduleFile->open("rb")) throw std::runtime_error("unable to open module file (vfs)");
+  // The module loader reads what the entry declares: a small zip may declare
+  // gigabytes, so the entry is held to the model limit before any is read.
+  try {
+    talvex_vfs_loader::vfsCheckEntrySize(moduleFile, EntryKind::Model);
+  } catch (...) {
+    moduleFile->close();
+    throw;
+  }
 
   auto model = std::make_unique<cLumivoxModel>();
   model->voiceName = name;
@@ -65,12 +74,12 @@ std::unique_ptr<cLumivoxModel> loadModel(const std::string& path, const std::str
   moduleFile->close();
 
   vfs::File* lang = root->GetFile("lang");
-  model->lang = lang ? talvex_vfs_loader::vfsReadFile(lang) : "en_us";
+  model->lang = lang ? talvex_vfs_loader::vfsReadFile(lang, EntryKind::Setting) : "en_us";
   if (vfs::File* features = root->GetFile("features"))
-    for (auto& feature : StringUtils::split(talvex_vfs_loader::vfsReadFile(features), ","))
+    for (auto& feature : StringUtils::split(talvex_vfs_loader::vfsReadFile(features, EntryKind::Setting), ","))
       model->features.insert(std::move(feature));
   vfs::File* versionFile = root->GetFile("version");
-  version = versionFile ? talvex_vfs_loader::vfsReadFile(versionFile) : "3";
+  version = versionFile ? talvex_vfs_loader::vfsReadFile(versionFile, EntryKind::Setting) : "3";
   return model;
 }
 

@@ -24,7 +24,8 @@ const char* const kModelPath = "spellnet_resources/model.pt";
 const char* const kInputVocabPath = "spellnet_resources/input_vocab.txt";
 const char* const kOutputVocabPath = "spellnet_resources/ipa_vocab.txt";
 
-// One file of the resource archive while the library initialises.
+// One file of the resource archive while the library initialises; its
+// stream is over a table, held to the table limit before it is read.
 struct ResourceFileRef {
     std::shared_ptr<vfs::Root> root;
     std::string path;
@@ -35,6 +36,7 @@ struct ResourceFileRef {
         vfs::File* file = root->GetFile(path.c_str());
         if (!file)
             return nullptr;
+        talvex_vfs_loader::vfsCheckEntrySize(file, talvex_vfs_loader::EntryKind::Table);
         stream = std::make_unique<talvex_vfs_loader::VFSFileIStream>(file);
         return stream.get();
     }
@@ -87,6 +89,14 @@ void loadModelFromRoot(const std::shared_ptr<vfs::Root>& root)
     // A file of a folder mount reads nothing until it is opened.
     if (!file->open("rb"))
         throw std::runtime_error("can't open file: " + model.path);
+    try {
+        // The module loader reads what the entry declares, which a small zip
+        // may put at gigabytes.
+        talvex_vfs_loader::vfsCheckEntrySize(file, talvex_vfs_loader::EntryKind::Model);
+    } catch (...) {
+        file->close();
+        throw;
+    }
     try {
         loaded->module = torch::jit::load(std::make_shared<VFSReadAdapterInterface>(file), c10::nullopt);
     } catch (const c10::Error& e) {

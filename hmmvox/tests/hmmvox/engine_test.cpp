@@ -13,6 +13,7 @@
 #include "TTSEngine.h"
 #include "VoiceFixture.h"
 #include "hmmvox.h"
+#include "talvex_vfs_loader.h"
 
 using hmmvox::CMemoryBuffer;
 using hmmvox::CTTSEngine;
@@ -136,6 +137,36 @@ TEST(HmmEngine, MissingOrBrokenModelFilesFailWithoutEndingTheProcess) {
 // Each of these once reached hts_engine and ended the process: a state index
 // it reads as a huge number, a state no tree answers for, a byte its token
 // reader misreads. They are refused while the image is built.
+TEST(HmmEngine, FilesPastTheLimitOfTheirKindAreRefusedUnread) {
+  // Densities are models, trees and windows tables; each limit is set at
+  // the largest file of its kind, which still loads.
+  namespace ldr = talvex_vfs_loader;
+  const Files good = voiceFiles();
+  ldr::ReadLimits limits;
+  limits.settingBytes = 1;
+  limits.tableBytes = 0;
+  limits.modelBytes = 0;
+  for (const auto& [name, content] : good) {
+    uint64_t& limit = name.find(".pdf") != std::string::npos ? limits.modelBytes : limits.tableBytes;
+    limit = std::max<uint64_t>(limit, content.size());
+  }
+  ldr::setReadLimits(limits);
+  {
+    MountedVoice voice(good);
+    CTTSEngine engine(48000, 1.0);
+    EXPECT_TRUE(engine.Configure(*voice.root));
+  }
+  for (const char* file : {"dur.pdf", "mgc.pdf", "tree-dur.inf", "mgc.win1", "gv-switch.inf"}) {
+    SCOPED_TRACE(file);
+    Files files = good;
+    const bool model = std::string(file).find(".pdf") != std::string::npos;
+    files[file].resize((model ? limits.modelBytes : limits.tableBytes) + 1, '\n');
+    const std::string err = refusedConfigurationLog(files);
+    EXPECT_NE(err.find("HMM model: " + std::string(file) + ": file too large (vfs)"), std::string::npos) << err;
+  }
+  ldr::setReadLimits(ldr::ReadLimits());
+}
+
 TEST(HmmEngine, TreesHtsEngineWouldMisreadAreRefused) {
   struct Case {
     const char* what;

@@ -2,6 +2,7 @@
 // and whole conversions through models trained here with CRFsuite.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "G2P_CRF.h"
 #include "data_utils.h"
 #include "lexon_fixtures.h"
+#include "talvex_vfs_loader.h"
 
 using lexon::crf::G2P_CRF;
 using lexon_fixtures::ScratchDir;
@@ -223,6 +225,28 @@ TEST_F(G2PCrfModel, ModelsThatDoNotOpen) {
   EXPECT_EQ(errorOf([&] { empty.process("a"); }), "The tagger is not opened");
   auto missing = G2P_CRF::create_from_file((dir_->path() / "none.crf").string());
   EXPECT_EQ(errorOf([&] { missing->process("a"); }), "The tagger is not opened");
+}
+
+TEST_F(G2PCrfModel, ModelFileIsHeldToTheModelLimit) {
+  namespace ldr = talvex_vfs_loader;
+  const std::string path = (dir_->path() / "lexon_resources/en_us/en_us.crf").string();
+  const uint64_t size = std::filesystem::file_size(path);
+  struct Case {
+    uint64_t limit;
+    bool opens;
+  };
+  const Case cases[] = {{size, true}, {size - 1, false}};
+  for (const Case& c : cases) {
+    ldr::ReadLimits limits;
+    limits.modelBytes = c.limit;
+    ldr::setReadLimits(limits);
+    testing::internal::CaptureStderr();
+    auto g2p = G2P_CRF::create_from_file(path);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ldr::setReadLimits(ldr::ReadLimits());
+    EXPECT_EQ(errorOf([&] { g2p->process("shop"); }), c.opens ? "no error" : "The tagger is not opened") << c.limit;
+    EXPECT_EQ(log.find("is larger than " + std::to_string(size - 1) + " bytes") != std::string::npos, !c.opens) << log;
+  }
 }
 
 TEST_F(G2PCrfModel, LabelThatIsNotBase64) {

@@ -1,13 +1,18 @@
 // Inside the neural voice runtime: phoneme strings to symbol ids, the
-// options dictionary a voice module receives, and the stop operator.
+// options dictionary a voice module receives, the stop operator, and the
+// size limits a voice archive's entries are held to.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "../../../engine/tests/model/VoiceArchiveFixture.h"
+#include "../TorchScriptFixtures.h"
 #include "lumivox_runtime.h"
 #include "lumivox_symbols.h"
+#include "talvex_vfs_loader.h"
 
 using namespace lumivox_tts;
 
@@ -61,7 +66,9 @@ TEST(LumivoxRuntime, OptionsDictionaryHoldsOnlyTheGivenEntries) {
     if (c.level != 0.0f) {
       ASSERT_TRUE(dict.contains("denoiser_level"));
       EXPECT_TRUE(dict.at("denoiser_level").isDouble());
-      if (!std::isnan(c.level)) EXPECT_DOUBLE_EQ(dict.at("denoiser_level").toDouble(), c.level);
+      if (!std::isnan(c.level)) {
+        EXPECT_DOUBLE_EQ(dict.at("denoiser_level").toDouble(), c.level);
+      }
     } else {
       EXPECT_FALSE(dict.contains("denoiser_level"));
     }
@@ -72,7 +79,9 @@ TEST(LumivoxRuntime, OptionsDictionaryHoldsOnlyTheGivenEntries) {
       EXPECT_FALSE(dict.contains("stream_sub_frame_size"));
     }
     ASSERT_TRUE(dict.at("stream_overlap").isDouble());
-    if (!std::isnan(c.overlap)) EXPECT_DOUBLE_EQ(dict.at("stream_overlap").toDouble(), c.overlap != 0.0f ? c.overlap : 0.25);
+    if (!std::isnan(c.overlap)) {
+      EXPECT_DOUBLE_EQ(dict.at("stream_overlap").toDouble(), c.overlap != 0.0f ? c.overlap : 0.25);
+    }
     EXPECT_FALSE(dict.contains("speed"));
   }
 }
@@ -119,4 +128,49 @@ TEST(LumivoxRuntime, StopOperatorAsksOnlyDuringACallAndRaisesStop) {
   EXPECT_FALSE(isStop(wrapped));
   EXPECT_FALSE(isStop(startsWithStop));
   EXPECT_TRUE(isStop(stop_exception()));
+}
+
+TEST(LumivoxRuntime, EachArchiveEntryIsHeldToTheLimitOfItsKind) {
+  namespace ldr = talvex_vfs_loader;
+  registerOps();
+  const std::string module = torchscriptfixtures::bytes("lumivox_echo4");
+  // The module is a model, the other entries are settings; each limit is
+  // set just at the size of the entry that must still pass.
+  ldr::ReadLimits limits;
+  limits.settingBytes = 16;
+  limits.tableBytes = 64;
+  limits.modelBytes = module.size();
+  const std::string setting(limits.settingBytes, 'a');
+  const std::string pastSetting(limits.settingBytes + 1, 'a');
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> entries;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"all at their limits", {{"module.pt", module}, {"lang", setting}, {"features", setting}, {"version", setting}},
+       false},
+      {"module past the model limit", {{"module.pt", module + std::string(1, '\0')}}, true},
+      {"lang past the setting limit", {{"module.pt", module}, {"lang", pastSetting}}, true},
+      {"features past the setting limit", {{"module.pt", module}, {"features", pastSetting}}, true},
+      {"version past the setting limit", {{"module.pt", module}, {"version", pastSetting}}, true},
+  };
+  modeltest::TempFolder tmp;
+  ldr::setReadLimits(limits);
+  int n = 0;
+  for (modeltest::ArchiveForm form : {modeltest::ArchiveForm::Folder, modeltest::ArchiveForm::Zip}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " as " + modeltest::formName(form));
+      const std::string path = modeltest::writeArchive(tmp.path, "v" + std::to_string(++n), form, c.entries, "v");
+      std::string message = "<loaded>";
+      try {
+        std::string version;
+        loadModel(path, "", version);
+      } catch (const std::exception& e) {
+        message = e.what();
+      }
+      EXPECT_EQ(message, c.refused ? "file too large (vfs)" : "<loaded>");
+    }
+  }
+  ldr::setReadLimits(ldr::ReadLimits());
 }

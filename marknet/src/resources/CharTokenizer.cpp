@@ -3,6 +3,7 @@
 #include <iostream>
 #include <iterator>
 #include <limits>
+#include <stdexcept>
 
 #include <unicode/utf8.h>
 
@@ -89,7 +90,13 @@ bool isSupportedCodePoint(uint32_t c) {
 }
 
 bool CharTokenizer::load(ResourceFileRef& file) {
-  std::istream* in = file.openStream();
+  std::istream* in = nullptr;
+  try {
+    in = file.openStream(talvex_vfs_loader::EntryKind::Table);
+  } catch (const std::runtime_error& e) {
+    std::cerr << "CharTokenizer: cannot read " << file.path << ": " << e.what() << "\n";
+    return false;
+  }
   if (!in) return false;
   const std::string text((std::istreambuf_iterator<char>(*in)), std::istreambuf_iterator<char>());
 

@@ -1,6 +1,7 @@
 #include "Dictionaries.h"
 
 #include <iostream>
+#include <stdexcept>
 
 namespace mkn {
 
@@ -20,10 +21,11 @@ bool isHeader(const std::string& line) {
 
 // Calls take(line) for every line that is not empty once one '\r' is removed
 // from its end and that holds a TAB. With skipHeader, the first line that is
-// not empty is dropped when it looks like a header.
+// not empty is dropped when it looks like a header. A file past the table
+// limit throws before any line is taken.
 template <typename Take>
 bool readLines(ResourceFileRef& file, Take take, bool skipHeader = false) {
-  std::istream* in = file.openStream();
+  std::istream* in = file.openStream(talvex_vfs_loader::EntryKind::Table);
   if (!in) return false;
   std::string line;
   bool first = true;
@@ -97,9 +99,16 @@ bool readSmichutPairs(ResourceFileRef& file) {
 bool loadDictionaries(const std::shared_ptr<vfs::Root>& root) {
   if (dictionariesLoaded) return true;
   bool ok = true;
+  // A file too large to read is told apart from a missing one, then
+  // counts as missing.
   const auto read = [&root](const char* name, bool (*reader)(ResourceFileRef&)) {
     ResourceFileRef file(root, std::string(kFolder) + name);
-    return reader(file);
+    try {
+      return reader(file);
+    } catch (const std::runtime_error& e) {
+      std::cerr << "Warning: " << name << ": " << e.what() << "\n";
+      return false;
+    }
   };
   if (!read("acronyms2.txt", readAcronyms)) {
     warnMissing("acronyms2.txt");

@@ -90,6 +90,9 @@ bool NativeDiacritizer::load(ResourceFileRef& model, ResourceFileRef& tokenizerF
     return false;
   }
   try {
+    // The module loader reads what the entry declares, which a small zip
+    // may put at gigabytes.
+    talvex_vfs_loader::vfsCheckEntrySize(file, talvex_vfs_loader::EntryKind::Model);
     module = torch::jit::load(std::make_shared<VFSReadAdapterInterface>(file), c10::nullopt);
     file->close();
     for (const auto& sub : module.named_modules()) {

@@ -8,9 +8,10 @@ ResourceFileRef::ResourceFileRef(std::shared_ptr<vfs::Root> r, std::string p) : 
 
 ResourceFileRef::~ResourceFileRef() { delete stream; }
 
-std::istream* ResourceFileRef::openStream() {
+std::istream* ResourceFileRef::openStream(talvex_vfs_loader::EntryKind kind) {
   vfs::File* file = root ? root->GetFile(path.c_str()) : nullptr;
   if (!file) return nullptr;
+  talvex_vfs_loader::vfsCheckEntrySize(file, kind);
   auto* opened = new talvex_vfs_loader::VFSFileIStream(file);
   delete stream;
   stream = opened;

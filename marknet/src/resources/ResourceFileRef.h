@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "talvex_vfs_loader.h"
 #include "vfs/vfs.h"
 
 namespace mkn {
@@ -22,8 +23,10 @@ struct ResourceFileRef {
   ResourceFileRef& operator=(const ResourceFileRef&) = delete;
 
   // Looks the path up in the root and opens a stream over the file (the one
-  // held before is deleted). Null when the file is missing.
-  std::istream* openStream();
+  // held before is deleted). Null when the file is missing; a file past the
+  // size limit of its kind throws std::runtime_error "file too large (vfs)"
+  // before anything is read.
+  std::istream* openStream(talvex_vfs_loader::EntryKind kind);
 };
 
 }  // namespace mkn

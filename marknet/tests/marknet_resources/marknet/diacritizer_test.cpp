@@ -199,6 +199,40 @@ TEST_F(Diacritizer, FailedLoads) {
   }
 }
 
+TEST_F(Diacritizer, TokenizerAndModelAreHeldToTheLimitsOfTheirKinds) {
+  namespace ldr = talvex_vfs_loader;
+  const std::string model = fixtureBytes("marknet_pointer");
+  const std::string tokenizer = kTokenizerJson;
+  ldr::ReadLimits limits;
+  limits.tableBytes = tokenizer.size();
+  limits.modelBytes = model.size();
+  const std::string loadedLines = "CharTokenizer: loaded 9 vocab entries from " + std::string(kTokenizerPath) + "\n";
+  struct Case {
+    const char* what;
+    marknettest::Entries entries;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"both at their limits", {{kModelPath, model}, {kTokenizerPath, tokenizer}},
+       loadedLines + "NativeDiacritizer: loaded model (fp32 CPU mode) from " + kModelPath + "\n"},
+      {"tokenizer past the table limit", {{kModelPath, model}, {kTokenizerPath, tokenizer + " "}},
+       "CharTokenizer: cannot read " + std::string(kTokenizerPath) + ": file too large (vfs)\n"},
+      {"model past the model limit", {{kModelPath, model + std::string(1, '\0')}, {kTokenizerPath, tokenizer}},
+       loadedLines + "NativeDiacritizer: failed to load model: file too large (vfs)\n"},
+  };
+  ldr::setReadLimits(limits);
+  for (Form form : {Form::Folder, Form::Zip}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " as " + marknettest::formName(form));
+      Loaded l(form, c.entries);
+      EXPECT_EQ(l.log, c.log);
+      EXPECT_EQ(l.ok, c.entries.at(kModelPath) == model && c.entries.at(kTokenizerPath) == tokenizer);
+      EXPECT_EQ(l.diacritizer.loaded, l.ok);
+    }
+  }
+  ldr::setReadLimits(ldr::ReadLimits());
+}
+
 TEST_F(Diacritizer, LoadsOnce) {
   Loaded l("marknet_pointer");
   ASSERT_TRUE(l.ok) << l.log;

@@ -145,6 +145,43 @@ TEST(Dictionaries, LoadsOncePerProcessWithItsLines) {
   EXPECT_EQ(mkn::smichutPairs, (Pairs{}));
 }
 
+TEST(Dictionaries, FilesPastTheTableLimitAreToldAndCountAsMissing) {
+  namespace ldr = talvex_vfs_loader;
+  ldr::ReadLimits limits;
+  limits.tableBytes = 32;
+  const std::string atLimit = "k\tv\n" + std::string(limits.tableBytes - 4, '\n');
+  const std::string pastLimit = atLimit + "\n";
+  const char* const names[] = {"acronyms2.txt", "dict1_1.5_ipa.txt", "en_us_ipa_lex_dict.txt", "smichut_pairs.tsv"};
+  struct Case {
+    const char* large;  // the file past the limit; null: none
+    bool result;
+  };
+  const Case cases[] = {
+      {nullptr, true}, {"acronyms2.txt", false}, {"en_us_ipa_lex_dict.txt", false}, {"smichut_pairs.tsv", true}};
+  ldr::setReadLimits(limits);
+  for (Form form : {Form::Folder, Form::Zip}) {
+    for (const auto& c : cases) {
+      const std::string large = c.large ? c.large : "";
+      SCOPED_TRACE(large + " as " + marknettest::formName(form));
+      resetDictionaries();
+      Entries entries;
+      for (const char* name : names)
+        entries[std::string("marknet_resources/") + name] = name == large ? pastLimit : atLimit;
+      marknettest::TempFolder tmp;
+      auto archive = marknettest::openArchive(tmp, "res", form, entries);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(mkn::loadDictionaries(archive->root), c.result);
+      const std::string log = testing::internal::GetCapturedStderr();
+      const std::string told = "Warning: " + large + ": file too large (vfs)\nWarning: Could not load " + large + "\n";
+      EXPECT_EQ(log.find(told) != std::string::npos, c.large != nullptr) << log;
+      // Nothing of a refused file is taken.
+      EXPECT_EQ(mkn::acronymDict.size(), large == "acronyms2.txt" ? 0u : 1u);
+      EXPECT_EQ(mkn::englishIpaDict.size(), large == "en_us_ipa_lex_dict.txt" ? 0u : 1u);
+    }
+  }
+  ldr::setReadLimits(ldr::ReadLimits());
+}
+
 TEST(Dictionaries, Lookups) {
   const WordDictionary dict = {{"שלום", "ʃaˈlom"}, {"HELLO", "həˈloʊ"}, {"k", ""}, {"x ", "trailing"}};
   struct Case {
