@@ -150,6 +150,37 @@ std::string replaceEachFrom(const Regex& regex, const std::string& input, const 
                    [&](const Match& m) { return callback(m, input); });
 }
 
+bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+
+bool wordBoundaryAt(const std::string& text, size_t p)
+{
+    auto word = [](unsigned char c) { return isAsciiAlnum(c) || c == '_'; };
+    const bool before = p > 0 && word(static_cast<unsigned char>(text[p - 1]));
+    const bool after = p < text.size() && word(static_cast<unsigned char>(text[p]));
+    return before != after;
+}
+
+size_t firstInEachRun(const std::string& text, size_t from, size_t searchStart, bool (*inRun)(unsigned char),
+                      bool (*begins)(const std::string&, size_t), bool (*always)(const std::string&, size_t))
+{
+    // Whether the run holding from - 1 has offered its position already.
+    bool offered = false;
+    for (size_t q = from; q-- > searchStart && inRun(static_cast<unsigned char>(text[q]));) {
+        if (begins(text, q)) {
+            offered = true;
+            break;
+        }
+    }
+    for (size_t p = from; p < text.size(); ++p) {
+        const bool inside = inRun(static_cast<unsigned char>(text[p]));
+        if (!inside)
+            offered = false;
+        if ((always && always(text, p)) || (inside && !offered && begins(text, p)))
+            return p;
+    }
+    return std::string::npos;
+}
+
 std::string trimAsciiSpace(const std::string& text)
 {
     auto blank = [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; };

@@ -56,6 +56,19 @@ using StartFinder = std::function<size_t(const std::string& input, size_t from, 
 std::string replaceEachFrom(const Regex& regex, const std::string& input, const StartFinder& nextStart,
                             const ReplaceCallback& callback);
 
+bool isAsciiAlnum(unsigned char c);
+// Whether \b holds before byte p (word bytes as the expressions see them:
+// ASCII letters, digits and "_").
+bool wordBoundaryAt(const std::string& text, size_t p);
+
+// The start finding for an expression that begins, where `begins` holds, with
+// a repeat over the bytes of `inRun`: a match beginning later in such a run
+// would give one beginning at the run's first such position (from where the
+// search began), so only that one is offered, and every position where
+// `always` holds (a start such a run cannot stand for).
+size_t firstInEachRun(const std::string& text, size_t from, size_t searchStart, bool (*inRun)(unsigned char),
+                      bool (*begins)(const std::string&, size_t), bool (*always)(const std::string&, size_t));
+
 // Each run of ASCII or Unicode white space becomes one space; then trimmed.
 std::string collapseWhitespace(const std::string& text);
 // Tab, line feed, carriage return and space removed from both ends.

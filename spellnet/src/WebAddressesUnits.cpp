@@ -29,21 +29,7 @@ const std::vector<std::string>& trailingMarks()
     return marks;
 }
 
-bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
-// Word bytes as the expressions' \b sees them (C classes: no byte from 0x80).
-bool isWordByte(unsigned char c) { return isAsciiAlnum(c) || c == '_'; }
 bool isDomainByte(unsigned char c) { return isAsciiAlnum(c) || c == '.' || c == '-'; }
-bool isEmailNameByte(unsigned char c)
-{
-    return isAsciiAlnum(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-';
-}
-
-bool wordBoundaryAt(const std::string& s, size_t p)
-{
-    const bool before = p > 0 && isWordByte(static_cast<unsigned char>(s[p - 1]));
-    const bool after = p < s.size() && isWordByte(static_cast<unsigned char>(s[p]));
-    return before != after;
-}
 
 bool startsWithHttp(const std::string& s, size_t p)
 {
@@ -59,31 +45,9 @@ bool startsWithHttp(const std::string& s, size_t p)
     return startsWith(http) || startsWith(https);
 }
 
-// Start positions for an expression that begins with a repeat over the bytes
-// of `inRun` at a position where `begins` holds: a match beginning later in a
-// run would give one beginning at the run's first such position (from where
-// the search began), so only that one is offered, and every position where
-// `always` holds (a start the run cannot stand for).
-template <typename InRun, typename Begins, typename Always>
-size_t firstInEachRun(const std::string& s, size_t from, size_t searchStart, InRun inRun, Begins begins,
-                      Always always)
+bool isEmailNameByte(unsigned char c)
 {
-    // Whether the run holding from - 1 has offered its position already.
-    bool offered = false;
-    for (size_t q = from; q-- > searchStart && inRun(static_cast<unsigned char>(s[q]));) {
-        if (begins(s, q)) {
-            offered = true;
-            break;
-        }
-    }
-    for (size_t p = from; p < s.size(); ++p) {
-        const bool inside = inRun(static_cast<unsigned char>(s[p]));
-        if (!inside)
-            offered = false;
-        if (always(s, p) || (inside && !offered && begins(s, p)))
-            return p;
-    }
-    return std::string::npos;
+    return isAsciiAlnum(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-';
 }
 
 // Where an address written "name@host.tld" may begin: \b then a letter or digit.
@@ -91,8 +55,10 @@ size_t nextEmailStart(const std::string& s, size_t from, size_t searchStart)
 {
     return firstInEachRun(
         s, from, searchStart, isEmailNameByte,
-        [](const std::string& t, size_t p) { return isAsciiAlnum(static_cast<unsigned char>(t[p])) && wordBoundaryAt(t, p); },
-        [](const std::string&, size_t) { return false; });
+        [](const std::string& t, size_t p) {
+            return isAsciiAlnum(static_cast<unsigned char>(t[p])) && wordBoundaryAt(t, p);
+        },
+        nullptr);
 }
 
 // Where a web address may begin: \b then host bytes, or \b then "http://" or
