@@ -10,7 +10,7 @@
 //              Mandarin tables of the tests are added when it has none
 //   --library  the liblexon.so to measure (default: ../bin/liblexon.so beside
 //              this program), so two builds can be compared on the same texts
-//   --case     only the named texts (see the list printed with --cases)
+//   --case     only the named texts (bench_long_texts --cases lists them)
 //   LANGUAGE   default: every language the library supports
 #include <dlfcn.h>
 #include <unistd.h>
@@ -109,6 +109,10 @@ std::vector<Case> makeCases(size_t length, size_t proseBytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--cases") {
+    for (const Case& c : makeCases(8, 8)) std::printf("%s\n", c.name.c_str());
+    return 0;
+  }
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: %s DATA_DIR [--library PATH] [--length N] [--prose BYTES] [--case NAME]... [LANGUAGE...]\n",
@@ -132,9 +136,6 @@ int main(int argc, char** argv) {
       proseBytes = std::strtoul(argv[++i], nullptr, 10);
     } else if (i + 1 < argc && argument == "--case") {
       wantedCases.insert(argv[++i]);
-    } else if (argument == "--cases") {
-      for (const Case& c : makeCases(8, 8)) std::printf("%s\n", c.name.c_str());
-      return 0;
     } else {
       languages.push_back(argument);
     }
