@@ -3,6 +3,7 @@
 // line, and nothing is allowed to leave a C export.
 #include "entrypoint.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -12,6 +13,8 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include <unicode/utf8.h>
 
 #include "Log.h"
 #include "StringUtils.h"
@@ -125,9 +128,26 @@ auto lockedCall(const char* function, const char* language, int* err, Run run) -
   }
 }
 
+// Every language takes the same texts: a stray continuation byte, a sequence
+// cut short, an overlong form, a surrogate or a value above U+10FFFF fails
+// the call before any engine sees it.
+bool isWellFormedUtf8(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int64_t length = static_cast<int64_t>(text.size());
+  int64_t at = 0;
+  while (at < length) {
+    UChar32 codePoint;
+    U8_NEXT(bytes, at, length, codePoint);
+    if (codePoint < 0) return false;
+  }
+  return true;
+}
+
 std::string requireText(const char* text) {
   if (!text) throw std::invalid_argument("null text");
-  return std::string(text);
+  std::string checked(text);
+  if (!isWellFormedUtf8(checked)) throw std::invalid_argument("text is not well-formed UTF-8");
+  return checked;
 }
 
 // The UTF-16 entry points: the same call on the UTF-8 form of the text (a lone

@@ -26,6 +26,38 @@ const std::vector<std::pair<std::string, std::string>>& abbreviationTable()
     return table;
 }
 
+// Bytes an abbreviation may not touch: letters, digits, "_" and every byte of
+// a non-ASCII character.
+bool isWordPart(unsigned char c) { return isAsciiAlnum(c) || c == '_' || c >= 0x80; }
+
+// Every occurrence of `word` that no word part precedes (and, unless the word
+// ends with a dot, that no word part or dot follows), left to right without
+// overlaps, replaced by `with`. A literal search: no expression per position.
+std::string replaceStandingAlone(const std::string& text, const std::string& word, const std::string& with)
+{
+    const bool endsWithDot = !word.empty() && word.back() == '.';
+    std::string out;
+    size_t copied = 0;
+    for (size_t at = text.find(word); at != std::string::npos;) {
+        const size_t after = at + word.size();
+        const bool freeBefore = at == 0 || !isWordPart(static_cast<unsigned char>(text[at - 1]));
+        const bool freeAfter = endsWithDot || after == text.size() ||
+                               !(isWordPart(static_cast<unsigned char>(text[after])) || text[after] == '.');
+        if (!freeBefore || !freeAfter) {
+            at = text.find(word, at + 1);
+            continue;
+        }
+        out.append(text, copied, at - copied);
+        out += with;
+        copied = after;
+        at = text.find(word, after);
+    }
+    if (copied == 0 && out.empty())
+        return text;
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+
 }  // namespace
 
 std::string expandAbbreviations(const std::string& text)
@@ -36,9 +68,7 @@ std::string expandAbbreviations(const std::string& text)
     std::string out = text;
     for (const auto& [abbreviation, expansion] : table) {
         const bool endsWithDot = !abbreviation.empty() && abbreviation.back() == '.';
-        const std::string pattern = "(?<![A-Za-z0-9_\\x80-\\xFF])" + escapeRegex(abbreviation) +
-                                    (endsWithDot ? "" : "(?![A-Za-z0-9_\\x80-\\xFF.])");
-        out = replaceAll(*getCachedRegex(pattern, ""), out, endsWithDot ? expansion + " " : expansion);
+        out = replaceStandingAlone(out, abbreviation, endsWithDot ? expansion + " " : expansion);
     }
     static const Regex* const blankRuns = getCachedRegex("\\s{2,}", "");
     return replaceAll(*blankRuns, out, " ");

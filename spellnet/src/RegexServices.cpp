@@ -61,32 +61,59 @@ const Regex* getCachedRegex(const std::string& pattern, const std::string& flags
 
 namespace {
 
+Match toMatch(const boost::match_results<std::string::const_iterator>& m, const std::string& input)
+{
+    Match match;
+    match.start = static_cast<size_t>(m[0].first - input.begin());
+    match.end = static_cast<size_t>(m[0].second - input.begin());
+    for (size_t g = 1; g < m.size(); ++g) {
+        if (m[g].matched) {
+            match.groups.emplace_back(static_cast<long long>(m[g].first - input.begin()),
+                                      static_cast<long long>(m[g].second - input.begin()));
+        } else {
+            match.groups.emplace_back(-1, -1);
+        }
+    }
+    return match;
+}
+
 std::vector<Match> findMatches(const Regex& regex, const std::string& input)
 {
     std::vector<Match> matches;
     using Iterator = boost::regex_iterator<std::string::const_iterator, char, boost::c_regex_traits<char>>;
-    for (Iterator it(input.begin(), input.end(), regex), end; it != end; ++it) {
-        const auto& m = *it;
-        Match match;
-        match.start = static_cast<size_t>(m[0].first - input.begin());
-        match.end = static_cast<size_t>(m[0].second - input.begin());
-        for (size_t g = 1; g < m.size(); ++g) {
-            if (m[g].matched) {
-                match.groups.emplace_back(static_cast<long long>(m[g].first - input.begin()),
-                                          static_cast<long long>(m[g].second - input.begin()));
-            } else {
-                match.groups.emplace_back(-1, -1);
-            }
+    for (Iterator it(input.begin(), input.end(), regex), end; it != end; ++it)
+        matches.push_back(toMatch(*it, input));
+    return matches;
+}
+
+// The matches at the positions nextStart offers, each anchored there; after a
+// match the search goes on at its end.
+std::vector<Match> findMatchesFrom(const Regex& regex, const std::string& input, const StartFinder& nextStart)
+{
+    std::vector<Match> matches;
+    boost::match_results<std::string::const_iterator> m;
+    size_t from = 0;
+    size_t searchStart = 0;
+    for (size_t at = nextStart(input, from, searchStart); at < input.size();
+         at = nextStart(input, from, searchStart)) {
+        boost::match_flag_type flags = boost::match_continuous;
+        if (at > 0)
+            flags |= boost::match_prev_avail;
+        const auto begin = input.begin();
+        if (!boost::regex_search(begin + static_cast<std::ptrdiff_t>(at), input.end(), m, regex, flags, begin) ||
+            m[0].first == m[0].second) {
+            from = at + 1;
+            continue;
         }
-        matches.push_back(std::move(match));
+        matches.push_back(toMatch(m, input));
+        from = searchStart = matches.back().end;
     }
     return matches;
 }
 
 template <typename Replacement>
-std::string rebuild(const Regex& regex, const std::string& input, Replacement&& replacementFor)
+std::string rebuild(const std::vector<Match>& matches, const std::string& input, Replacement&& replacementFor)
 {
-    const std::vector<Match> matches = findMatches(regex, input);
     if (matches.empty())
         return input;
     std::string out;
@@ -107,12 +134,51 @@ std::string rebuild(const Regex& regex, const std::string& input, Replacement&& 
 
 std::string replaceAll(const Regex& regex, const std::string& input, const std::string& replacement)
 {
-    return rebuild(regex, input, [&replacement](const Match&) -> const std::string& { return replacement; });
+    return rebuild(findMatches(regex, input), input,
+                   [&replacement](const Match&) -> const std::string& { return replacement; });
 }
 
 std::string replaceEach(const Regex& regex, const std::string& input, const ReplaceCallback& callback)
 {
-    return rebuild(regex, input, [&](const Match& m) { return callback(m, input); });
+    return rebuild(findMatches(regex, input), input, [&](const Match& m) { return callback(m, input); });
+}
+
+std::string replaceEachFrom(const Regex& regex, const std::string& input, const StartFinder& nextStart,
+                            const ReplaceCallback& callback)
+{
+    return rebuild(findMatchesFrom(regex, input, nextStart), input,
+                   [&](const Match& m) { return callback(m, input); });
+}
+
+bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+
+bool wordBoundaryAt(const std::string& text, size_t p)
+{
+    auto word = [](unsigned char c) { return isAsciiAlnum(c) || c == '_'; };
+    const bool before = p > 0 && word(static_cast<unsigned char>(text[p - 1]));
+    const bool after = p < text.size() && word(static_cast<unsigned char>(text[p]));
+    return before != after;
+}
+
+size_t firstInEachRun(const std::string& text, size_t from, size_t searchStart, bool (*inRun)(unsigned char),
+                      bool (*begins)(const std::string&, size_t), bool (*always)(const std::string&, size_t))
+{
+    // Whether the run holding from - 1 has offered its position already.
+    bool offered = false;
+    for (size_t q = from; q-- > searchStart && inRun(static_cast<unsigned char>(text[q]));) {
+        if (begins(text, q)) {
+            offered = true;
+            break;
+        }
+    }
+    for (size_t p = from; p < text.size(); ++p) {
+        const bool inside = inRun(static_cast<unsigned char>(text[p]));
+        if (!inside)
+            offered = false;
+        if ((always && always(text, p)) || (inside && !offered && begins(text, p)))
+            return p;
+    }
+    return std::string::npos;
 }
 
 std::string trimAsciiSpace(const std::string& text)

@@ -43,6 +43,32 @@ std::string replaceAll(const Regex& regex, const std::string& input, const std::
 // see offsets into `input` as passed in.
 std::string replaceEach(const Regex& regex, const std::string& input, const ReplaceCallback& callback);
 
+// Where the next match may begin at or after `from` (std::string::npos: none
+// is left). searchStart is where the current search began (0, or the end of
+// the last match): no match begins before it, and the text before it stays
+// visible to look-behinds and \b. A finder may pass over a position only when
+// no match can begin there or a match would begin at an earlier position
+// (at or after searchStart) that it offers.
+using StartFinder = std::function<size_t(const std::string& input, size_t from, size_t searchStart)>;
+// replaceEach trying the expression only at the positions nextStart gives, so
+// a long run that the expression cannot match costs no search per unit. The
+// same result as replaceEach for an expression that never matches empty.
+std::string replaceEachFrom(const Regex& regex, const std::string& input, const StartFinder& nextStart,
+                            const ReplaceCallback& callback);
+
+bool isAsciiAlnum(unsigned char c);
+// Whether \b holds before byte p (word bytes as the expressions see them:
+// ASCII letters, digits and "_").
+bool wordBoundaryAt(const std::string& text, size_t p);
+
+// The start finding for an expression that begins, where `begins` holds, with
+// a repeat over the bytes of `inRun`: a match beginning later in such a run
+// would give one beginning at the run's first such position (from where the
+// search began), so only that one is offered, and every position where
+// `always` holds (a start such a run cannot stand for).
+size_t firstInEachRun(const std::string& text, size_t from, size_t searchStart, bool (*inRun)(unsigned char),
+                      bool (*begins)(const std::string&, size_t), bool (*always)(const std::string&, size_t));
+
 // Each run of ASCII or Unicode white space becomes one space; then trimmed.
 std::string collapseWhitespace(const std::string& text);
 // Tab, line feed, carriage return and space removed from both ends.

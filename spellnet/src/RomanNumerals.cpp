@@ -41,6 +41,24 @@ std::string readRomanCardinal(const Match& match, const std::string& input)
     return value == -1 ? match.group(0, input) : match.group(1, input) + " " + readNumber(value, "cardinal");
 }
 
+namespace {
+
+bool isNameByte(unsigned char c) { return isAsciiAlnum(c) || c == '_' || c == '\'' || c == '-' || c >= 0x80; }
+
+// Where "Name IV" may begin: \b then a capital or a byte from 0x80, in a run of name bytes.
+size_t nextNameStart(const std::string& s, size_t from, size_t searchStart)
+{
+    return firstInEachRun(
+        s, from, searchStart, isNameByte,
+        [](const std::string& t, size_t p) {
+            const auto c = static_cast<unsigned char>(t[p]);
+            return ((c >= 'A' && c <= 'Z') || c >= 0x80) && wordBoundaryAt(t, p);
+        },
+        nullptr);
+}
+
+}  // namespace
+
 std::string readRomanNumerals(const std::string& text)
 {
     static const Regex* const ordinal = getCachedRegex("\\b([IVXLCDM]{2,8})\\s*(e|er|ère|ème|eme)\\b", "");
@@ -55,7 +73,7 @@ std::string readRomanNumerals(const std::string& text)
     std::string out = replaceEach(*ordinal, text, readRomanOrdinal);
     out = replaceEach(*firstOrdinal, out, readRomanOrdinal);
     out = replaceEach(*getCachedRegex("\\b(" + sections + ")\\s+([IVXLCDM]{1,8})\\b", "i"), out, readRomanCardinal);
-    out = replaceEach(*named, out, readRomanCardinal);
+    out = replaceEachFrom(*named, out, nextNameStart, readRomanCardinal);
     return trimAsciiSpace(replaceAll(*blanks, out, " "));
 }
 

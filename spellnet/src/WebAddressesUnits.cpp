@@ -29,6 +29,47 @@ const std::vector<std::string>& trailingMarks()
     return marks;
 }
 
+bool isDomainByte(unsigned char c) { return isAsciiAlnum(c) || c == '.' || c == '-'; }
+
+bool startsWithHttp(const std::string& s, size_t p)
+{
+    static const std::string http = "http://", https = "https://";
+    auto startsWith = [&](const std::string& prefix) {
+        if (s.size() - p < prefix.size())
+            return false;
+        for (size_t i = 0; i < prefix.size(); ++i)
+            if ((s[p + i] | 0x20) != prefix[i])
+                return false;
+        return true;
+    };
+    return startsWith(http) || startsWith(https);
+}
+
+bool isEmailNameByte(unsigned char c)
+{
+    return isAsciiAlnum(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-';
+}
+
+// Where an address written "name@host.tld" may begin: \b then a letter or digit.
+size_t nextEmailStart(const std::string& s, size_t from, size_t searchStart)
+{
+    return firstInEachRun(
+        s, from, searchStart, isEmailNameByte,
+        [](const std::string& t, size_t p) {
+            return isAsciiAlnum(static_cast<unsigned char>(t[p])) && wordBoundaryAt(t, p);
+        },
+        nullptr);
+}
+
+// Where a web address may begin: \b then host bytes, or \b then "http://" or
+// "https://" (which the host's run cannot stand for).
+size_t nextWebStart(const std::string& s, size_t from, size_t searchStart)
+{
+    return firstInEachRun(
+        s, from, searchStart, isDomainByte, [](const std::string& t, size_t p) { return wordBoundaryAt(t, p); },
+        [](const std::string& t, size_t p) { return wordBoundaryAt(t, p) && startsWithHttp(t, p); });
+}
+
 }  // namespace
 
 std::string escapeRegex(const std::string& text)
@@ -111,8 +152,8 @@ std::string readWebAddresses(const std::string& text)
     static const Regex* const handle =
         getCachedRegex("(?<![A-Za-z0-9_\\x80-\\xFF.+\\-])@([A-Za-z0-9_](?:[A-Za-z0-9_.\\-]{0,28}[A-Za-z0-9_])?)", "");
     static const Regex* const blanks = getCachedRegex("\\s+", "");
-    std::string out = replaceEach(*email, text, spellAddress);
-    out = replaceEach(*web, out, readUrl);
+    std::string out = replaceEachFrom(*email, text, nextEmailStart, spellAddress);
+    out = replaceEachFrom(*web, out, nextWebStart, readUrl);
     out = replaceEach(*handle, out, spellAddress);
     return trimAsciiSpace(replaceAll(*blanks, out, " "));
 }

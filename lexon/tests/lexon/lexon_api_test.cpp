@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../lexon_zh/zh_cn_fixture.h"
 #include "fixture_folder.h"
 #include "lexon.h"
 #include "lexon_fixtures.h"
@@ -253,6 +255,37 @@ TEST_F(LexonApi, ErrorCodesSayWhatFailed) {
   EXPECT_NE(log.find("[lexon] language c328 not loaded: wstring_convert::from_bytes"), std::string::npos) << log;
   api_.free(nullptr);
   api_.freeOutput(nullptr);
+}
+
+TEST_F(LexonApi, IllFormedUtf8FailsInEveryLanguage) {
+  lexon_fixtures::FixtureFolder everyLanguage;
+  if (!std::filesystem::exists(everyLanguage.path() / "lexon_resources" / "zh_cn"))
+    zh_fixture::writeResources(everyLanguage.string());
+  initialise(nullptr, false, everyLanguage.string());
+  const char* const illFormed[] = {
+      "a \x80 b",              // stray continuation byte
+      "a \xE4\xB8",           // sequence cut short by the end
+      "a \xE4\xB8 b",         // sequence cut short by a blank
+      "a \xC0\xAF b",         // overlong "/"
+      "a \xE0\x80\xAF b",     // overlong "/" in three bytes
+      "a \xED\xA0\x80 b",     // surrogate U+D800
+      "a \xF4\x90\x80\x80 b", // U+110000
+      "a \xF5\x80\x80\x80 b", // lead byte beyond U+10FFFF
+      "a \xFE b",
+  };
+  for (const char* language : kAllLanguagesInByteOrder) {
+    api_.enable(language);
+    ASSERT_EQ(phoneticize("a 1", language).err, LEXON_OK) << language;
+    for (const char* text : illFormed) {
+      EXPECT_EQ(phoneticize(text, language), (Outcome{"<null>", LEXON_ERR_FAILED})) << language << " " << text;
+      EXPECT_EQ(normalize(text, language), (Outcome{"<null>", LEXON_ERR_FAILED})) << language << " " << text;
+      lexon_ProcessOptions options{language};
+      int err = -1;
+      EXPECT_EQ(api_.process(text, &options, &err), nullptr) << language << " " << text;
+      EXPECT_EQ(err, LEXON_ERR_FAILED) << language << " " << text;
+    }
+    api_.disable(language);
+  }
 }
 
 TEST_F(LexonApi, Utf16TextIsConvertedFirst) {

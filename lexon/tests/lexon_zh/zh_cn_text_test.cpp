@@ -2,7 +2,6 @@
 // normalisation pipeline.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -162,9 +161,51 @@ TEST(ZhNonStandardWords, LongDigitRunsAreTakenThirtyTwoAtATime) {
   EXPECT_EQ(U8(normalize_nsw(U16(digits))), expected + "一百一十一");
 }
 
+TEST(ZhNonStandardWords, ReadingsThatAnEarlierNumberTakesAsItsMeasure) {
+  const Case cases[] = {
+      {"3多2000个", "三多两千个"},
+      {"3多2多2000个", "三多二多两千个"},
+      {"1.5多2000个", "一点五多两千个"},
+      {"ab二cd二ef", "ab2cd2ef"},
+      {"1元2元3块5", "一元二元三块五"},
+      {"12345678901234567890123456789012345678901234567890个",
+       "十二万三千四百五十六载七千八百九十正一千两百三十四涧五千六百七十八沟九千零一十二穰三千四百五十六秭七千八百九十垓一"
+       "千两百三十四京五千六百七十八兆九千零一十二亿三千四百五十六万七千八百九十个"},
+      {"0000000000000000000000000000000000000000000000000001个", "零一个"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(U8(normalize_nsw(U16(c.input))), c.expected) << c.input;
+}
+
+// Runs far longer than a recursive matcher's stack allows (it failed near
+// 26,000 units), and numbers whose place-unit reading once recursed per 44
+// digits.
+TEST(ZhNonStandardWords, LongRunsWithoutBlanksAreRead) {
+  constexpr size_t kRun = 60000;
+  const std::u16string digits(kRun, u'1');
+  std::u16string ones;
+  for (size_t i = 0; i < kRun; ++i) ones += u'一';
+  EXPECT_EQ(normalize_nsw(digits), ones);
+
+  const std::u16string letters(kRun, u'a');
+  EXPECT_EQ(normalize_nsw(letters), letters);
+  EXPECT_EQ(normalize_nsw(letters + u"二" + letters), letters + u"2" + letters);
+
+  std::u16string money;
+  std::u16string moneyRead;
+  for (size_t i = 0; i < kRun / 2; ++i) money += u"1元", moneyRead += u"一元";
+  EXPECT_EQ(normalize_nsw(money), moneyRead);
+
+  // One number of 60,000 digits before a measure word, read with place units:
+  // 10^59999 is 10^27 (一千秭) followed by 1,363 units of 10^44 (载).
+  std::u16string quantityRead = u"一千秭";
+  for (int i = 0; i < 1363; ++i) quantityRead += u'载';
+  EXPECT_EQ(normalize_nsw(u"1" + std::u16string(kRun - 1, u'0') + u"个"), quantityRead + u"个");
+  EXPECT_EQ(cardinal2chntext(std::u16string(kRun, u'0')), u"");
+}
+
 TEST(ZhNonStandardWords, RefusedSpanStaysAndTheRestIsRead) {
   // A reader that meets a non-digit fails for its span only.
-  const std::wregex expression(L"([0-9a]+)");
+  const boost::wregex expression(L"([0-9a]+)");
   const std::wstring text = widen_units(u"7 1a2 35");
   EXPECT_EQ(U8(narrow_units(apply_rule(text, expression, 1, cardinal2chntext))), "七 1a2 三十五");
 }

@@ -28,3 +28,22 @@ TEST(NormalizeFrench, WholeSentences)
     for (const Case& c : cases)
         EXPECT_EQ(normalizeFrench(c.input), c.expected) << c.input;
 }
+
+// Runs without a blank that the address and name expressions once tried at
+// every byte (the matcher gave up on them, failing the whole text).
+TEST(NormalizeFrench, LongRunsWithoutBlanksAreRead)
+{
+    struct Case {
+        std::string piece;
+        size_t count;
+    };
+    const Case cases[] = {{"U.S.A.", 10000}, {"1.", 20000}, {"Louis-", 10000}, {"a.b-", 10000}};
+    for (const Case& c : cases) {
+        std::string run;
+        for (size_t i = 0; i < c.count; ++i)
+            run += c.piece;
+        std::string normalised;
+        ASSERT_NO_THROW(normalised = spellnet::normalizeFrench(run)) << c.piece;
+        EXPECT_FALSE(normalised.empty()) << c.piece;
+    }
+}

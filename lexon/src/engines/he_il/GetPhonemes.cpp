@@ -2,6 +2,7 @@
 // for words with several readings, and the number pass.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,28 @@ std::u16string predicted(const CTreeLts& lts, const std::u16string& letters, boo
   return s;
 }
 
+// Readings predicted during one call, by letters and script: a text that
+// repeats a word (or a symbol read as a word) predicts it once. Bounded, so a
+// text of many different words holds no more than a few thousand.
+class PredictedReadings {
+public:
+  explicit PredictedReadings(const CTreeLts& lts) : lts_(lts) {}
+
+  const std::u16string& of(const std::u16string& letters, bool latin) {
+    std::unordered_map<std::u16string, std::u16string>& known = latin ? latin_ : hebrew_;
+    auto found = known.find(letters);
+    if (found != known.end()) return found->second;
+    if (known.size() >= kLimit) known.clear();
+    return known.emplace(letters, predicted(lts_, letters, latin)).first->second;
+  }
+
+private:
+  static constexpr size_t kLimit = 4096;
+  const CTreeLts& lts_;
+  std::unordered_map<std::u16string, std::u16string> latin_;
+  std::unordered_map<std::u16string, std::u16string> hebrew_;
+};
+
 // The reading of a word made of a clitic prefix and a dictionary word, or
 // empty when no prefix row leads to one.
 std::u16string withPrefix(const MainDict& dict, const std::u16string& key) {
@@ -96,6 +119,7 @@ int CTTSEngine::GetPhonemes(const CSentenceFragment& fragment, std::vector<std::
   const std::vector<CToken>& tokens = fragment.Tokens();
   // (index in items, token position) of each placeholder this pass wrote.
   std::vector<std::pair<size_t, size_t>> placeholders;
+  PredictedReadings predictions(*lts_);
 
   for (size_t i = 0; i < tokens.size(); ++i) {
     const std::u16string& word = tokens[i].Text();
@@ -122,14 +146,14 @@ int CTTSEngine::GetPhonemes(const CSentenceFragment& fragment, std::vector<std::
       continue;
     }
     if (!hebrew) {
-      items.push_back(predicted(*lts_, key, true));
+      items.push_back(predictions.of(key, true));
       continue;
     }
     std::u16string reading = withPrefix(dict, key);
     if (reading.empty()) {
       std::u16string letters = transliterate2(key);
       FindAndErase(letters, u'"');
-      reading = predicted(*lts_, letters, false);
+      reading = predictions.of(letters, false);
     }
     if (!reading.empty()) SplitAndAppend(items, reading);
   }

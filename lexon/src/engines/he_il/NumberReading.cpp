@@ -236,23 +236,25 @@ Items readItem(const std::u16string& t, const NumbersDict& masculine, const Numb
 }  // namespace
 
 void ReadNumbers(std::vector<std::u16string>& items, const NumbersDict& masculine, const NumbersDict& feminine) {
-  size_t i = 0;
-  while (i < items.size()) {
-    if (items[i].find_first_of(u"0123456789") == std::u16string::npos) {
-      ++i;
+  // Written anew rather than edited in place: many numbers in one fragment
+  // cost time in proportion to their count, not to its square.
+  std::vector<std::u16string> out;
+  out.reserve(items.size());
+  for (std::u16string& item : items) {
+    if (item.find_first_of(u"0123456789") == std::u16string::npos) {
+      out.push_back(std::move(item));
       continue;
     }
     bool unchanged = false;
-    Items reading = readItem(items[i], masculine, feminine, unchanged);
+    Items reading = readItem(item, masculine, feminine, unchanged);
     if (unchanged) {
-      ++i;
+      out.push_back(std::move(item));
       continue;
     }
-    reading.remove_if([](const std::u16string& s) { return s.empty(); });
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(i), reading.begin(), reading.end());
-    i += reading.size();
+    for (std::u16string& piece : reading)
+      if (!piece.empty()) out.push_back(std::move(piece));
   }
+  items = std::move(out);
 }
 
 }  // namespace lexon::he_il

@@ -10,13 +10,21 @@
 namespace lexon::he_il {
 
 void FindAndReplace(std::u16string& text, const char16_t* find, const char16_t* replacement) {
-  const std::u16string f(find), r(replacement);
+  const std::u16string f(find);
   if (f.empty()) return;
-  size_t pos = 0;
-  while ((pos = text.find(f, pos)) != std::u16string::npos) {
-    text.replace(pos, f.size(), r);
-    pos += r.size();
+  size_t pos = text.find(f);
+  if (pos == std::u16string::npos) return;
+  // Written anew, so many matches cost time in proportion to the text.
+  std::u16string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  for (; pos != std::u16string::npos; pos = text.find(f, copied)) {
+    out.append(text, copied, pos - copied);
+    out += replacement;
+    copied = pos + f.size();
   }
+  out.append(text, copied, std::u16string::npos);
+  text = std::move(out);
 }
 
 namespace {
@@ -58,6 +66,13 @@ void collapseSpaces(std::u16string& t) {
     out += c;
   }
   t = out;
+}
+
+// Whether the unit at p of t stands between two digits, where `out` holds
+// what the pass wrote so far for the units before p (the units from p on are
+// still those of t).
+bool digitsAround(const std::u16string& out, const std::u16string& t, size_t p) {
+  return !out.empty() && p + 1 < t.size() && wideDigit(out.back()) && wideDigit(t[p + 1]);
 }
 
 bool digitsAround(const std::u16string& t, size_t p) {
@@ -123,27 +138,31 @@ void parser4(CSentenceFragment& fragment) {
   };
   replaceAll(t, prefixes);
 
-  // Thousands separators between digits go; other commas stand alone.
-  for (size_t p = t.find(u','); p != std::u16string::npos;) {
-    if (digitsAround(t, p)) {
-      t.erase(p, 1);
-      p = t.find(u',', p);
-    } else {
-      p = t.find(u',', p + 1);
-    }
+  // Thousands separators between digits go; other commas stand alone. Each
+  // pass below writes a new text, left to right.
+  {
+    std::u16string out;
+    out.reserve(t.size());
+    for (size_t p = 0; p < t.size(); ++p)
+      if (t[p] != u',' || !digitsAround(out, t, p)) out += t[p];
+    t = std::move(out);
   }
   FindAndReplace(t, u",", u" , ");
 
   FindAndReplace(t, u" .", u" . ");
   FindAndReplace(t, u". ", u" . ");
-  static const std::u16string point = u"נקודה";
-  for (size_t p = t.find(u'.'); p != std::u16string::npos;) {
-    if (digitsAround(t, p)) {
-      t.replace(p, 1, point);
-      p = t.find(u'.', p + point.size());
-    } else {
-      p = t.find(u'.', p + 1);
+  {
+    static const std::u16string point = u"נקודה";
+    std::u16string out;
+    out.reserve(t.size());
+    for (size_t p = 0; p < t.size(); ++p) {
+      if (t[p] == u'.' && digitsAround(out, t, p)) {
+        out += point;
+      } else {
+        out += t[p];
+      }
     }
+    t = std::move(out);
   }
   FindAndReplace(t, u".", u" . ");
 
@@ -154,21 +173,30 @@ void parser4(CSentenceFragment& fragment) {
   }
 
   // The prefix bet before a number is set apart from it.
-  for (size_t p = t.find(u" \u05D1"); p != std::u16string::npos; p = t.find(u" \u05D1", p + 2)) {
-    if (p + 2 < t.size() && wideDigit(t[p + 2])) t.insert(p + 2, 1, u' ');
+  {
+    std::u16string out;
+    out.reserve(t.size());
+    for (size_t p = 0; p < t.size(); ++p) {
+      out += t[p];
+      if (t[p] == u' ' && p + 1 < t.size() && t[p + 1] == u'\u05D1') {
+        out += t[++p];
+        if (p + 1 < t.size() && wideDigit(t[p + 1])) out += u' ';
+      }
+    }
+    t = std::move(out);
   }
 
   FindAndReplace(t, u" \"", u" ");
   FindAndReplace(t, u"\" ", u" ");
-  for (size_t p = t.find(u'"'); p != std::u16string::npos;) {
-    const bool acronymMark =
-        p > 0 && t[p - 1] != u' ' && p + 2 < t.size() && t[p + 1] != u' ' && t[p + 2] == u' ';
-    if (acronymMark) {
-      p = t.find(u'"', p + 1);
-    } else {
-      t.erase(p, 1);
-      p = t.find(u'"', p);
+  {
+    std::u16string out;
+    out.reserve(t.size());
+    for (size_t p = 0; p < t.size(); ++p) {
+      const bool acronymMark =
+          !out.empty() && out.back() != u' ' && p + 2 < t.size() && t[p + 1] != u' ' && t[p + 2] == u' ';
+      if (t[p] != u'"' || acronymMark) out += t[p];
     }
+    t = std::move(out);
   }
 
   static const Row letterNamesWithGeresh[] = {
@@ -182,23 +210,25 @@ void parser4(CSentenceFragment& fragment) {
   };
   replaceAll(t, letterNamesWithGeresh);
 
-  for (size_t p = t.find(u'\''); p != std::u16string::npos;) {
-    bool keep;
-    if (p == 0) {
-      keep = false;
-    } else {
-      const char16_t before = t[p - 1];
-      if (before == 0x05D2 || before == 0x05D6 || before == 0x05E6 || before == 0x05E5)
-        keep = true;
-      else
-        keep = p + 1 < t.size() && t[p + 1] == u' ';
+  // A geresh stays after gimel, zayin and tsadi, and at the end of a word. (A
+  // geresh kept stays kept whatever goes after it, so one pass decides all.)
+  {
+    std::u16string out;
+    out.reserve(t.size());
+    for (size_t p = 0; p < t.size(); ++p) {
+      bool keep = true;
+      if (t[p] == u'\'') {
+        if (out.empty()) {
+          keep = false;
+        } else {
+          const char16_t before = out.back();
+          keep = before == 0x05D2 || before == 0x05D6 || before == 0x05E6 || before == 0x05E5 ||
+                 (p + 1 < t.size() && t[p + 1] == u' ');
+        }
+      }
+      if (keep) out += t[p];
     }
-    if (keep) {
-      p = t.find(u'\'', p + 1);
-    } else {
-      t.erase(p, 1);
-      p = t.find(u'\'');
-    }
+    t = std::move(out);
   }
 
   static const Row singleLetters[] = {
@@ -229,12 +259,16 @@ void parser4(CSentenceFragment& fragment) {
 
   t = u" " + t + u" ";
 
-  // A space between every two neighbours of different classes, inserted from
-  // the back so that the positions found first stay valid.
-  std::vector<size_t> cuts;
-  for (size_t i = 1; i < t.size(); ++i)
-    if (spacingClass(t[i - 1]) != spacingClass(t[i])) cuts.push_back(i);
-  for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) t.insert(*it, 1, u' ');
+  // A space between every two neighbours of different classes.
+  {
+    std::u16string out;
+    out.reserve(t.size() * 2);
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (i > 0 && spacingClass(t[i - 1]) != spacingClass(t[i])) out += u' ';
+      out += t[i];
+    }
+    t = std::move(out);
+  }
 
   static const Row symbols[] = {
       {u"$", u" דולרים "},

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "StringUtils.h"
+#include "data_utils.h"
 #include "engines/en/EnEngine.h"
 #include "engines/zh_cn/zh_cn_text.h"
-#include "talvex_vfs_loader.h"
 
 namespace lexon::zh_cn {
 
@@ -18,25 +18,11 @@ const char* const kPhrasesFile = "lexon_resources/zh_cn/zh_cn_phrase_readings.tx
 const char* const kPinyinFile = "lexon_resources/zh_cn/zh_cn_pinyin.txt";
 const char* const kPhonemesFile = "lexon_resources/zh_cn/zh_cn_phonemes_dict.txt";
 
-std::shared_ptr<vfs::Root> openArchive(const std::string& dataPath) {
-  if (dataPath.empty()) throw std::runtime_error("data path must be provided");
-  return talvex_vfs_loader::vfsLoadTalvexResources(dataPath);
-}
-
-// One UTF-32 line per line of the UTF-8 file (a final line feed opens no
-// line; blank lines are kept), each stripped of surrounding white space.
+// One line per line of the UTF-8 file, stripped of surrounding white space
+// (a final line feed opens no line; blank lines are kept).
 std::vector<SuperStringU32> readLines(vfs::Root& root, const char* path) {
-  vfs::File* file = root.GetFile(path);
-  if (!file) throw std::runtime_error("file does not exist");
-  const std::u32string text = StringUtils::u8_to_u32(talvex_vfs_loader::vfsReadFile(file, talvex_vfs_loader::EntryKind::Table));
   std::vector<SuperStringU32> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(U'\n', start);
-    if (end == std::u32string::npos) end = text.size();
-    lines.push_back(SuperStringU32(text.substr(start, end - start)).strip());
-    start = end + 1;
-  }
+  for (std::u32string& line : loadVectorOfStringsU(root.GetFile(path), true)) lines.emplace_back(std::move(line));
   return lines;
 }
 

@@ -1,5 +1,5 @@
 // Digit strings read as Mandarin characters.
-#include <regex>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,28 +53,48 @@ std::u16string trim_text(const std::u16string& text, char16_t ch) {
   return text.substr(first, last - first + 1);
 }
 
-std::vector<Symbol> get_value(const std::u16string& digits) {
-  size_t zeros = digits.find_first_not_of(u'0');
-  std::u16string stripped = zeros == std::u16string::npos ? std::u16string() : digits.substr(zeros);
-  if (stripped.empty()) return {};
-  if (stripped.size() == 1) {
-    if (stripped.size() != digits.size()) return {all_digits[0], digitSymbol(stripped[0])};
-    return {digitSymbol(stripped[0])};
-  }
-  const Symbol* unit = &all_units.front();
-  for (auto it = all_units.rbegin(); it != all_units.rend(); ++it) {
-    if (static_cast<size_t>(it->value) < stripped.size()) {
-      unit = &*it;
+namespace {
+
+// The reading of digits[begin, end). A long number is the reading of its
+// head, the largest place unit shorter than it, and the reading of its last
+// digits (at most 44 of them): the heads are taken off in a loop and only the
+// short tails recurse, so neither time nor stack grows with the square or
+// the length of the number.
+std::vector<Symbol> valueOf(const std::u16string& digits, size_t begin, size_t end) {
+  size_t firstNonZero = begin;
+  while (firstNonZero < end && digits[firstNonZero] == u'0') ++firstNonZero;
+  std::vector<Symbol> result;
+  std::vector<std::pair<const Symbol*, size_t>> splits;  // (place unit, start of the tail after it)
+  size_t headEnd = end;
+  while (firstNonZero < headEnd) {
+    const size_t significant = headEnd - firstNonZero;
+    if (significant == 1) {
+      if (firstNonZero != begin) result.push_back(all_digits[0]);
+      result.push_back(digitSymbol(digits[firstNonZero]));
       break;
     }
+    const Symbol* unit = &all_units.front();
+    for (auto it = all_units.rbegin(); it != all_units.rend(); ++it) {
+      if (static_cast<size_t>(it->value) < significant) {
+        unit = &*it;
+        break;
+      }
+    }
+    headEnd -= static_cast<size_t>(unit->value);
+    splits.emplace_back(unit, headEnd);
   }
-  const size_t power = static_cast<size_t>(unit->value);
-  std::vector<Symbol> result = get_value(digits.substr(0, digits.size() - power));
-  result.push_back(*unit);
-  std::vector<Symbol> tail = get_value(stripped.substr(stripped.size() - power));
-  result.insert(result.end(), tail.begin(), tail.end());
+  for (auto split = splits.rbegin(); split != splits.rend(); ++split) {
+    result.push_back(*split->first);
+    const size_t tailBegin = split->second;
+    std::vector<Symbol> tail = valueOf(digits, tailBegin, tailBegin + static_cast<size_t>(split->first->value));
+    result.insert(result.end(), tail.begin(), tail.end());
+  }
   return result;
 }
+
+}  // namespace
+
+std::vector<Symbol> get_value(const std::u16string& digits) { return valueOf(digits, 0, digits.size()); }
 
 std::u16string num2chn(const std::u16string& number, bool use_liang, bool with_units) {
   std::u16string fraction;
@@ -167,8 +187,8 @@ std::u16string percentage2chntext(const std::u16string& percentage) {
 }
 
 std::u16string money2chntext(const std::u16string& money) {
-  static const std::wregex number(LR"(([0-9]+(\.[0-9]+)?))");
-  return narrow_units(apply_rule(widen_units(money), number, 1, cardinal2chntext));
+  static const boost::wregex number(LR"(([0-9]+(\.[0-9]+)?))");
+  return narrow_units(apply_rule(widen_units(money), number, 1, cardinal2chntext, digitRunStart));
 }
 
 }  // namespace lexon::zh_cn

@@ -52,31 +52,28 @@ bool isHanUnit(char16_t unit) {
 bool isToneLetter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || unit == u'ê' || unit == u'ü'; }
 
 void cutHanRun(const ZhCnEngine& engine, const std::u16string& run, std::vector<std::u16string>& words) {
-  std::u16string remain = run;
-  while (!remain.empty()) {
-    std::u16string matched;
-    for (size_t n = 1; n <= remain.size(); ++n) {
-      std::u16string word = remain.substr(0, n);
+  size_t pos = 0;  // the run before pos is cut already
+  while (pos < run.size()) {
+    const size_t remain = run.size() - pos;
+    size_t matched = 0;  // length of the longest prefix seen so far
+    for (size_t n = 1; n <= remain; ++n) {
+      const std::u16string word = run.substr(pos, n);
       if (engine.prefix_set.count(word)) {
-        matched = std::move(word);
-        if (n == remain.size()) {
-          if (engine.phrase_readings.count(remain)) {
-            words.push_back(remain);
+        matched = n;
+        if (n == remain) {
+          if (engine.phrase_readings.count(word)) {
+            words.push_back(word);
           } else {
-            for (char16_t unit : remain) words.push_back(std::u16string(1, unit));
+            for (char16_t unit : word) words.push_back(std::u16string(1, unit));
           }
-          remain.clear();
+          pos = run.size();
           break;
         }
         continue;
       }
-      if (!matched.empty() && engine.phrase_readings.count(matched)) {
-        words.push_back(matched);
-        remain.erase(0, matched.size());
-      } else {
-        words.push_back(remain.substr(0, 1));
-        remain.erase(0, 1);
-      }
+      const size_t taken = matched > 0 && engine.phrase_readings.count(run.substr(pos, matched)) ? matched : 1;
+      words.push_back(run.substr(pos, taken));
+      pos += taken;
       break;
     }
   }

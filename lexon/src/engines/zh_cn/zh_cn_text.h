@@ -9,8 +9,9 @@
 //
 //   std::u16string spoken = lexon::zh_cn::TextNorm{true, false, false, false, false, true}
 //                               .normalize(u"今天是2024年5月1日");   // 今天是二零二四年五月一日
+#include <boost/regex.hpp>
+
 #include <functional>
-#include <regex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -54,20 +55,36 @@ std::u16string normalize_nsw(const std::u16string& text);
 
 // The regular expressions run over std::wstring holding one UTF-16 unit per
 // element (never a combined code point), so their character classes see the
-// same units as the rest of this unit.
+// same units as the rest of this unit. They use Boost's matcher, which keeps
+// its backtracking state on the heap: a long run of digits or letters costs
+// no stack in proportion to its length.
 std::wstring widen_units(const std::u16string& text);
 std::u16string narrow_units(const std::wstring& text);
+
+// Whether a match may begin at unit `at`, given the unit before it and the
+// one after it (kNoUnit at the search's start and at the text's end). A test
+// may turn a position down only where no match of the rule's expression can
+// begin, or where a match beginning one unit earlier always exists (inside a
+// run that the expression's leading repeat takes whole); it keeps the search
+// from trying every unit of a long run.
+constexpr wchar_t kNoUnit = static_cast<wchar_t>(-1);
+using StartTest = bool (*)(wchar_t before, wchar_t at, wchar_t after);
+bool anyStart(wchar_t before, wchar_t at, wchar_t after);
+// The first digit of a run of ASCII digits (or the search's first unit, when a digit).
+bool digitRunStart(wchar_t before, wchar_t at, wchar_t after);
 
 using SpanReader = std::function<std::u16string(const std::u16string&)>;
 // Repeatedly replaces group `group` of the leftmost match of expression by its
 // reading until no match is left. After a replacement the search goes on at
-// the replaced span, or from the start with `restart` (for expressions that
-// can take a character a reading begins with). A reading that raises
+// the replaced span. With `reachBack`, a match may also take the first unit
+// of a reading together with units before it (a unit the reading begins
+// with); reachBack accepts every unit such a match can hold before the
+// reading, and the search then goes back over them. A reading that raises
 // std::invalid_argument (a non-digit where a digit is read) leaves that span
 // as it is and the search goes on behind it: one bad token never fails the
-// whole text.
-std::wstring apply_rule(std::wstring text, const std::wregex& expression, int group, const SpanReader& reader,
-                        bool restart = false);
+// whole text. Time grows with the text's length, not with its square.
+std::wstring apply_rule(std::wstring text, const boost::wregex& expression, int group, const SpanReader& reader,
+                        StartTest canStart = anyStart, bool (*reachBack)(wchar_t) = nullptr);
 
 // ---- normalisation pipeline ------------------------------------------------
 

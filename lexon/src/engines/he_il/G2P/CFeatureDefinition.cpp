@@ -32,6 +32,12 @@ Code CStringTranslator<Code>::Lookup(const std::string& value, const char* missi
 }
 
 template <typename Code>
+const Code* CStringTranslator<Code>::Find(const std::string& value) const {
+  auto it = codes_.find(value);
+  return it == codes_.end() ? nullptr : &it->second;
+}
+
+template <typename Code>
 const std::string& CStringTranslator<Code>::At(int64_t position) const {
   if (position < 0 || static_cast<uint64_t>(position) >= strings_.size())
     throw std::out_of_range("No string known for the specified value");
@@ -105,6 +111,14 @@ uint8_t CFeatureDefinition::GetFeatureValueAsByte(int featureIndex, const std::s
   if (featureIndex < 0 || featureIndex >= numberOfByteFeatures_)
     throw std::runtime_error("The requested feature is not a byte-valued feature");
   return byteFeatureValues_[featureIndex][value];
+}
+
+uint8_t CFeatureDefinition::GetFeatureValueAsByteOr(int featureIndex, const std::string& value,
+                                                    const std::string& fallback) const {
+  if (featureIndex < 0 || featureIndex >= numberOfByteFeatures_)
+    throw std::runtime_error("The requested feature is not a byte-valued feature");
+  if (const uint8_t* code = byteFeatureValues_[featureIndex].Find(value)) return *code;
+  return byteFeatureValues_[featureIndex][fallback];
 }
 
 std::string CFeatureDefinition::GetFeatureValueAsString(int featureIndex, int code) const {

@@ -20,6 +20,8 @@ public:
   void Resize(int) {}
   // Throws std::runtime_error(missingMessage) for a string it does not list.
   Code Lookup(const std::string& value, const char* missingMessage) const;
+  // The code of a string it lists, or null.
+  const Code* Find(const std::string& value) const;
   // The string at a position; a position outside the list throws
   // std::out_of_range instead of reading past it.
   const std::string& At(int64_t position) const;
@@ -64,6 +66,9 @@ public:
 
   int GetNumberOfValues(int featureIndex) const;
   uint8_t GetFeatureValueAsByte(int featureIndex, const std::string& value) const;
+  // The code of value, or of fallback when the feature does not list value
+  // (no exception is raised and caught per unknown letter).
+  uint8_t GetFeatureValueAsByteOr(int featureIndex, const std::string& value, const std::string& fallback) const;
   std::string GetFeatureValueAsString(int featureIndex, int code) const;
 
   const CIntStringTranslator& FeatureNames() const { return featureNames_; }

@@ -63,46 +63,59 @@ std::vector<std::string> CSyllabifier::SplitIntoAllophones(const std::string& ph
 void CSyllabifier::Syllabify(std::vector<std::string>& entries) const {
   if (entries.empty()) return;
 
+  // Each pass that adds marks writes a new sequence, so a long word costs
+  // time in proportion to its length, not to its square.
+
   // 1. Vowel hiatus: a boundary between two vowels, except before "6".
-  bool previousVowel = isVowel(SonorityAt(entries, 0));
-  for (size_t i = 1; i < entries.size(); ++i) {
-    if (!isVowel(SonorityAt(entries, i))) {
-      previousVowel = false;
-    } else if (previousVowel) {
-      if (At(entries, i)->GetSymbol() != "6") {
-        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(i), kBoundary);
-        ++i;
+  {
+    std::vector<std::string> out;
+    out.reserve(entries.size() + entries.size() / 2);
+    out.push_back(std::move(entries[0]));
+    bool previousVowel = isVowel(SonorityAt(out, 0));
+    for (size_t i = 1; i < entries.size(); ++i) {
+      if (!isVowel(SonorityAt(entries, i))) {
+        previousVowel = false;
+      } else if (previousVowel) {
+        if (At(entries, i)->GetSymbol() != "6") out.push_back(kBoundary);
+      } else {
+        previousVowel = true;
       }
-    } else {
-      previousVowel = true;
+      out.push_back(std::move(entries[i]));
     }
+    entries = std::move(out);
   }
 
   // 2. Sonority minimum: a provisional boundary before the least sonorous
-  // phone of each stretch that ends in a vowel.
-  int lowest = kStartSonority;
-  std::ptrdiff_t lowestAt = -1;
-  std::ptrdiff_t lastBoundary = -1;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i] == kBoundary) {
-      lastBoundary = static_cast<std::ptrdiff_t>(i);
-      lowest = kStartSonority;
-      lowestAt = -1;
-      continue;
-    }
-    const int sonority = SonorityAt(entries, i);
-    if (sonority == kNoSonority) continue;
-    if (sonority < lowest) {
-      lowest = sonority;
-      lowestAt = static_cast<std::ptrdiff_t>(i);
-    } else if (isVowel(sonority)) {
-      if (lowestAt >= 0 && lowestAt > lastBoundary + 1) {
-        entries.insert(entries.begin() + lowestAt, kProvisional);
-        ++i;
+  // phone of each stretch that ends in a vowel. The mark goes back into the
+  // current stretch only, so each entry moves at most once.
+  {
+    std::vector<std::string> out;
+    out.reserve(entries.size() + entries.size() / 2);
+    int lowest = kStartSonority;
+    std::ptrdiff_t lowestAt = -1;
+    std::ptrdiff_t lastBoundary = -1;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i] == kBoundary) {
+        lastBoundary = static_cast<std::ptrdiff_t>(out.size());
+        lowest = kStartSonority;
+        lowestAt = -1;
+        out.push_back(std::move(entries[i]));
+        continue;
       }
-      lowest = kStartSonority;
-      lowestAt = -1;
+      const int sonority = SonorityAt(entries, i);
+      if (sonority != kNoSonority) {
+        if (sonority < lowest) {
+          lowest = sonority;
+          lowestAt = static_cast<std::ptrdiff_t>(out.size());
+        } else if (isVowel(sonority)) {
+          if (lowestAt >= 0 && lowestAt > lastBoundary + 1) out.insert(out.begin() + lowestAt, kProvisional);
+          lowest = kStartSonority;
+          lowestAt = -1;
+        }
+      }
+      out.push_back(std::move(entries[i]));
     }
+    entries = std::move(out);
   }
 
   // 3. Boundary placement: after a short vowel two consonants are split.
@@ -110,8 +123,9 @@ void CSyllabifier::Syllabify(std::vector<std::string>& entries) const {
     if (entries[i] != kProvisional) continue;
     const bool shortVowelBefore = i > 0 && SonorityAt(entries, i - 1) == 5;
     if (shortVowelBefore && isConsonant(SonorityAt(entries, i + 1)) && isConsonant(SonorityAt(entries, i + 2))) {
-      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-      entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(i + 1), kBoundary);
+      // The mark moves behind the first consonant as a boundary.
+      entries[i] = std::move(entries[i + 1]);
+      entries[i + 1] = kBoundary;
       i += 1;  // continues at the second consonant
     } else {
       entries[i] = kBoundary;

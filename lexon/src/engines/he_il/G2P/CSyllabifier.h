@@ -8,6 +8,7 @@
 
 namespace lexon::he_il {
 
+// Keeps a reference to the allophone set it is given, which must outlive it.
 class CSyllabifier {
 public:
   explicit CSyllabifier(const CAllophoneSet& allophoneSet) : allophoneSet_(allophoneSet) {}
@@ -26,7 +27,7 @@ private:
   const CAllophone* At(const std::vector<std::string>& entries, size_t position) const;
   int SonorityAt(const std::vector<std::string>& entries, size_t position) const;  // 0: not a phone
 
-  CAllophoneSet allophoneSet_;
+  const CAllophoneSet& allophoneSet_;  // borrowed: outlives the syllabifier (one per word)
 };
 
 }  // namespace lexon::he_il

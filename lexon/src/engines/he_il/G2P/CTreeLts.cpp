@@ -54,12 +54,8 @@ std::string CTreeLts::PredictPronunciation(const std::string& word) const {
       const int64_t pos = i - context_ + j;
       const std::string letter =
           (pos < 0 || pos >= length) ? std::string("null") : std::string(1, letters[static_cast<size_t>(pos)]);
-      const int feature = static_cast<int>(j);
-      try {
-        window[static_cast<size_t>(j)] = definition.GetFeatureValueAsByte(feature, letter);
-      } catch (const std::exception&) {
-        window[static_cast<size_t>(j)] = definition.GetFeatureValueAsByte(feature, "null");
-      }
+      // A letter the model does not know reads as "null", as the window's edges do.
+      window[static_cast<size_t>(j)] = definition.GetFeatureValueAsByteOr(static_cast<int>(j), letter, "null");
     }
     const CFeatureVector vector(window, {}, {}, 0);
     const CTextScoreLeaf& leaf = RequireTextScoreLeaf(tree_.InterpretToNode(vector, 0));
