@@ -253,6 +253,17 @@ std::vector<SuperStringU32> SuperStringU32::split() const {
   return pieces;
 }
 
+std::vector<SuperStringU32> SuperStringU32::split_whitespace() const {
+  std::vector<SuperStringU32> pieces;
+  size_t start = 0;
+  for (size_t i = 0; i <= size(); ++i) {
+    if (i < size() && !u_isspace(static_cast<UChar32>(data()[i]))) continue;
+    if (i > start) pieces.emplace_back(substr(start, i - start));
+    start = i + 1;
+  }
+  return pieces;
+}
+
 std::vector<SuperStringU32> SuperStringU32::split(const SuperStringU32& sep) const { return splitLiteral(*this, sep); }
 
 std::vector<std::u32string> SuperStringU32::split_str(const std::string& sep) const {
