@@ -4,9 +4,11 @@
 #include <unicode/uchar.h>
 
 #include <cstddef>
+#include <map>
 #include <string>
 
 #include "StringUtils.h"
+#include "number_words.h"
 #include "re.h"
 
 namespace lexon::normalizer_shared {
@@ -292,6 +294,63 @@ inline std::u32string purgeBadChars(const std::u32string& text, const Match& mat
     if (boost::u32regex_search(first, last, closeTest)) return g;
   }
   return U"";
+}
+
+// ---- sums of money ----------------------------------------------------------
+
+// An amount followed by a currency code ("100 USD", "1,250.50 EUR").
+inline constexpr char kCurrencyCodePattern[] =
+    R"RX((?:^|(?<=\s))(?<number>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)\s*(?<currency>USD|EUR|JPY|GBP|ILS|NIS|RUB)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX";
+
+// An amount with a currency sign before or after it, an optional quantity
+// letter and an optional quantity word (one of the "|"-separated words given).
+inline std::string signedAmountPattern(const std::string& quantityWords) {
+  return R"RX((?:^|(?<=\s))((?<before_currency>[$€¥£¢₿₪₽])(?<number1>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)|(?<number2>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)(?<after_currency>[$€¥£¢₿₪₽]))(?<quant>[KMBT])?(\s+(?<long_quant>)RX" +
+         quantityWords + R"RX())?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX";
+}
+
+// What a language reads sums of money with: its number words and its tables
+// of currency signs, currency codes and quantity letters.
+struct CurrencyWords {
+  const char* language;                   // for number_words: "en", "es"
+  const RegexWrapper& fractionalAmount;   // an amount that is read as a decimal
+  const std::map<std::string, std::string>& signs;
+  const std::map<std::string, std::string>& codes;
+  const std::map<std::string, std::string>& quantities;
+};
+
+// Thousands separators removed; a fractional amount read as a decimal.
+inline std::string readAmount(const CurrencyWords& words, const SuperStringU32& amount) {
+  std::string digits;
+  for (char c : StringUtils::u32_to_u8(amount))
+    if (c != ',') digits.push_back(c);
+  if (words.fractionalAmount.match(digits)) return number_words_as_double(words.language, digits, "cardinal");
+  return number_words_as_int(words.language, digits, "cardinal");
+}
+
+// An amount with a currency sign before or after it, an optional quantity
+// letter and an optional quantity word: the amount's words, the quantities,
+// then the plural name of the currency.
+inline std::string readSignedAmount(const CurrencyWords& words, const Match& match) {
+  const auto text = [&match](const char* group) {
+    return StringUtils::u32_to_u8(match.group_opt(std::string(group)).value_or(SuperStringU32()));
+  };
+  const std::string before = text("before_currency");
+  const std::string after = text("after_currency");
+  std::string out = readAmount(words, match.group(before.empty() ? "number2" : "number1")) + " ";
+  if (match.group_opt(std::string("quant"))) {
+    const auto found = words.quantities.find(text("quant"));
+    if (found != words.quantities.end() && !found->second.empty()) out += found->second + " ";
+  }
+  const std::string longQuantity = text("long_quant");
+  if (!longQuantity.empty()) out += longQuantity + " ";
+  return out + words.signs.at(before.empty() ? after : before);
+}
+
+// An amount followed by a currency code: the amount's words and the code's name.
+inline std::string readAmountAndCode(const CurrencyWords& words, const Match& match) {
+  return readAmount(words, match.group("number")) + " " +
+         words.codes.at(StringUtils::u32_to_u8(match.group("currency")));
 }
 
 }  // namespace lexon::normalizer_shared
