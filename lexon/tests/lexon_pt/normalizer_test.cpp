@@ -167,9 +167,30 @@ TEST_F(PtNormalizer, NormalizeUsesTheEnginesLanguageAndIsRepeatable) {
   EXPECT_EQ(u8(normalize(&engine, text)), "São dezasseis horas, dois reais e cinquenta por cento.");
 }
 
-TEST_F(PtNormalizer, ErrorsOfAStageLeaveTheCall) {
-  EXPECT_THROW(pipeline("R$ 99999999999999999999"), std::invalid_argument);
-  EXPECT_THROW(pipeline("99999999999999999999kg"), std::invalid_argument);
+// A number of 60 digits in any reading (date, amount, fraction, ordinal,
+// range, measurement, plain) keeps the rest of the text and is read digit by digit.
+TEST_F(PtNormalizer, SixtyDigitNumbersAreReadDigitByDigitInEveryStage) {
+  const std::string big(60, '7');
+  std::string spoken;
+  for (size_t i = 0; i < big.size(); ++i) spoken += i ? " sete" : "sete";
+  struct BigCase {
+    std::string input;
+    std::string expected;
+  };
+  const BigCase rows[] = {
+      {"Em 12/05/" + big + " foi.", "Em doze e cinco, " + spoken + " foi."},
+      {"Custa R$ " + big + ",50 hoje.", "Custa " + spoken + " reais e cinquenta centavos hoje."},
+      {"Custa R$ 99999999999999999999 hoje.", "Custa nove nove nove nove nove nove nove nove nove nove nove nove "
+                                              "nove nove nove nove nove nove nove nove reais hoje."},
+      {"São " + big + "/4 do bolo.", "São " + spoken + " e quatro do bolo."},
+      {"O " + big + "º lugar.", "O " + spoken + " lugar."},
+      {"De " + big + "-" + big + " dias.", "De " + spoken + " até " + spoken + " dias."},
+      {"Pesa " + big + "kg.", "Pesa " + spoken + " quilogramas."},
+      {"Pesa 99999999999999999999kg.", "Pesa nove nove nove nove nove nove nove nove nove nove nove nove "
+                                       "nove nove nove nove nove nove nove nove quilogramas."},
+      {"Tenho " + big + " reais.", "Tenho " + spoken + " reais."},
+  };
+  for (const BigCase& row : rows) EXPECT_EQ(pipeline(row.input), row.expected) << "input: " << row.input;
 }
 
 }  // namespace

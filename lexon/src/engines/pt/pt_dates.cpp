@@ -98,8 +98,8 @@ const RegexWrapper& rangePattern() {
 }  // namespace
 
 SuperStringU32 TextConverter::replace_numbers_with_text(const Match& m, const std::string& lang) {
-  const SuperStringU32 first = cardinal(lang, m.group(1).to_long());
-  const SuperStringU32 second = cardinal(lang, m.group(3).to_long());
+  const SuperStringU32 first = cardinalOfDigits(lang, m.group(1));
+  const SuperStringU32 second = cardinalOfDigits(lang, m.group(3));
   const SuperStringU32 separator = m.group(2);
   if (separator == '/') return first + " e " + second;
   if (separator == '-') return first + " até " + second;

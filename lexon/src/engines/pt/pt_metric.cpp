@@ -26,7 +26,7 @@ Replacement fixed(const char* words) {
 
 Replacement numberThen(const char* suffix) {
   const SuperStringU32 text(suffix);
-  return [text](const Match& m, const std::string& lang) { return cardinal(lang, m.group(1).to_long()) + text; };
+  return [text](const Match& m, const std::string& lang) { return cardinalOfDigits(lang, m.group(1)) + text; };
 }
 
 struct CompiledRule {

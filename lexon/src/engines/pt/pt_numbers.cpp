@@ -22,11 +22,12 @@ const RegexWrapper& fractionPattern() {
 }  // namespace
 
 SuperStringU32 fraction_to_words(const Match& m, const std::string& lang) {
-  const int64_t numerator = m.group(1).to_long();
-  const int64_t denominator = m.group(2).to_long();
-  if (numerator < 1 || numerator > 9 || denominator < 1 || denominator > 9) return m.group();
-  SuperStringU32 out = cardinal(lang, numerator) + " " + words(lang, denominator, "ordinal");
-  if (denominator != 1) out += U's';
+  const std::optional<int64_t> numerator = digitsValue(m.group(1));
+  const std::optional<int64_t> denominator = digitsValue(m.group(2));
+  if (!numerator || !denominator || *numerator < 1 || *numerator > 9 || *denominator < 1 || *denominator > 9)
+    return m.group();
+  SuperStringU32 out = cardinal(lang, *numerator) + " " + words(lang, *denominator, "ordinal");
+  if (*denominator != 1) out += U's';
   return out;
 }
 
@@ -60,7 +61,14 @@ const RegexWrapper& trailingSpacePattern() {
 }  // namespace
 
 SuperStringU32 NumberConverter::convert_to_text(const Match& m, const std::string& lang) {
-  const int n = *m.group_int_opt(1);
+  const SuperStringU32 digits = m.group(1);
+  int n = 0;
+  try {
+    n = *m.group_int_opt(1);
+  } catch (const std::out_of_range&) {
+    // No ordinal words beyond 32 bits: the number is read digit by digit.
+    return digitByDigit(lang, digits);
+  }
   SuperStringU32 ordinal = words(lang, n, "ordinal");
   // No ordinal word exists for zero: the number and its indicator stay as
   // written, for the later stages to read, instead of vanishing.
@@ -108,7 +116,7 @@ SuperStringU32 NumberReplacer::replace_numbers_with_words(const SuperStringU32& 
   return subAll(hyphenPattern(), text, [lang](const Match& m) {
     std::vector<SuperStringU32> numbers;
     for (int group : {2, 3}) {
-      if (auto digits = m.group_opt(group)) numbers.push_back(cardinal(lang, digits->to_long()));
+      if (auto digits = m.group_opt(group)) numbers.push_back(cardinalOfDigits(lang, *digits));
     }
     return m.group(1) + " " + SuperStringU32(U" ").join(numbers);
   });
@@ -118,14 +126,14 @@ SuperStringU32 NumberReplacer::replace_numbers_with_words_alternate(const SuperS
                                                                     const std::string& lang) {
   return subAll(gluedPattern(), text, [lang](const Match& m) -> SuperStringU32 {
     if (auto digits = m.group_opt(1)) {
-      SuperStringU32 out = cardinal(lang, digits->to_long());
+      SuperStringU32 out = cardinalOfDigits(lang, *digits);
       const SuperStringU32 letters = m.group_opt(2).value_or(SuperStringU32());
       if (py_bool(letters)) out = out + " " + letters;
       return out;
     }
-    if (auto letters = m.group_opt(3)) return *letters + " " + cardinal(lang, m.group(4).to_long()) + " ";
+    if (auto letters = m.group_opt(3)) return *letters + " " + cardinalOfDigits(lang, m.group(4)) + " ";
     if (auto letters = m.group_opt(5)) {
-      return *letters + " " + cardinal(lang, m.group(6).to_long()) + " " + m.group(7);
+      return *letters + " " + cardinalOfDigits(lang, m.group(6)) + " " + m.group(7);
     }
     return SuperStringU32();
   });

@@ -66,9 +66,7 @@ bool keep(char32_t c) {
 // The cardinal words of a digit run; ten digits or more are read one by one.
 SuperStringU32 digitRunWords(const SuperStringU32& digits, const std::string& lang) {
   if (digits.size() <= 9) return cardinal(lang, digits.to_long());
-  std::vector<SuperStringU32> each;
-  for (char32_t c : digits) each.push_back(cardinal(lang, SuperStringU32(1, c).to_long()));
-  return SuperStringU32(U" ").join(each);
+  return digitByDigit(lang, digits);
 }
 
 template <typename Rows>

@@ -1,6 +1,12 @@
 #pragma once
 // Small helpers shared by the Portuguese converters (internal to the engine).
+#include <unicode/uchar.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "StringUtils.h"
 #include "SuperStringU32.h"
@@ -15,6 +21,35 @@ inline SuperStringU32 words(const std::string& lang, long long n, const char* to
 }
 
 inline SuperStringU32 cardinal(const std::string& lang, long long n) { return words(lang, n, "cardinal"); }
+
+// The cardinal of each digit, separated by spaces.
+inline SuperStringU32 digitByDigit(const std::string& lang, const SuperStringU32& digits) {
+  std::vector<SuperStringU32> each;
+  each.reserve(digits.size());
+  for (char32_t c : digits) each.push_back(cardinal(lang, SuperStringU32(1, c).to_long()));
+  return SuperStringU32(U" ").join(each);
+}
+
+// The value of a text of digits, or nothing when it is too large for a signed
+// 64-bit number. Any other text that cannot be read raises as to_long does.
+inline std::optional<int64_t> digitsValue(const SuperStringU32& digits) {
+  try {
+    return digits.to_long();
+  } catch (const std::invalid_argument&) {
+    bool allDigits = !digits.empty();
+    for (char32_t c : digits) allDigits = allDigits && u_isdigit(static_cast<UChar32>(c));
+    if (!allDigits) throw;
+    return std::nullopt;
+  }
+}
+
+// The cardinal words of a text of digits; one too large for a 64-bit number
+// is read digit by digit, as every engine reads such runs, instead of
+// failing the whole text.
+inline SuperStringU32 cardinalOfDigits(const std::string& lang, const SuperStringU32& digits) {
+  const std::optional<int64_t> value = digitsValue(digits);
+  return value ? cardinal(lang, *value) : digitByDigit(lang, digits);
+}
 
 // Each line (cut at "\n", empty lines kept) converted on its own and the
 // results joined with "\n" again.
