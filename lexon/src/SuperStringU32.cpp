@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unum.h>
 
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -224,7 +225,25 @@ SuperStringU32 SuperStringU32::take_if(const std::function<bool(char32_t)>& keep
   return SuperStringU32(std::move(out));
 }
 
+namespace {
+
+// The value of 1 to 15 plain ASCII digits (exact as an int64_t and as a
+// double, so the parse would read the same), or nothing.
+std::optional<int64_t> shortDigitsValue(const std::u32string& text) {
+  if (text.empty() || text.size() > 15) return std::nullopt;
+  int64_t value = 0;
+  for (char32_t c : text) {
+    if (c < U'0' || c > U'9') return std::nullopt;
+    value = value * 10 + static_cast<int64_t>(c - U'0');
+  }
+  return value;
+}
+
+}  // namespace
+
 int64_t SuperStringU32::to_long() const {
+  // Opening a number format costs far more than reading a few digits.
+  if (const std::optional<int64_t> value = shortDigitsValue(*this)) return *value;
   auto format = openDecimalFormat();
   const icu::UnicodeString text = to_UnicodeString();
   UErrorCode status = U_ZERO_ERROR;
@@ -235,6 +254,7 @@ int64_t SuperStringU32::to_long() const {
 }
 
 double SuperStringU32::to_float() const {
+  if (const std::optional<int64_t> value = shortDigitsValue(*this)) return static_cast<double>(*value);
   if (count(SuperStringU32(U".")) > 1) throw std::invalid_argument("multiple dots");
   auto format = openDecimalFormat();
   const icu::UnicodeString text = to_UnicodeString();

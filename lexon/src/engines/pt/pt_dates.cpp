@@ -107,7 +107,8 @@ SuperStringU32 TextConverter::replace_numbers_with_text(const Match& m, const st
 }
 
 SuperStringU32 TextConverter::replace_pattern(const SuperStringU32& text, const std::string& lang) {
-  return subAll(rangePattern(), text, [&lang](const Match& m) { return replace_numbers_with_text(m, lang); });
+  return subAllAt(rangePattern(), text, startsDigitRun,
+                  [&lang](const Match& m) { return replace_numbers_with_text(m, lang); });
 }
 
 SuperStringU32 range_date_main(const SuperStringU32& text, const std::string& lang) {

@@ -75,7 +75,7 @@ SuperStringU32 TextNormalizer::normalize_text(SuperStringU32 text, const std::st
 }
 
 SuperStringU32 TextNormalizer::replace_percentages_with_words(SuperStringU32 text, const std::string& lang) {
-  return subAll(percentPattern(), text,
+  return subAllAt(percentPattern(), text, startsNumber,
                 [&lang](const Match& m) { return format_percentage_words(m.group(1), lang); });
 }
 

@@ -32,7 +32,8 @@ SuperStringU32 fraction_to_words(const Match& m, const std::string& lang) {
 }
 
 SuperStringU32 convert_fractions_to_words(const SuperStringU32& text, const std::string& lang) {
-  return subAll(fractionPattern(), text, [&lang](const Match& m) { return fraction_to_words(m, lang); });
+  return subAllAt(fractionPattern(), text, startsDigitRun,
+                  [&lang](const Match& m) { return fraction_to_words(m, lang); });
 }
 
 SuperStringU32 fraction_main(const SuperStringU32& text, const std::string& lang) {
@@ -79,7 +80,7 @@ SuperStringU32 NumberConverter::convert_to_text(const Match& m, const std::strin
 }
 
 SuperStringU32 NumberConverter::convert_numbers_line(const SuperStringU32& text, const std::string& lang) {
-  return subAll(ordinalPattern(), text, [&lang](const Match& m) { return convert_to_text(m, lang); });
+  return subAllAt(ordinalPattern(), text, startsDigitRun, [&lang](const Match& m) { return convert_to_text(m, lang); });
 }
 
 SuperStringU32 NumberConverter::convert_numbers(const SuperStringU32& text, const std::string& lang) {
@@ -106,6 +107,8 @@ const RegexWrapper& gluedPattern() {
       re.compile("\\b(\\d+)([a-zA-Z]+)|([a-zA-Z]+)(\\d+)\\b|([a-zA-Z]+)(\\d+)([a-zA-Z]+)", 0);
   return pattern;
 }
+// Either alternative's first run: letters, or digits after a word boundary.
+bool startsLetterOrDigitRun(const std::u32string& t, size_t p) { return startsLetterRun(t, p) || startsDigitRun(t, p); }
 const RegexWrapper& plainPattern() {
   static const RegexWrapper pattern = re.compile("(?<!\\S)-?(\\d+(?:[\\.,]\\d+)*)", 0);
   return pattern;
@@ -113,7 +116,7 @@ const RegexWrapper& plainPattern() {
 }  // namespace
 
 SuperStringU32 NumberReplacer::replace_numbers_with_words(const SuperStringU32& text, const std::string& lang) {
-  return subAll(hyphenPattern(), text, [lang](const Match& m) {
+  return subAllAt(hyphenPattern(), text, startsLetterRun, [lang](const Match& m) {
     std::vector<SuperStringU32> numbers;
     for (int group : {2, 3}) {
       if (auto digits = m.group_opt(group)) numbers.push_back(cardinalOfDigits(lang, *digits));
@@ -124,7 +127,7 @@ SuperStringU32 NumberReplacer::replace_numbers_with_words(const SuperStringU32& 
 
 SuperStringU32 NumberReplacer::replace_numbers_with_words_alternate(const SuperStringU32& text,
                                                                     const std::string& lang) {
-  return subAll(gluedPattern(), text, [lang](const Match& m) -> SuperStringU32 {
+  return subAllAt(gluedPattern(), text, startsLetterOrDigitRun, [lang](const Match& m) -> SuperStringU32 {
     if (auto digits = m.group_opt(1)) {
       SuperStringU32 out = cardinalOfDigits(lang, *digits);
       const SuperStringU32 letters = m.group_opt(2).value_or(SuperStringU32());
