@@ -193,4 +193,30 @@ TEST_F(PtNormalizer, SixtyDigitNumbersAreReadDigitByDigitInEveryStage) {
   for (const BigCase& row : rows) EXPECT_EQ(pipeline(row.input), row.expected) << "input: " << row.input;
 }
 
+// Long runs of one character or a short pattern are read like short ones:
+// no pass gives up on them (the expression library bounds the work of one
+// search) and none fails the text.
+TEST_F(PtNormalizer, LongRunsAreReadLikeShortOnes) {
+  const size_t count = 20000;
+  const auto repeat = [count](const std::string& piece, const std::string& separator) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += (i ? separator : "") + piece;
+    return out;
+  };
+  struct RunCase {
+    std::string input;
+    std::string expected;
+  };
+  const RunCase cases[] = {
+      {repeat("a", ""), repeat("a", "")},
+      {repeat("B", ""), repeat("B", "")},
+      {repeat("1", ""), repeat("um", " ")},
+      {repeat("\n", ""), ""},
+      {repeat("ab1", " "), repeat("ab um", " ")},
+      {repeat("x1", ""), repeat("x um", " ")},
+      {repeat("5%", " "), repeat("cinco por cento", " ")},
+  };
+  for (const RunCase& c : cases) EXPECT_EQ(pipeline(c.input), c.expected) << "input: " << c.input.substr(0, 12);
+}
+
 }  // namespace
