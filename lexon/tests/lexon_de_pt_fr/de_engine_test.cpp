@@ -47,6 +47,18 @@ protected:
     return engine;
   }
 
+  // The library started anew over the fixture with "de" and "de_ipa" enabled.
+  static void startWithGerman() {
+    lexon_Finalize();
+    lexon_InitOptions options{};
+    lexon_InitializeOptions(&options);
+    const std::string dataPath = resources_->string();
+    options.dataPath = dataPath.c_str();
+    lexon_InitializeEx(&options);
+    lexon_EnableLanguage("de");
+    lexon_EnableLanguage("de_ipa");
+  }
+
   static FixtureFolder* resources_;
 };
 
@@ -172,14 +184,7 @@ TEST_F(GermanEngine, LetterNamesComeBeforeTheMainLexicon) {
 }
 
 TEST_F(GermanEngine, DasHausThroughTheExportedFunctions) {
-  lexon_Finalize();
-  lexon_InitOptions options{};
-  lexon_InitializeOptions(&options);
-  const std::string dataPath = resources_->string();
-  options.dataPath = dataPath.c_str();
-  lexon_InitializeEx(&options);
-  lexon_EnableLanguage("de");
-  lexon_EnableLanguage("de_ipa");
+  startWithGerman();
 
   struct Case {
     const char* language;
@@ -207,14 +212,7 @@ TEST_F(GermanEngine, DasHausThroughTheExportedFunctions) {
 }
 
 TEST_F(GermanEngine, EveryWhiteSpaceCharacterSeparatesWordsThroughTheExportedFunctions) {
-  lexon_Finalize();
-  lexon_InitOptions options{};
-  lexon_InitializeOptions(&options);
-  const std::string dataPath = resources_->string();
-  options.dataPath = dataPath.c_str();
-  lexon_InitializeEx(&options);
-  lexon_EnableLanguage("de");
-  lexon_EnableLanguage("de_ipa");
+  startWithGerman();
 
   // Each text reads as the same text written with plain spaces.
   struct Case {
