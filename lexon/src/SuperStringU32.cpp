@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unum.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -16,9 +17,23 @@ namespace lexon {
 
 namespace {
 
-const SuperStringU32& spaceRunPattern() {
-  static const SuperStringU32 pattern(U" +");
-  return pattern;
+// The pieces between runs of U+0020, empty ones kept (as splitting at the
+// expression " +" gives them).
+std::vector<SuperStringU32> splitAtSpaceRuns(const std::u32string& text) {
+  std::vector<SuperStringU32> pieces;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != U' ') {
+      ++i;
+      continue;
+    }
+    pieces.emplace_back(text.substr(start, i - start));
+    while (i < text.size() && text[i] == U' ') ++i;
+    start = i;
+  }
+  pieces.emplace_back(text.substr(start));
+  return pieces;
 }
 
 // The pieces of text between matches of a literal separator.
@@ -88,7 +103,10 @@ icu::UnicodeString SuperStringU32::to_UnicodeString() const {
   return icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(data()), static_cast<int32_t>(size()));
 }
 
-bool SuperStringU32::isspace() const { return re.match(std::string("\\s+"), *this, 0); }
+// The expressions' "\\s" accepts exactly the code points u_isspace accepts.
+bool SuperStringU32::isspace() const {
+  return !empty() && std::all_of(begin(), end(), [](char32_t c) { return u_isspace(static_cast<UChar32>(c)) != 0; });
+}
 
 bool SuperStringU32::isupper() const {
   if (empty()) return false;
@@ -267,7 +285,7 @@ double SuperStringU32::to_float() const {
 
 std::vector<SuperStringU32> SuperStringU32::split() const {
   std::vector<SuperStringU32> pieces;
-  for (SuperStringU32& piece : re.split(spaceRunPattern(), *this)) {
+  for (SuperStringU32& piece : splitAtSpaceRuns(*this)) {
     if (!piece.empty()) pieces.push_back(std::move(piece));
   }
   return pieces;
@@ -290,13 +308,13 @@ std::vector<std::u32string> SuperStringU32::split_str(const std::string& sep) co
   return asU32(splitLiteralUtf8(*this, sep));
 }
 
-std::vector<std::u32string> SuperStringU32::split_str() const { return asU32(re.split(spaceRunPattern(), *this)); }
+std::vector<std::u32string> SuperStringU32::split_str() const { return asU32(splitAtSpaceRuns(*this)); }
 
 std::vector<std::string> SuperStringU32::split_str_u8(const std::string& sep) const {
   return asU8(splitLiteralUtf8(*this, sep));
 }
 
-std::vector<std::string> SuperStringU32::split_str_u8() const { return asU8(re.split(spaceRunPattern(), *this)); }
+std::vector<std::string> SuperStringU32::split_str_u8() const { return asU8(splitAtSpaceRuns(*this)); }
 
 std::vector<SuperStringU32> SuperStringU32::splitlines() const {
   // The same pieces as splitting at the literal "\n".
