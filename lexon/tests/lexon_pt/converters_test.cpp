@@ -11,6 +11,7 @@
 
 #include "StringUtils.h"
 #include "engines/pt/pt_normalizer.h"
+#include "re.h"
 
 namespace {
 
@@ -210,6 +211,26 @@ TEST_F(PtConverters, NumbersAttachedToLettersAndPlainNumbers) {
                         {"1000000000000000000", "1000000000000000000"},
                         {"x\n7", "x\nsete"},
                     });
+}
+
+// Plain numbers are found as "(?<!\S)-?(\d+(?:[\.,]\d+)*)" finds them; each
+// is read as its digits alone are read.
+TEST_F(PtConverters, PlainNumbersAreFoundWhereTheExpressionFindsThem) {
+  const lexon::RegexWrapper plain = lexon::re.compile(std::string("(?<!\\S)-?(\\d+(?:[\\.,]\\d+)*)"), 0);
+  const auto readAlone = [](const lexon::Match& m) -> std::u32string {
+    return FloatConverter::NumberReplacer::replace_numbers_with_text(m.group(1), "pt_br");
+  };
+  const char* const texts[] = {
+      "", "5", "-5", "a -5 x-5 -x 5- --5 - 5", "1.234,56 1,2,3 1.2.3 1. .5 ,5 5, 5,a 5.x",
+      "x5 5x 5 x\t7\n8\u00a09\u20095 \u0661\u0662 1\u0663", "12-13 12/13 (5) [6] 7%", "1.1.1.1.1.1.1.1 2,2,2,2,2",
+  };
+  for (const char* text : texts) {
+    const SuperStringU32 input(StringUtils::u8_to_u32(text));
+    const std::string expected = StringUtils::u32_to_u8(plain.sub(lexon::MatchCallbackU32(readAlone), input));
+    EXPECT_EQ(StringUtils::u32_to_u8(FloatConverter::NumberReplacer::replace_numbers_with_text(input, "pt_br")),
+              expected)
+        << "input: " << text;
+  }
 }
 
 TEST_F(PtConverters, LargePlainNumbersKeepTheirDigits) {

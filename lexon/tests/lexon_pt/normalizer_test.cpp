@@ -215,6 +215,10 @@ TEST_F(PtNormalizer, LongRunsAreReadLikeShortOnes) {
       {repeat("ab1", " "), repeat("ab um", " ")},
       {repeat("x1", ""), repeat("x um", " ")},
       {repeat("5%", " "), repeat("cinco por cento", " ")},
+      {repeat(".", ""), "."},
+      {"a" + repeat(",", " ") + "b", "a, b"},
+      {"a" + repeat(".", " ") + "b", "a. b"},
+      {"a" + repeat("/", "") + "b", "a, b"},
   };
   for (const RunCase& c : cases) EXPECT_EQ(pipeline(c.input), c.expected) << "input: " << c.input.substr(0, 12);
 }

@@ -109,10 +109,6 @@ const RegexWrapper& gluedPattern() {
 }
 // Either alternative's first run: letters, or digits after a word boundary.
 bool startsLetterOrDigitRun(const std::u32string& t, size_t p) { return startsLetterRun(t, p) || startsDigitRun(t, p); }
-const RegexWrapper& plainPattern() {
-  static const RegexWrapper pattern = re.compile("(?<!\\S)-?(\\d+(?:[\\.,]\\d+)*)", 0);
-  return pattern;
-}
 }  // namespace
 
 SuperStringU32 NumberReplacer::replace_numbers_with_words(const SuperStringU32& text, const std::string& lang) {
@@ -142,26 +138,62 @@ SuperStringU32 NumberReplacer::replace_numbers_with_words_alternate(const SuperS
   });
 }
 
+namespace {
+
+// The words of one plain number (its digits without a leading "-"); the
+// digits themselves when they cannot be read or are 1e18 or more.
+SuperStringU32 plainNumberWords(const SuperStringU32& digits, const std::string& lang) {
+  // Only the last point stays: earlier ones separate thousands.
+  const size_t lastPoint = digits.rfind(U'.');
+  std::u32string number;
+  number.reserve(digits.size());
+  for (size_t i = 0; i < digits.size(); ++i) {
+    const char32_t c = static_cast<const std::u32string&>(digits)[i];
+    if (c == U'.' && i != lastPoint) continue;
+    number.push_back(c == U',' ? U'.' : c);
+  }
+  try {
+    const double value = SuperStringU32(number).to_float();
+    if (!(std::fabs(value) < 1e18)) return digits;
+    const SuperStringU32 spoken(StringUtils::u8_to_u32(number_words(lang, value, "cardinal")));
+    return SuperStringU32(replace(spoken, U".", U",", -1));
+  } catch (const std::invalid_argument&) {
+    return digits;
+  } catch (const std::out_of_range&) {
+    return digits;
+  }
+}
+
+}  // namespace
+
+// The matches of "(?<!\S)-?(\d+(?:[\.,]\d+)*)", found by scanning: the expression library keeps a saved state per repetition of the
+// group and gives up on long runs such as "1.1.1...".
 SuperStringU32 NumberReplacer::replace_numbers_with_text(const SuperStringU32& text, const std::string& lang) {
-  return subAll(plainPattern(), text, [lang](const Match& m) -> SuperStringU32 {
-    const SuperStringU32 digits = m.group(1);
-    // Only the last point stays: earlier ones separate thousands.
-    std::u32string number = digits;
-    size_t points = 0;
-    for (char32_t c : number) points += c == U'.';
-    for (size_t dropped = 0; points > 1 && dropped < points - 1; ++dropped) number.erase(number.find(U'.'), 1);
-    number = replace(number, U",", U".", -1);
-    try {
-      const double value = SuperStringU32(number).to_float();
-      if (!(std::fabs(value) < 1e18)) return digits;
-      const SuperStringU32 spoken(StringUtils::u8_to_u32(number_words(lang, value, "cardinal")));
-      return SuperStringU32(replace(spoken, U".", U",", -1));
-    } catch (const std::invalid_argument&) {
-      return digits;
-    } catch (const std::out_of_range&) {
-      return digits;
+  const std::u32string& t = text;
+  std::u32string out;
+  size_t copied = 0;
+  size_t i = 0;
+  while (i < t.size()) {
+    const bool afterSpace = i == 0 || u_isspace(static_cast<UChar32>(t[i - 1]));
+    const size_t digitsStart = afterSpace && t[i] == U'-' ? i + 1 : i;
+    if (!afterSpace || digitsStart >= t.size() || !isDecimalDigit(t[digitsStart])) {
+      ++i;
+      continue;
     }
-  });
+    size_t end = digitsStart;
+    while (end < t.size() && isDecimalDigit(t[end])) ++end;
+    while (end + 1 < t.size() && (t[end] == U'.' || t[end] == U',') && isDecimalDigit(t[end + 1])) {
+      end += 1;
+      while (end < t.size() && isDecimalDigit(t[end])) ++end;
+    }
+    out.append(t, copied, i - copied);
+    out += plainNumberWords(SuperStringU32(t.substr(digitsStart, end - digitsStart)), lang);
+    copied = end;
+    i = end;
+  }
+  if (copied == 0) return text;
+  out.append(t, copied, std::u32string::npos);
+  return SuperStringU32(std::move(out));
 }
 
 SuperStringU32 integer_float_main(const SuperStringU32& text, const std::string& lang) {
