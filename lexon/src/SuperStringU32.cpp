@@ -36,9 +36,19 @@ std::vector<SuperStringU32> splitAtSpaceRuns(const std::u32string& text) {
   return pieces;
 }
 
-// The pieces of text between matches of a literal separator.
+// The pieces of text between occurrences of a literal separator, found left
+// to right without overlapping (as the escaped separator's matches are); an
+// empty separator goes through the expression, which matches it everywhere.
 std::vector<SuperStringU32> splitLiteral(const SuperStringU32& text, const std::u32string& sep) {
-  return re.split(SuperStringU32(re.escape(sep)), text);
+  if (sep.empty()) return re.split(SuperStringU32(re.escape(sep)), text);
+  std::vector<SuperStringU32> pieces;
+  size_t start = 0;
+  for (size_t at = text.find(sep); at != std::u32string::npos; at = text.find(sep, start)) {
+    pieces.emplace_back(text.substr(start, at - start));
+    start = at + sep.size();
+  }
+  pieces.emplace_back(text.substr(start));
+  return pieces;
 }
 
 // Same, for a UTF-8 separator: it is escaped as UTF-8, so a separator that is
