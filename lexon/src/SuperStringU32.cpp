@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unum.h>
 
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -15,14 +17,38 @@ namespace lexon {
 
 namespace {
 
-const SuperStringU32& spaceRunPattern() {
-  static const SuperStringU32 pattern(U" +");
-  return pattern;
+// The pieces between runs of U+0020, empty ones kept (as splitting at the
+// expression " +" gives them).
+std::vector<SuperStringU32> splitAtSpaceRuns(const std::u32string& text) {
+  std::vector<SuperStringU32> pieces;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != U' ') {
+      ++i;
+      continue;
+    }
+    pieces.emplace_back(text.substr(start, i - start));
+    while (i < text.size() && text[i] == U' ') ++i;
+    start = i;
+  }
+  pieces.emplace_back(text.substr(start));
+  return pieces;
 }
 
-// The pieces of text between matches of a literal separator.
+// The pieces of text between occurrences of a literal separator, found left
+// to right without overlapping (as the escaped separator's matches are); an
+// empty separator goes through the expression, which matches it everywhere.
 std::vector<SuperStringU32> splitLiteral(const SuperStringU32& text, const std::u32string& sep) {
-  return re.split(SuperStringU32(re.escape(sep)), text);
+  if (sep.empty()) return re.split(SuperStringU32(re.escape(sep)), text);
+  std::vector<SuperStringU32> pieces;
+  size_t start = 0;
+  for (size_t at = text.find(sep); at != std::u32string::npos; at = text.find(sep, start)) {
+    pieces.emplace_back(text.substr(start, at - start));
+    start = at + sep.size();
+  }
+  pieces.emplace_back(text.substr(start));
+  return pieces;
 }
 
 // Same, for a UTF-8 separator: it is escaped as UTF-8, so a separator that is
@@ -87,7 +113,10 @@ icu::UnicodeString SuperStringU32::to_UnicodeString() const {
   return icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(data()), static_cast<int32_t>(size()));
 }
 
-bool SuperStringU32::isspace() const { return re.match(std::string("\\s+"), *this, 0); }
+// The expressions' "\\s" accepts exactly the code points u_isspace accepts.
+bool SuperStringU32::isspace() const {
+  return !empty() && std::all_of(begin(), end(), [](char32_t c) { return u_isspace(static_cast<UChar32>(c)) != 0; });
+}
 
 bool SuperStringU32::isupper() const {
   if (empty()) return false;
@@ -224,7 +253,25 @@ SuperStringU32 SuperStringU32::take_if(const std::function<bool(char32_t)>& keep
   return SuperStringU32(std::move(out));
 }
 
+namespace {
+
+// The value of 1 to 15 plain ASCII digits (exact as an int64_t and as a
+// double, so the parse would read the same), or nothing.
+std::optional<int64_t> shortDigitsValue(const std::u32string& text) {
+  if (text.empty() || text.size() > 15) return std::nullopt;
+  int64_t value = 0;
+  for (char32_t c : text) {
+    if (c < U'0' || c > U'9') return std::nullopt;
+    value = value * 10 + static_cast<int64_t>(c - U'0');
+  }
+  return value;
+}
+
+}  // namespace
+
 int64_t SuperStringU32::to_long() const {
+  // Opening a number format costs far more than reading a few digits.
+  if (const std::optional<int64_t> value = shortDigitsValue(*this)) return *value;
   auto format = openDecimalFormat();
   const icu::UnicodeString text = to_UnicodeString();
   UErrorCode status = U_ZERO_ERROR;
@@ -235,6 +282,7 @@ int64_t SuperStringU32::to_long() const {
 }
 
 double SuperStringU32::to_float() const {
+  if (const std::optional<int64_t> value = shortDigitsValue(*this)) return static_cast<double>(*value);
   if (count(SuperStringU32(U".")) > 1) throw std::invalid_argument("multiple dots");
   auto format = openDecimalFormat();
   const icu::UnicodeString text = to_UnicodeString();
@@ -247,8 +295,19 @@ double SuperStringU32::to_float() const {
 
 std::vector<SuperStringU32> SuperStringU32::split() const {
   std::vector<SuperStringU32> pieces;
-  for (SuperStringU32& piece : re.split(spaceRunPattern(), *this)) {
+  for (SuperStringU32& piece : splitAtSpaceRuns(*this)) {
     if (!piece.empty()) pieces.push_back(std::move(piece));
+  }
+  return pieces;
+}
+
+std::vector<SuperStringU32> SuperStringU32::split_whitespace() const {
+  std::vector<SuperStringU32> pieces;
+  size_t start = 0;
+  for (size_t i = 0; i <= size(); ++i) {
+    if (i < size() && !u_isspace(static_cast<UChar32>(data()[i]))) continue;
+    if (i > start) pieces.emplace_back(substr(start, i - start));
+    start = i + 1;
   }
   return pieces;
 }
@@ -259,13 +318,13 @@ std::vector<std::u32string> SuperStringU32::split_str(const std::string& sep) co
   return asU32(splitLiteralUtf8(*this, sep));
 }
 
-std::vector<std::u32string> SuperStringU32::split_str() const { return asU32(re.split(spaceRunPattern(), *this)); }
+std::vector<std::u32string> SuperStringU32::split_str() const { return asU32(splitAtSpaceRuns(*this)); }
 
 std::vector<std::string> SuperStringU32::split_str_u8(const std::string& sep) const {
   return asU8(splitLiteralUtf8(*this, sep));
 }
 
-std::vector<std::string> SuperStringU32::split_str_u8() const { return asU8(re.split(spaceRunPattern(), *this)); }
+std::vector<std::string> SuperStringU32::split_str_u8() const { return asU8(splitAtSpaceRuns(*this)); }
 
 std::vector<SuperStringU32> SuperStringU32::splitlines() const {
   // The same pieces as splitting at the literal "\n".

@@ -90,6 +90,9 @@ public:
 
   // split(): runs of U+0020 only, empty pieces dropped.
   std::vector<SuperStringU32> split() const;
+  // Runs of any white space (ICU u_isspace: tab, line breaks, no-break and
+  // narrow spaces too), empty pieces dropped.
+  std::vector<SuperStringU32> split_whitespace() const;
   // split(sep): sep literally, empty pieces kept.
   std::vector<SuperStringU32> split(const SuperStringU32& sep) const;
   std::vector<std::u32string> split_str(const std::string& sep) const;

@@ -47,6 +47,18 @@ protected:
     return engine;
   }
 
+  // The library started anew over the fixture with "de" and "de_ipa" enabled.
+  static void startWithGerman() {
+    lexon_Finalize();
+    lexon_InitOptions options{};
+    lexon_InitializeOptions(&options);
+    const std::string dataPath = resources_->string();
+    options.dataPath = dataPath.c_str();
+    lexon_InitializeEx(&options);
+    lexon_EnableLanguage("de");
+    lexon_EnableLanguage("de_ipa");
+  }
+
   static FixtureFolder* resources_;
 };
 
@@ -130,6 +142,11 @@ TEST_F(GermanEngine, LexiconOrCrfModelIsChosenByCaseAndPosition) {
       {"&%USA%& ja", "USA JA"},  // a word in capitals keeps its case in both passes
       {"Hallo", "HALO"},
       {"", ""},
+      // Every white-space character separates words, as a run of them does.
+      {"ja\tgut", "JA GUT"},
+      {"Das\u2009Haus", "DAS hWs"},
+      {"ja\u202f\u00a0 gut\r\nja\vgut", "JA GUT\nJA GUT"},
+      {"ja\u3000,\u2028gut", "JA _ GUT"},
   };
   for (const Case& c : cases) {
     lexon::EngineOutput output;
@@ -167,14 +184,7 @@ TEST_F(GermanEngine, LetterNamesComeBeforeTheMainLexicon) {
 }
 
 TEST_F(GermanEngine, DasHausThroughTheExportedFunctions) {
-  lexon_Finalize();
-  lexon_InitOptions options{};
-  lexon_InitializeOptions(&options);
-  const std::string dataPath = resources_->string();
-  options.dataPath = dataPath.c_str();
-  lexon_InitializeEx(&options);
-  lexon_EnableLanguage("de");
-  lexon_EnableLanguage("de_ipa");
+  startWithGerman();
 
   struct Case {
     const char* language;
@@ -198,6 +208,41 @@ TEST_F(GermanEngine, DasHausThroughTheExportedFunctions) {
   char* normalized = lexon_NormalizeUTF8("Das Haus", "de", &err);
   EXPECT_STREQ(normalized, "Das Haus");
   lexon_Free(normalized);
+  lexon_Finalize();
+}
+
+TEST_F(GermanEngine, EveryWhiteSpaceCharacterSeparatesWordsThroughTheExportedFunctions) {
+  startWithGerman();
+
+  // Each text reads as the same text written with plain spaces.
+  struct Case {
+    const char* text;
+    const char* withSpaces;
+  };
+  const Case cases[] = {
+      {"Das\tHaus", "Das Haus"},
+      {"Das ist\u2009gut", "Das ist gut"},
+      {"5\u202fEuro", "5 Euro"},
+      {"Ja,\u00a0gut", "Ja, gut"},
+      {"heute\u3000um\u2002drei\u205fUhr", "heute um drei Uhr"},
+      {"Das\u1680Haus\u2028ist gut", "Das Haus ist gut"},
+      {"Das\t\tHaus \v ist\f\rgut", "Das Haus ist gut"},
+      {"am 3.\u00a0Mai", "am 3. Mai"},
+  };
+  auto phonetize = [](const char* text, const char* language) {
+    int err = -1;
+    char* phonemes = lexon_PhoneticizeUTF8(text, language, &err);
+    std::string out = phonemes ? phonemes : "<null>";
+    lexon_Free(phonemes);
+    return std::make_tuple(err, out);
+  };
+  for (const char* language : {"de", "de_ipa"}) {
+    for (const Case& c : cases) {
+      const auto [err, phonemes] = phonetize(c.text, language);
+      EXPECT_EQ(err, LEXON_OK) << language << " " << c.text;
+      EXPECT_EQ(phonemes, std::get<1>(phonetize(c.withSpaces, language))) << language << " " << c.text;
+    }
+  }
   lexon_Finalize();
 }
 

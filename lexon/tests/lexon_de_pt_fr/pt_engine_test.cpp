@@ -224,9 +224,18 @@ TEST(PtEngine, SentenceThroughTheExportedFunctions) {
   EXPECT_EQ(std::string(phonemes), "ola E");
   lexon_Free(phonemes);
 
-  // A money amount beyond 64 bits is an error of the call, not of the process.
-  EXPECT_EQ(lexon_PhoneticizeUTF8("R$ 99999999999999999999", "pt_br", &err), nullptr);
-  EXPECT_EQ(err, 2);
+  // A money amount beyond 64 bits is read digit by digit; the rest of the text stays.
+  normalized = lexon_NormalizeUTF8("Tenho R$ 99999999999999999999 hoje.", "pt_br", &err);
+  ASSERT_NE(normalized, nullptr);
+  EXPECT_EQ(err, 0);
+  std::string nines;
+  for (int i = 0; i < 20; ++i) nines += "nove ";
+  EXPECT_EQ(std::string(normalized), "Tenho " + nines + "reais hoje.");
+  lexon_Free(normalized);
+  phonemes = lexon_PhoneticizeUTF8("R$ 99999999999999999999", "pt_br", &err);
+  EXPECT_NE(phonemes, nullptr);
+  EXPECT_EQ(err, 0);
+  lexon_Free(phonemes);
   lexon_Finalize();
 }
 

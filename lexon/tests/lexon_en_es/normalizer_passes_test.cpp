@@ -1,4 +1,5 @@
-// The normaliser passes try a match only where their start test allows one.
+// The normaliser passes try a match only where their start test allows one,
+// and the capitals markers are judged without searching the text anew.
 // Each (pattern, start test) pair must find exactly the matches the plain
 // whole-text substitution finds, on ordinary text and on the corners of the
 // start tests (white space other than ASCII, case folding, other digits).
@@ -9,6 +10,7 @@
 
 #include "StringUtils.h"
 #include "engines/en/en_normalizer.h"
+#include "engines/de/de_normalizer.h"
 #include "engines/en/normalizer_shared.h"
 #include "engines/es/es_normalizer.h"
 
@@ -58,6 +60,9 @@ const std::vector<std::string>& texts() {
       "Hello , , , World , , !? \"yes\" \u201cno\u201d ; : .5 a.b",
       "",
       " ",
+      // Runs: digits (a date's field cannot grow), white space before a month.
+      "111111 11/2/2020 1111/12/2020 12 /05/1999 123 / 4 / 5 1.2.3 7",
+      "\n\n\n\n/enero\n \n /enero\u2028\u2028 -dic. \n\n5/enero\n\n  \u3000 /marzo \t\t",
   };
   return all;
 }
@@ -162,28 +167,50 @@ TEST(NormalizerPasses, WhiteSpaceRunsAsTheExpressionSeesThem) {
 }
 
 // The purge keeps a marker only when a plain search of the text after it
-// (opening marker) or before it (closing marker) finds a marked word.
+// (opening marker) or before it (closing marker) finds a marked word; the
+// marked words' capitals are A-Z in English and German, A-Z and the accented
+// Latin-1 capitals in Spanish.
 TEST(NormalizerPasses, PurgeShortcutsAgreeWithTheSearch) {
-  const auto reference = [](const std::u32string& text, const lexon::Match& m) -> std::u32string {
-    size_t start = 0, end = 0;
-    m.span(start, end);
-    const std::u32string g = text.substr(start, end - start);
-    if (g == U"&%" && lexon::re.search(std::string("^[A-Z]+?%&"), text.substr(end), 0)) return g;
-    if (g == U"%&" && lexon::re.search(std::string("&%[A-Z]+?$"), text.substr(0, start), 0)) return g;
-    return U"";
+  struct Language {
+    const char* name;
+    const lexon::RegexWrapper& badCharacters;
+    std::u32string (*purge)(const std::u32string&, const lexon::Match&);
+    std::string capitals;
+  };
+  const std::string latinCapitals = "A-Z\\x{00c0}-\\x{00c5}\\x{00c7}-\\x{00cf}\\x{00d1}-\\x{00d6}\\x{00d9}-\\x{00dd}";
+  const Language languages[] = {
+      {"en", lexon::en::bad_chars_pattern, lexon::en::_purge_bad_chars, "A-Z"},
+      {"es", lexon::es::bad_chars_pattern, lexon::es::_purge_bad_chars, latinCapitals},
+      {"de", lexon::de::bad_chars_pattern, lexon::de::_purge_bad_chars, "A-Z"},
   };
   const std::vector<std::string> cases = {
       "&%NASA%& go", "&%U.S%&", "x &%ab%&", "&%A%&&%B%&", "%&NASA&%", "&%\nAB%& x", "&%x\nAB%&", "&%AB\n%&",
       "AB%& &%CD", "&%A.B%& &%C%&", "&%%&", "&%AB%&\n&%CD%&", "x &%AB", "AB%&", "&%\u00c1B%&",
+      // Line breaks as the expression library sees them, "\r\n" and look-alikes included.
+      "&%A.B%& x\rCD%& y", "&%A.B%& x\r\nCD%&", "&%A.B%& x\fCD%&", "&%A.B%& x\u2028CD%&", "&%A.B%& x\vCD%&",
+      "&%A.B%& x\U00012028CD%&", "&%A.B%& x\u0085CD%& &%E.F%&", "&%AB\r%& x", "&%AB\u2029x%& y&%CD\r\n%&",
+      "x\n&%CD\n&%E.%&\nFG%& &%H%&", "&%\u00c1\u00c9.%& \u00d1\u00da%&\n\u00c6%& &%\u00d8\n%&",
+      "&%.%& &%.%& &%.%&\nAB%&\n&%.%&", "%& %& AB\n%& &%AB\n%&",
   };
-  for (const std::string& utf8 : cases) {
-    const std::u32string text = StringUtils::u8_to_u32(utf8);
-    const std::u32string fast = lexon::en::bad_chars_pattern.sub(
-        lexon::MatchCallbackU32([&text](const lexon::Match& m) { return lexon::en::_purge_bad_chars(text, m); }),
-        text);
-    const std::u32string plain = lexon::en::bad_chars_pattern.sub(
-        lexon::MatchCallbackU32([&](const lexon::Match& m) { return reference(text, m); }), text);
-    EXPECT_EQ(StringUtils::u32_to_u8(fast), StringUtils::u32_to_u8(plain)) << "on: " << utf8;
+  for (const Language& language : languages) {
+    const lexon::RegexWrapper closer = lexon::re.compile("^[" + language.capitals + "]+?%&", 0);
+    const lexon::RegexWrapper opener = lexon::re.compile("&%[" + language.capitals + "]+?$", 0);
+    const auto reference = [&](const std::u32string& text, const lexon::Match& m) -> std::u32string {
+      size_t start = 0, end = 0;
+      m.span(start, end);
+      const std::u32string g = text.substr(start, end - start);
+      if (g == U"&%" && closer.search(StringUtils::u32_to_u8(text.substr(end)))) return g;
+      if (g == U"%&" && opener.search(StringUtils::u32_to_u8(text.substr(0, start)))) return g;
+      return U"";
+    };
+    for (const std::string& utf8 : cases) {
+      const std::u32string text = StringUtils::u8_to_u32(utf8);
+      const std::u32string fast = language.badCharacters.sub(
+          lexon::MatchCallbackU32([&](const lexon::Match& m) { return language.purge(text, m); }), text);
+      const std::u32string plain = language.badCharacters.sub(
+          lexon::MatchCallbackU32([&](const lexon::Match& m) { return reference(text, m); }), text);
+      EXPECT_EQ(StringUtils::u32_to_u8(fast), StringUtils::u32_to_u8(plain)) << language.name << " on: " << utf8;
+    }
   }
 }
 

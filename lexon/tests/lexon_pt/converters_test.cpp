@@ -11,6 +11,7 @@
 
 #include "StringUtils.h"
 #include "engines/pt/pt_normalizer.h"
+#include "re.h"
 
 namespace {
 
@@ -103,9 +104,6 @@ TEST_F(PtConverters, EntryPointOfTheMoneyStage) {
   expectAll(entry, {{"R$ 2,50 e 5%", "dois reais e cinquenta centavos e cinco por cento"}});
 }
 
-TEST_F(PtConverters, HugeAmountOfMoneyIsAnError) {
-  EXPECT_THROW(run(money, "R$ 99999999999999999999", "pt_br"), std::invalid_argument);
-}
 
 const Converter metric = [](const SuperStringU32& t, const std::string& l) {
   return MetricSymbolConverter::metric_main(t, l);
@@ -184,7 +182,6 @@ TEST_F(PtConverters, Ordinals) {
                           {"1º\n2ª", "primeiro\nsegunda"},
                           {"0º", "0º"},  // no ordinal word for zero: kept for the later stages
                       });
-  EXPECT_THROW(run(ordinals, "99999999999º", "pt_br"), std::out_of_range);
 }
 
 const Converter floats = [](const SuperStringU32& t, const std::string& l) {
@@ -214,6 +211,26 @@ TEST_F(PtConverters, NumbersAttachedToLettersAndPlainNumbers) {
                         {"1000000000000000000", "1000000000000000000"},
                         {"x\n7", "x\nsete"},
                     });
+}
+
+// Plain numbers are found as "(?<!\S)-?(\d+(?:[\.,]\d+)*)" finds them; each
+// is read as its digits alone are read.
+TEST_F(PtConverters, PlainNumbersAreFoundWhereTheExpressionFindsThem) {
+  const lexon::RegexWrapper plain = lexon::re.compile(std::string("(?<!\\S)-?(\\d+(?:[\\.,]\\d+)*)"), 0);
+  const auto readAlone = [](const lexon::Match& m) -> std::u32string {
+    return FloatConverter::NumberReplacer::replace_numbers_with_text(m.group(1), "pt_br");
+  };
+  const char* const texts[] = {
+      "", "5", "-5", "a -5 x-5 -x 5- --5 - 5", "1.234,56 1,2,3 1.2.3 1. .5 ,5 5, 5,a 5.x",
+      "x5 5x 5 x\t7\n8\u00a09\u20095 \u0661\u0662 1\u0663", "12-13 12/13 (5) [6] 7%", "1.1.1.1.1.1.1.1 2,2,2,2,2",
+  };
+  for (const char* text : texts) {
+    const SuperStringU32 input(StringUtils::u8_to_u32(text));
+    const std::string expected = StringUtils::u32_to_u8(plain.sub(lexon::MatchCallbackU32(readAlone), input));
+    EXPECT_EQ(StringUtils::u32_to_u8(FloatConverter::NumberReplacer::replace_numbers_with_text(input, "pt_br")),
+              expected)
+        << "input: " << text;
+  }
 }
 
 TEST_F(PtConverters, LargePlainNumbersKeepTheirDigits) {
@@ -289,7 +306,47 @@ TEST_F(PtConverters, Ranges) {
                         {"16-17", "dezasseis até dezassete", "pt"},
                         {"1-2\n3/4", "um até dois\ntrês e quatro"},
                     });
-  EXPECT_THROW(run(ranges, "99999999999999999999-1", "pt_br"), std::invalid_argument);
+}
+
+// The Brazilian word of each digit, separated by spaces.
+std::string eachDigit(const std::string& digits) {
+  static const char* const kWords[] = {"zero", "um",    "dois", "três", "quatro",
+                                       "cinco", "seis", "sete", "oito", "nove"};
+  std::string out;
+  for (char c : digits) out += (out.empty() ? "" : " ") + std::string(kWords[c - '0']);
+  return out;
+}
+
+// Numbers too large for the converters' 64-bit (ordinals: 32-bit) values are
+// read digit by digit instead of failing the whole text.
+TEST_F(PtConverters, NumbersTooLargeToReadAreReadDigitByDigit) {
+  const std::string big = "123456789012345678901234567890123456789012345678901234567890";  // 60 digits
+  const std::string twenty = "99999999999999999999";
+  struct BigCase {
+    const Converter* convert;
+    std::string input;
+    std::string expected;
+  };
+  const BigCase cases[] = {
+      {&money, "R$ " + twenty, eachDigit(twenty) + " reais"},
+      {&money, "R$ " + big + ",50", eachDigit(big) + " reais e cinquenta centavos"},
+      {&money, "R$ 1," + big, "um real e " + eachDigit(big) + " centavos"},
+      {&money, "US$ " + big, eachDigit(big) + " dólares"},
+      {&money, "$" + big, eachDigit(big) + " dólares"},
+      {&metric, big + "kg", eachDigit(big) + " quilogramas"},
+      {&metric, twenty + "g", eachDigit(twenty) + " gramas"},
+      {&fractions, big + "/3", big + "/3"},  // not a fraction of one-digit terms: left for the later stages
+      {&fractions, "1/" + big, "1/" + big},
+      {&ordinals, "99999999999º", eachDigit("99999999999")},
+      {&ordinals, "o " + big + "ª vez", "o " + eachDigit(big) + " vez"},
+      {&ranges, twenty + "-1", eachDigit(twenty) + " até um"},
+      {&ranges, "3/" + big, "três e " + eachDigit(big)},
+      {&floats, "COVID-" + big, "COVID " + eachDigit(big)},
+      {&floats, "mp" + big, "mp " + eachDigit(big) + " "},
+      {&floats, big + "x", eachDigit(big) + " x"},
+      {&floats, "a" + big + "b", "a " + eachDigit(big) + " b"},
+  };
+  for (const BigCase& c : cases) EXPECT_EQ(run(*c.convert, c.input, "pt_br"), c.expected) << "input: " << c.input;
 }
 
 }  // namespace

@@ -167,9 +167,60 @@ TEST_F(PtNormalizer, NormalizeUsesTheEnginesLanguageAndIsRepeatable) {
   EXPECT_EQ(u8(normalize(&engine, text)), "São dezasseis horas, dois reais e cinquenta por cento.");
 }
 
-TEST_F(PtNormalizer, ErrorsOfAStageLeaveTheCall) {
-  EXPECT_THROW(pipeline("R$ 99999999999999999999"), std::invalid_argument);
-  EXPECT_THROW(pipeline("99999999999999999999kg"), std::invalid_argument);
+// A number of 60 digits in any reading (date, amount, fraction, ordinal,
+// range, measurement, plain) keeps the rest of the text and is read digit by digit.
+TEST_F(PtNormalizer, SixtyDigitNumbersAreReadDigitByDigitInEveryStage) {
+  const std::string big(60, '7');
+  std::string spoken;
+  for (size_t i = 0; i < big.size(); ++i) spoken += i ? " sete" : "sete";
+  struct BigCase {
+    std::string input;
+    std::string expected;
+  };
+  const BigCase rows[] = {
+      {"Em 12/05/" + big + " foi.", "Em doze e cinco, " + spoken + " foi."},
+      {"Custa R$ " + big + ",50 hoje.", "Custa " + spoken + " reais e cinquenta centavos hoje."},
+      {"Custa R$ 99999999999999999999 hoje.", "Custa nove nove nove nove nove nove nove nove nove nove nove nove "
+                                              "nove nove nove nove nove nove nove nove reais hoje."},
+      {"São " + big + "/4 do bolo.", "São " + spoken + " e quatro do bolo."},
+      {"O " + big + "º lugar.", "O " + spoken + " lugar."},
+      {"De " + big + "-" + big + " dias.", "De " + spoken + " até " + spoken + " dias."},
+      {"Pesa " + big + "kg.", "Pesa " + spoken + " quilogramas."},
+      {"Pesa 99999999999999999999kg.", "Pesa nove nove nove nove nove nove nove nove nove nove nove nove "
+                                       "nove nove nove nove nove nove nove nove quilogramas."},
+      {"Tenho " + big + " reais.", "Tenho " + spoken + " reais."},
+  };
+  for (const BigCase& row : rows) EXPECT_EQ(pipeline(row.input), row.expected) << "input: " << row.input;
+}
+
+// Long runs of one character or a short pattern are read like short ones:
+// no pass gives up on them (the expression library bounds the work of one
+// search) and none fails the text.
+TEST_F(PtNormalizer, LongRunsAreReadLikeShortOnes) {
+  const size_t count = 20000;
+  const auto repeat = [count](const std::string& piece, const std::string& separator) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += (i ? separator : "") + piece;
+    return out;
+  };
+  struct RunCase {
+    std::string input;
+    std::string expected;
+  };
+  const RunCase cases[] = {
+      {repeat("a", ""), repeat("a", "")},
+      {repeat("B", ""), repeat("B", "")},
+      {repeat("1", ""), repeat("um", " ")},
+      {repeat("\n", ""), ""},
+      {repeat("ab1", " "), repeat("ab um", " ")},
+      {repeat("x1", ""), repeat("x um", " ")},
+      {repeat("5%", " "), repeat("cinco por cento", " ")},
+      {repeat(".", ""), "."},
+      {"a" + repeat(",", " ") + "b", "a, b"},
+      {"a" + repeat(".", " ") + "b", "a. b"},
+      {"a" + repeat("/", "") + "b", "a, b"},
+  };
+  for (const RunCase& c : cases) EXPECT_EQ(pipeline(c.input), c.expected) << "input: " << c.input.substr(0, 12);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engines/de/de_normalizer.h"
 
 #include "StringUtils.h"
+#include "engines/en/normalizer_shared.h"
 
 namespace lexon::de {
 
@@ -10,48 +11,10 @@ namespace {
 
 bool isCapital(char32_t c) { return c >= U'A' && c <= U'Z'; }
 
-// A code point at which the regular-expression library may see a line break
-// (it compares the low 16 bits); texts without one anchor "^" and "$" only at
-// their ends. Erring towards true only costs speed.
-bool mayBreakLine(char32_t c) {
-  const char32_t low = c & 0xFFFF;
-  return low == U'\n' || low == U'\r' || low == U'\f' || low == U'\v' || low == 0x85 || low == 0x2028 ||
-         low == 0x2029;
-}
-
-bool anyLineBreak(const std::u32string& text, size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i)
-    if (mayBreakLine(text[i])) return true;
-  return false;
-}
-
-// "^[A-Z]+?%&" found in text[from, end).
-bool capitalsThenCloser(const std::u32string& text, size_t from) {
-  size_t i = from;
-  while (i < text.size() && isCapital(text[i])) ++i;
-  if (i > from && text.compare(i, 2, U"%&") == 0) return true;
-  if (!anyLineBreak(text, from, text.size())) return false;
-  return re.search("^[A-Z]+?%&", StringUtils::u32_to_u8(text.substr(from)), 0);
-}
-
-// "&%[A-Z]+?$" found in text[0, to).
-bool openerThenCapitals(const std::u32string& text, size_t to) {
-  size_t i = to;
-  while (i > 0 && isCapital(text[i - 1])) --i;
-  if (i < to && i >= 2 && text.compare(i - 2, 2, U"&%") == 0) return true;
-  if (!anyLineBreak(text, 0, to)) return false;
-  return re.search("&%[A-Z]+?$", StringUtils::u32_to_u8(text.substr(0, to)), 0);
-}
-
 }  // namespace
 
 std::u32string _purge_bad_chars(const std::u32string& text, const Match& run) {
-  size_t start = 0, end = 0;
-  run.span(start, end);
-  const std::u32string found = run.group();
-  if (found == U"&%" && capitalsThenCloser(text, end)) return U"&%";
-  if (found == U"%&" && openerThenCapitals(text, start)) return U"%&";
-  return U"";
+  return normalizer_shared::CapitalsMarkers(text, isCapital).purge(run);
 }
 
 namespace {
@@ -78,16 +41,30 @@ bool isPunctuation(char32_t c) {
 // Neither white space nor a character to remove is an ASCII letter or digit.
 bool isNotAsciiAlnum(char32_t c) { return !(isDigit(c) || isCapital(c) || (c >= U'a' && c <= U'z')); }
 
-// One pass: every match replaced by the reader's result. Matching is only
-// tried where a match can begin, which skips most of the text.
-std::u32string pass(const std::u32string& text, const RegexWrapper& pattern, bool (*canStart)(char32_t),
-                    const MatchCallbackU32& reader) {
-  return u32regex_replace_from(text, pattern.expression(), canStart, reader);
+// The first digit of a run of digits: an unanchored match that begins with
+// "[0-9]+" and fails at the start of a run fails inside it too, and no match
+// of such a pass ends inside a run.
+bool startsDigitRun(const std::u32string& text, size_t pos) {
+  return isDigit(text[pos]) && (pos == 0 || !isDigit(text[pos - 1]));
 }
 
-std::u32string fixed(const std::u32string& text, const RegexWrapper& pattern, bool (*canStart)(char32_t),
+template <bool (*canStart)(char32_t)>
+bool startsWith(const std::u32string& text, size_t pos) {
+  return canStart(text[pos]);
+}
+
+// One pass: every match replaced by the reader's result. Matching is only
+// tried where a match can begin, which skips most of the text.
+std::u32string pass(std::u32string text, const RegexWrapper& pattern, normalizer_shared::StartTest canStart,
+                    const MatchCallbackU32& reader) {
+  normalizer_shared::passAt(pattern, text, canStart, reader);
+  return text;
+}
+
+std::u32string fixed(std::u32string text, const RegexWrapper& pattern, normalizer_shared::StartTest canStart,
                      const std::u32string& replacement) {
-  return pass(text, pattern, canStart, [&replacement](const Match&) { return replacement; });
+  normalizer_shared::passAt(pattern, text, canStart, replacement);
+  return text;
 }
 
 std::u32string utf32(const std::string& utf8) { return StringUtils::u8_to_u32(utf8); }
@@ -98,37 +75,38 @@ std::string utf8(const std::u32string& utf32) { return StringUtils::u32_to_u8(ut
 std::string normalize(const DeEngine* /*engine*/, const std::string& text) {
   std::u32string s = StringUtils::u8_to_u32(text);
 
-  s = fixed(s, traps_brackets, isBracket, U"");
-  s = fixed(s, traps_dashes, isDashOrStop, U" , ");
-  s = fixed(s, traps_hyphens, isDash, U" ");
+  s = fixed(s, traps_brackets, startsWith<isBracket>, U"");
+  s = fixed(s, traps_dashes, startsWith<isDashOrStop>, U" , ");
+  s = fixed(s, traps_hyphens, startsWith<isDash>, U" ");
   s = replace(s, U"&", U" und ", -1);
-  s = fixed(s, traps_extra_whitespaces, isNotAsciiAlnum, U" ");
-  s = pass(s, traps_num_commas, isDigit, norm_num_commas);
+  s = fixed(s, traps_extra_whitespaces, startsWith<isNotAsciiAlnum>, U" ");
+  s = pass(s, traps_num_commas, startsDigitRun, norm_num_commas);
   s = replace(s, U",", U" , ", -1);
-  s = pass(s, traps_SI, isDigit, norm_SI);
-  s = pass(s, traps_years, isDigit, norm_years);
-  s = pass(s, traps_hours, isDigit, norm_hours);
-  s = pass(s, traps_currency_long, isDigit, norm_currency_long);
-  s = pass(s, traps_all_caps, isCapitalOrPoint, [](const Match& m) { return U"&%" + m.group() + U"%&"; });
+  s = pass(s, traps_SI, startsWith<isDigit>, norm_SI);
+  s = pass(s, traps_years, startsWith<isDigit>, norm_years);
+  s = pass(s, traps_hours, startsWith<isDigit>, norm_hours);
+  s = pass(s, traps_currency_long, startsWith<isDigit>, norm_currency_long);
+  s = pass(s, traps_all_caps, startsWith<isCapitalOrPoint>, [](const Match& m) { return U"&%" + m.group() + U"%&"; });
   {
     const SuperStringU32 whole(s);
-    s = pass(s, traps_date, isDigit, [&whole](const Match& m) -> std::u32string { return norm_date(m, whole); });
+    s = pass(s, traps_date, startsWith<isDigit>, [&whole](const Match& m) -> std::u32string { return norm_date(m, whole); });
   }
-  s = pass(s, traps_ordinal, isDigit,
+  s = pass(s, traps_ordinal, startsWith<isDigit>,
            [](const Match& m) { return utf32(number_wordsDE_int(utf8(m.group("number")), "ordinal")); });
-  s = pass(s, traps_cardinal_float, isDigit,
+  s = pass(s, traps_cardinal_float, startsWith<isDigit>,
            [](const Match& m) { return utf32(number_wordsDE_double(utf8(m.group()), "cardinal")); });
-  s = pass(s, traps_cardinal_int, isDigit,
+  s = pass(s, traps_cardinal_int, startsWith<isDigit>,
            [](const Match& m) { return utf32(number_wordsDE_int(utf8(m.group()), "cardinal")); });
-  s = pass(s, traps_currency, isCurrencySymbol, norm_currency);
-  s = pass(s, traps_numeric_date, isDigit, [](const Match& m) { return utf32(norm_numeric_date(m)); });
-  s = fixed(s, traps_hyphens, isDash, U" ");
-  s = fixed(s, traps_dashes, isDashOrStop, U" , ");
-  s = fixed(s, traps_punctuation, isPunctuation, U" , ");
+  s = pass(s, traps_currency, startsWith<isCurrencySymbol>, norm_currency);
+  s = pass(s, traps_numeric_date, startsWith<isDigit>, [](const Match& m) { return utf32(norm_numeric_date(m)); });
+  s = fixed(s, traps_hyphens, startsWith<isDash>, U" ");
+  s = fixed(s, traps_dashes, startsWith<isDashOrStop>, U" , ");
+  s = fixed(s, traps_punctuation, startsWith<isPunctuation>, U" , ");
   {
     const std::u32string before = s;
-    s = pass(before, bad_chars_pattern, isNotAsciiAlnum,
-             [&before](const Match& m) { return _purge_bad_chars(before, m); });
+    const normalizer_shared::CapitalsMarkers markers(before, isCapital);
+    s = pass(before, bad_chars_pattern, startsWith<isNotAsciiAlnum>,
+             [&markers](const Match& m) { return markers.purge(m); });
   }
   s = replace(s, U"\u00A0", U" ", -1);
 

@@ -35,7 +35,8 @@ class DeEngine;
 std::string normalize(const DeEngine* engine, const std::string& text);
 
 // Replacement of one run of unreadable characters: the capital-word markers
-// survive only where they still bracket a run of capitals A-Z.
+// survive only where they still bracket a run of capitals A-Z. Each call reads
+// the whole text once; normalize judges all runs of a text from one reading.
 std::u32string _purge_bad_chars(const std::u32string& text, const Match& run);
 
 extern const RegexWrapper bad_chars_pattern;

@@ -76,7 +76,8 @@ std::string textToPhones(const DeEngine* engine, const std::string& text, Engine
   SuperStringU32 total;
   for (const std::string& line : linesOf(text)) {
     SuperStringU32 lineResult;
-    const std::vector<SuperStringU32> words = SuperStringU32(StringUtils::u8_to_u32(line)).split();
+    // Any white space separates words here, as it separates the pieces of the first pass.
+    const std::vector<SuperStringU32> words = SuperStringU32(StringUtils::u8_to_u32(line)).split_whitespace();
     for (size_t index = 0; index < words.size(); ++index) {
       const SuperStringU32 word = withoutCapitalMarks(words[index]);
       if (word == std::string(",")) {

@@ -75,8 +75,6 @@ static const RegexWrapper phones_joined = [] {
   return re.compile(SuperStringU32(U"").join(lines), 0);
 }();
 static const RegexWrapper whitespace_run = compile(R"RX(\s+)RX");
-static const RegexWrapper open_marker_test = compile(R"RX(^[A-Z]+?%&)RX");
-static const RegexWrapper close_marker_test = compile(R"RX(&%[A-Z]+?$)RX");
 
 static const std::map<SuperStringU32, SuperStringU32> traps_word_abrv = {
     {U"MRS", U"MISSES"},  {U"MS", U"MISS"},        {U"MR", U"MISTER"},     {U"DR", U"DOCTOR"},
@@ -227,7 +225,7 @@ using namespace normalizer;
 const RegexWrapper bad_chars_pattern = re.compile(std::string(R"RX(([^A-Za-z\s.,\']+))RX"), 0);
 
 std::u32string _purge_bad_chars(const std::u32string& text, const Match& match) {
-  return normalizer_shared::purgeBadChars(text, match, open_marker_test.expression(), close_marker_test.expression());
+  return normalizer_shared::CapitalsMarkers(text, normalizer_shared::isUpper).purge(match);
 }
 
 std::string run_multiline_regex(const std::string& pattern, const std::function<std::string(const Match&)>& handler,
@@ -317,8 +315,11 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   passAt(traps_all_caps, text, starts::capitals,
                 MatchCallbackU32([](const Match& m) { return U"&%" + static_cast<std::u32string>(m.group(1)) + U"%&"; }));
   passAt(traps_multi_pause, text, starts::comma, std::u32string(U", "));
-  passAt(bad_chars_pattern, text, starts::enBadCharacter,
-                MatchCallbackU32([&text](const Match& m) { return _purge_bad_chars(text, m); }));
+  {
+    const normalizer_shared::CapitalsMarkers markers(text, normalizer_shared::isUpper);
+    passAt(bad_chars_pattern, text, starts::enBadCharacter,
+           MatchCallbackU32([&markers](const Match& m) { return markers.purge(m); }));
+  }
   text = replace(text, U"\u00a0", U" ", -1);
   return StringUtils::u32_to_u8(text);
 }

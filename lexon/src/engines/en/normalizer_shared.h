@@ -4,9 +4,11 @@
 #include <unicode/uchar.h>
 
 #include <cstddef>
+#include <map>
 #include <string>
 
 #include "StringUtils.h"
+#include "number_words.h"
 #include "re.h"
 
 namespace lexon::normalizer_shared {
@@ -204,10 +206,14 @@ inline bool shortWord(const std::u32string& t, size_t p) {
 inline bool capitals(const std::u32string& t, size_t p) { return atWordStart(t, p) && (isUpper(t[p]) || t[p] == U'.'); }
 inline bool punctuation(const std::u32string& t, size_t p) { return oneOf(t[p], kPunctuation); }
 inline bool comma(const std::u32string& t, size_t p) { return t[p] == U','; }
-// Digits, optional white space, then a date separator.
+// One or two digits (a date's first field), optional white space, then a
+// date separator. A third digit cannot follow the field, so a position
+// inside a longer run of digits is refused after three steps.
 inline bool numericDate(const std::u32string& t, size_t p, const char32_t* delimiters) {
-  if (!isDigit(t[p])) return false;
-  const size_t q = skipWhile(t, skipWhile(t, p, isDigit), maybeSpace);
+  size_t q = p;
+  while (q < t.size() && q - p < 3 && isDigit(t[q])) ++q;
+  if (q == p || q - p > 2) return false;
+  q = skipWhile(t, q, maybeSpace);
   return q < t.size() && oneOf(t[q], delimiters);
 }
 
@@ -233,9 +239,13 @@ inline bool enBadCharacter(const std::u32string& t, size_t p) {
 
 // Spanish.
 inline bool esNumericDate(const std::u32string& t, size_t p) { return numericDate(t, p, U"/.-"); }
-// An optional day, optional white space, then a date separator.
+// An optional day, optional white space, then a date separator. A match
+// that would begin at white space preceded by white space at a word start
+// begins there already (same continuation), so in a run of white space only
+// its first position is tested: the test stays linear on long runs.
 inline bool esMonthDate(const std::u32string& t, size_t p) {
   if (!atWordStart(t, p)) return false;
+  if (p > 0 && maybeSpace(t[p]) && maybeSpace(t[p - 1]) && atWordStart(t, p - 1)) return false;
   const size_t q = skipWhile(t, skipWhile(t, p, isDigit), maybeSpace);
   return q < t.size() && oneOf(t[q], U"/.-");
 }
@@ -265,33 +275,122 @@ inline std::u32string spaceCommas(const std::u32string& text) {
   return out;
 }
 
-// A capitals marker found by the bad-character pass survives only when it
-// belongs to a marked word: "&%" when the text after it (searched on its own,
-// so "^" also matches after a line break) holds capitals then "%&", "%&" when
-// the text before it ends (or a line of it ends) with "&%" and capitals.
-inline std::u32string purgeBadChars(const std::u32string& text, const Match& match, const u32regex& openTest,
-                                    const u32regex& closeTest) {
-  size_t start = 0, end = 0;
-  match.span(start, end);
-  const std::u32string g = text.substr(start, end - start);
-  if (g == U"&%") {
-    // Capitals then "%&" right after the marker: the search below would find them first.
-    size_t i = end;
-    while (i < text.size() && text[i] >= U'A' && text[i] <= U'Z') ++i;
-    if (i > end && i + 1 < text.size() && text[i] == U'%' && text[i + 1] == U'&') return g;
-    const int* first = reinterpret_cast<const int*>(text.data()) + end;
-    const int* last = reinterpret_cast<const int*>(text.data()) + text.size();
-    if (boost::u32regex_search(first, last, openTest)) return g;
-  } else if (g == U"%&") {
-    // "&%" and capitals right before the marker: the search below would find them at its end.
-    size_t i = start;
-    while (i > 0 && text[i - 1] >= U'A' && text[i - 1] <= U'Z') --i;
-    if (i < start && i >= 2 && text[i - 2] == U'&' && text[i - 1] == U'%') return g;
-    const int* first = reinterpret_cast<const int*>(text.data());
-    const int* last = first + start;
-    if (boost::u32regex_search(first, last, closeTest)) return g;
+// Where the capitals markers of one text may survive the bad-character pass.
+// A marker run "&%" survives when the text after it (searched on its own, so
+// "^" also matches after a line break) holds capitals then "%&"; a run "%&"
+// when the text before it ends, or one of its lines ends, with "&%" and
+// capitals. The answers are those of the searches "^[caps]+?%&" on the text
+// after the run and "&%[caps]+?$" on the text before it, with the line breaks
+// of the expression library (U+000A, U+000D, U+000C, and code points whose low
+// 16 bits are U+0085, U+2028 or U+2029). Built in one pass over the text, so
+// every marker costs constant time however long the text is. The text must
+// outlive the object and stay unchanged.
+class CapitalsMarkers {
+public:
+  CapitalsMarkers(const std::u32string& text, bool (*isCapital)(char32_t)) : text_(text), isCapital_(isCapital) {
+    for (size_t q = 1; q < text.size(); ++q)
+      if (lineSeparator(text[q - 1]) && capitalsThenCloserAt(q)) lastLineStartWithCloser_ = q;
+    for (size_t p = text.size(); p-- > 0;)
+      if (lineSeparator(text[p]) && openerThenCapitalsBefore(p)) firstLineEndAfterOpener_ = p;
   }
-  return U"";
+
+  // "^[caps]+?%&" found in the text from position from on.
+  bool closerFollows(size_t from) const {
+    return capitalsThenCloserAt(from) || (lastLineStartWithCloser_ != kNone && lastLineStartWithCloser_ > from);
+  }
+  // "&%[caps]+?$" found in the text before position to.
+  bool openerPrecedes(size_t to) const {
+    return openerThenCapitalsBefore(to) || (firstLineEndAfterOpener_ != kNone && firstLineEndAfterOpener_ < to);
+  }
+
+  // The replacement of one match of the bad-character pass over this text:
+  // the marker run itself where it survives, nothing otherwise.
+  std::u32string purge(const Match& match) const {
+    size_t start = 0, end = 0;
+    match.span(start, end);
+    const std::u32string found = text_.substr(start, end - start);
+    if (found == U"&%" && closerFollows(end)) return found;
+    if (found == U"%&" && openerPrecedes(start)) return found;
+    return U"";
+  }
+
+private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  // Capitals at q, then "%&".
+  bool capitalsThenCloserAt(size_t q) const {
+    size_t i = q;
+    while (i < text_.size() && isCapital_(text_[i])) ++i;
+    return i > q && text_.compare(i, 2, U"%&") == 0;
+  }
+  // "&%" then capitals, ending at p.
+  bool openerThenCapitalsBefore(size_t p) const {
+    size_t i = p;
+    while (i > 0 && isCapital_(text_[i - 1])) --i;
+    return i < p && i >= 2 && text_.compare(i - 2, 2, U"&%") == 0;
+  }
+
+  const std::u32string& text_;
+  bool (*isCapital_)(char32_t);
+  size_t lastLineStartWithCloser_ = kNone;
+  size_t firstLineEndAfterOpener_ = kNone;
+};
+
+// ---- sums of money ----------------------------------------------------------
+
+// An amount followed by a currency code ("100 USD", "1,250.50 EUR").
+inline constexpr char kCurrencyCodePattern[] =
+    R"RX((?:^|(?<=\s))(?<number>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)\s*(?<currency>USD|EUR|JPY|GBP|ILS|NIS|RUB)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX";
+
+// An amount with a currency sign before or after it, an optional quantity
+// letter and an optional quantity word (one of the "|"-separated words given).
+inline std::string signedAmountPattern(const std::string& quantityWords) {
+  return R"RX((?:^|(?<=\s))((?<before_currency>[$€¥£¢₿₪₽])(?<number1>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)|(?<number2>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)(?<after_currency>[$€¥£¢₿₪₽]))(?<quant>[KMBT])?(\s+(?<long_quant>)RX" +
+         quantityWords + R"RX())?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX";
+}
+
+// What a language reads sums of money with: its number words and its tables
+// of currency signs, currency codes and quantity letters.
+struct CurrencyWords {
+  const char* language;                   // for number_words: "en", "es"
+  const RegexWrapper& fractionalAmount;   // an amount that is read as a decimal
+  const std::map<std::string, std::string>& signs;
+  const std::map<std::string, std::string>& codes;
+  const std::map<std::string, std::string>& quantities;
+};
+
+// Thousands separators removed; a fractional amount read as a decimal.
+inline std::string readAmount(const CurrencyWords& words, const SuperStringU32& amount) {
+  std::string digits;
+  for (char c : StringUtils::u32_to_u8(amount))
+    if (c != ',') digits.push_back(c);
+  if (words.fractionalAmount.match(digits)) return number_words_as_double(words.language, digits, "cardinal");
+  return number_words_as_int(words.language, digits, "cardinal");
+}
+
+// An amount with a currency sign before or after it, an optional quantity
+// letter and an optional quantity word: the amount's words, the quantities,
+// then the plural name of the currency.
+inline std::string readSignedAmount(const CurrencyWords& words, const Match& match) {
+  const auto text = [&match](const char* group) {
+    return StringUtils::u32_to_u8(match.group_opt(std::string(group)).value_or(SuperStringU32()));
+  };
+  const std::string before = text("before_currency");
+  const std::string after = text("after_currency");
+  std::string out = readAmount(words, match.group(before.empty() ? "number2" : "number1")) + " ";
+  if (match.group_opt(std::string("quant"))) {
+    const auto found = words.quantities.find(text("quant"));
+    if (found != words.quantities.end() && !found->second.empty()) out += found->second + " ";
+  }
+  const std::string longQuantity = text("long_quant");
+  if (!longQuantity.empty()) out += longQuantity + " ";
+  return out + words.signs.at(before.empty() ? after : before);
+}
+
+// An amount followed by a currency code: the amount's words and the code's name.
+inline std::string readAmountAndCode(const CurrencyWords& words, const Match& match) {
+  return readAmount(words, match.group("number")) + " " +
+         words.codes.at(StringUtils::u32_to_u8(match.group("currency")));
 }
 
 }  // namespace lexon::normalizer_shared

@@ -52,10 +52,12 @@ const RegexWrapper traps_cardinal_int =
 const RegexWrapper traps_cardinal_float = compile(
     R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9])*\.[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 
-static const RegexWrapper open_marker_test =
-    compile(R"RX(^[A-Z\x{00c0}-\x{00c5}\x{00c7}-\x{00cf}\x{00d1}-\x{00d6}\x{00d9}-\x{00dd}]+?%&)RX");
-static const RegexWrapper close_marker_test =
-    compile(R"RX(&%[A-Z\x{00c0}-\x{00c5}\x{00c7}-\x{00cf}\x{00d1}-\x{00d6}\x{00d9}-\x{00dd}]+?$)RX");
+// The capitals a marked Spanish word is made of: A-Z and the accented
+// Latin-1 capitals the bad-character pass keeps.
+static bool isMarkedCapital(char32_t c) {
+  return (c >= U'A' && c <= U'Z') || (c >= 0xc0 && c <= 0xc5) || (c >= 0xc7 && c <= 0xcf) ||
+         (c >= 0xd1 && c <= 0xd6) || (c >= 0xd9 && c <= 0xdd);
+}
 
 static const std::map<SuperStringU32, std::string> traps_word_abrv = {
     {U"APDO", "APARTADO POSTAL"}, {U"APROX", "APROXIMADAMENTE"}, {U"AV", "AVENIDA"},    {U"AVDA", "AVENIDA"},
@@ -139,7 +141,7 @@ const RegexWrapper bad_chars_pattern = re.compile(
     0);
 
 std::u32string _purge_bad_chars(const std::u32string& text, const Match& match) {
-  return normalizer_shared::purgeBadChars(text, match, open_marker_test.expression(), close_marker_test.expression());
+  return normalizer_shared::CapitalsMarkers(text, isMarkedCapital).purge(match);
 }
 
 
@@ -188,8 +190,11 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   passAt(traps_all_caps, text, starts::esCapitals,
                 MatchCallbackU32([](const Match& m) { return U"&%" + static_cast<std::u32string>(m.group(1)) + U"%&"; }));
   passAt(traps_multi_pause, text, starts::comma, std::u32string(U", "));
-  passAt(bad_chars_pattern, text, starts::esBadCharacter,
-                MatchCallbackU32([&text](const Match& m) { return _purge_bad_chars(text, m); }));
+  {
+    const normalizer_shared::CapitalsMarkers markers(text, isMarkedCapital);
+    passAt(bad_chars_pattern, text, starts::esBadCharacter,
+           MatchCallbackU32([&markers](const Match& m) { return markers.purge(m); }));
+  }
   text = replace(text, U"\u00a0", U" ", -1);
   return StringUtils::u32_to_u8(text);
 }

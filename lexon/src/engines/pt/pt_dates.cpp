@@ -98,8 +98,8 @@ const RegexWrapper& rangePattern() {
 }  // namespace
 
 SuperStringU32 TextConverter::replace_numbers_with_text(const Match& m, const std::string& lang) {
-  const SuperStringU32 first = cardinal(lang, m.group(1).to_long());
-  const SuperStringU32 second = cardinal(lang, m.group(3).to_long());
+  const SuperStringU32 first = cardinalOfDigits(lang, m.group(1));
+  const SuperStringU32 second = cardinalOfDigits(lang, m.group(3));
   const SuperStringU32 separator = m.group(2);
   if (separator == '/') return first + " e " + second;
   if (separator == '-') return first + " até " + second;
@@ -107,7 +107,8 @@ SuperStringU32 TextConverter::replace_numbers_with_text(const Match& m, const st
 }
 
 SuperStringU32 TextConverter::replace_pattern(const SuperStringU32& text, const std::string& lang) {
-  return subAll(rangePattern(), text, [&lang](const Match& m) { return replace_numbers_with_text(m, lang); });
+  return subAllAt(rangePattern(), text, startsDigitRun,
+                  [&lang](const Match& m) { return replace_numbers_with_text(m, lang); });
 }
 
 SuperStringU32 range_date_main(const SuperStringU32& text, const std::string& lang) {

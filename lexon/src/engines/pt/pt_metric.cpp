@@ -26,12 +26,13 @@ Replacement fixed(const char* words) {
 
 Replacement numberThen(const char* suffix) {
   const SuperStringU32 text(suffix);
-  return [text](const Match& m, const std::string& lang) { return cardinal(lang, m.group(1).to_long()) + text; };
+  return [text](const Match& m, const std::string& lang) { return cardinalOfDigits(lang, m.group(1)) + text; };
 }
 
 struct CompiledRule {
   RegexWrapper pattern;
   Replacement replacement;
+  normalizer_shared::StartTest start;  // for the rules that begin with digits; null for the others
 };
 
 // The rules, longest pattern text (in UTF-8 bytes) first, so a symbol is
@@ -61,7 +62,10 @@ const std::vector<CompiledRule>& rules() {
     std::stable_sort(table.begin(), table.end(),
                      [](const Rule& a, const Rule& b) { return a.pattern.size() > b.pattern.size(); });
     std::vector<CompiledRule> out;
-    for (Rule& rule : table) out.push_back({re.compile(rule.pattern, 0), std::move(rule.replacement)});
+    for (Rule& rule : table) {
+      const bool digitsFirst = rule.pattern.rfind("(\\d+)", 0) == 0;
+      out.push_back({re.compile(rule.pattern, 0), std::move(rule.replacement), digitsFirst ? startsDigitRun : nullptr});
+    }
     return out;
   }();
   return compiled;
@@ -73,7 +77,8 @@ SuperStringU32 convert_metric_symbols(SuperStringU32 text, const std::string& la
   return perLine(text, [&lang](const SuperStringU32& line) {
     SuperStringU32 out = line;
     for (const CompiledRule& rule : rules()) {
-      out = subAll(rule.pattern, out, [&rule, &lang](const Match& m) { return rule.replacement(m, lang); });
+      const auto replace = [&rule, &lang](const Match& m) { return rule.replacement(m, lang); };
+      out = rule.start ? subAllAt(rule.pattern, out, rule.start, replace) : subAll(rule.pattern, out, replace);
     }
     return out;
   });

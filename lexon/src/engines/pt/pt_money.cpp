@@ -75,7 +75,7 @@ SuperStringU32 TextNormalizer::normalize_text(SuperStringU32 text, const std::st
 }
 
 SuperStringU32 TextNormalizer::replace_percentages_with_words(SuperStringU32 text, const std::string& lang) {
-  return subAll(percentPattern(), text,
+  return subAllAt(percentPattern(), text, startsNumber,
                 [&lang](const Match& m) { return format_percentage_words(m.group(1), lang); });
 }
 
@@ -121,10 +121,12 @@ SuperStringU32 TextNormalizer::format_currency_words(const SuperStringU32& symbo
   const SuperStringU32 integerPart = pieces[0];
   const SuperStringU32 centsPart = pieces.size() >= 2 ? pieces[1] : SuperStringU32(U"0");
 
-  const int64_t integerValue = integerPart.to_long();
-  const SuperStringU32 integerWords = cardinal(lang, integerValue);
+  // A part too large for a 64-bit number is read digit by digit (and is
+  // neither one nor zero).
+  const std::optional<int64_t> integerValue = digitsValue(integerPart);
+  const SuperStringU32 integerWords = cardinalOfDigits(lang, integerPart);
   const bool hasCents = py_bool(centsPart);
-  const int64_t centsValue = hasCents ? centsPart.to_long() : 0;
+  const std::optional<int64_t> centsValue = hasCents ? digitsValue(centsPart) : std::optional<int64_t>(0);
 
   // A symbol neither of the two currencies leaves both words empty.
   SuperStringU32 currencyWord;
@@ -147,7 +149,7 @@ SuperStringU32 TextNormalizer::format_currency_words(const SuperStringU32& symbo
   result = fill(result, "{integer_words}", integerWords);
   result = fill(result, "{currency_word}", currencyWord);
   if (hasCents && centsValue != 0) {
-    result = fill(result, "{decimal_words}", cardinal(lang, centsValue));
+    result = fill(result, "{decimal_words}", cardinalOfDigits(lang, centsPart));
     result = fill(result, "{centavo_word}", centsWord);
   }
   return result;

@@ -1,4 +1,8 @@
 // The Portuguese normaliser: every line through the chain of converters.
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
 #include "engines/pt/pt_engine.h"
 #include "engines/pt/pt_normalizer.h"
 
@@ -7,6 +11,13 @@ namespace lexon::pt {
 SuperStringU32 TextProcessor::process_text(const SuperStringU32& text, const std::string& lang) {
   SuperStringU32 output;
   for (const SuperStringU32& line : text.splitlines()) {
+    // A line of white space only comes out of the chain empty: no converter
+    // matches it and the sanitiser removes it; skipping the chain keeps texts
+    // of many empty lines fast.
+    if (std::all_of(line.begin(), line.end(), [](char32_t c) { return u_isspace(static_cast<UChar32>(c)); })) {
+      output += U'\n';
+      continue;
+    }
     SuperStringU32 out = MonetaryValueConverter::TextNormalizer::normalize_text(line, lang);
     out = MetricSymbolConverter::convert_metric_symbols(out, lang);
     out = FractionConverter::fraction_main(out, lang);

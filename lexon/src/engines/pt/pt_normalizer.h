@@ -12,9 +12,9 @@
 // and the language code handed on to lexon::number_words ("pt_br" in the
 // engine, "pt" gives the European number words). Nothing is kept between
 // calls; the compiled patterns are built on first use and only read after.
-// Errors are not caught here unless a converter says so: a number too large
-// for a signed 64-bit integer raises std::invalid_argument "unable to parse
-// number", an ordinal beyond 32 bits std::out_of_range.
+// A number too large for a signed 64-bit integer (an ordinal: for 32 bits)
+// is read digit by digit. Other errors are not caught here unless a
+// converter says so.
 #include <functional>
 #include <string>
 #include <tuple>

@@ -22,16 +22,18 @@ const RegexWrapper& fractionPattern() {
 }  // namespace
 
 SuperStringU32 fraction_to_words(const Match& m, const std::string& lang) {
-  const int64_t numerator = m.group(1).to_long();
-  const int64_t denominator = m.group(2).to_long();
-  if (numerator < 1 || numerator > 9 || denominator < 1 || denominator > 9) return m.group();
-  SuperStringU32 out = cardinal(lang, numerator) + " " + words(lang, denominator, "ordinal");
-  if (denominator != 1) out += U's';
+  const std::optional<int64_t> numerator = digitsValue(m.group(1));
+  const std::optional<int64_t> denominator = digitsValue(m.group(2));
+  if (!numerator || !denominator || *numerator < 1 || *numerator > 9 || *denominator < 1 || *denominator > 9)
+    return m.group();
+  SuperStringU32 out = cardinal(lang, *numerator) + " " + words(lang, *denominator, "ordinal");
+  if (*denominator != 1) out += U's';
   return out;
 }
 
 SuperStringU32 convert_fractions_to_words(const SuperStringU32& text, const std::string& lang) {
-  return subAll(fractionPattern(), text, [&lang](const Match& m) { return fraction_to_words(m, lang); });
+  return subAllAt(fractionPattern(), text, startsDigitRun,
+                  [&lang](const Match& m) { return fraction_to_words(m, lang); });
 }
 
 SuperStringU32 fraction_main(const SuperStringU32& text, const std::string& lang) {
@@ -60,7 +62,14 @@ const RegexWrapper& trailingSpacePattern() {
 }  // namespace
 
 SuperStringU32 NumberConverter::convert_to_text(const Match& m, const std::string& lang) {
-  const int n = *m.group_int_opt(1);
+  const SuperStringU32 digits = m.group(1);
+  int n = 0;
+  try {
+    n = *m.group_int_opt(1);
+  } catch (const std::out_of_range&) {
+    // No ordinal words beyond 32 bits: the number is read digit by digit.
+    return digitByDigit(lang, digits);
+  }
   SuperStringU32 ordinal = words(lang, n, "ordinal");
   // No ordinal word exists for zero: the number and its indicator stay as
   // written, for the later stages to read, instead of vanishing.
@@ -71,7 +80,7 @@ SuperStringU32 NumberConverter::convert_to_text(const Match& m, const std::strin
 }
 
 SuperStringU32 NumberConverter::convert_numbers_line(const SuperStringU32& text, const std::string& lang) {
-  return subAll(ordinalPattern(), text, [&lang](const Match& m) { return convert_to_text(m, lang); });
+  return subAllAt(ordinalPattern(), text, startsDigitRun, [&lang](const Match& m) { return convert_to_text(m, lang); });
 }
 
 SuperStringU32 NumberConverter::convert_numbers(const SuperStringU32& text, const std::string& lang) {
@@ -98,17 +107,15 @@ const RegexWrapper& gluedPattern() {
       re.compile("\\b(\\d+)([a-zA-Z]+)|([a-zA-Z]+)(\\d+)\\b|([a-zA-Z]+)(\\d+)([a-zA-Z]+)", 0);
   return pattern;
 }
-const RegexWrapper& plainPattern() {
-  static const RegexWrapper pattern = re.compile("(?<!\\S)-?(\\d+(?:[\\.,]\\d+)*)", 0);
-  return pattern;
-}
+// Either alternative's first run: letters, or digits after a word boundary.
+bool startsLetterOrDigitRun(const std::u32string& t, size_t p) { return startsLetterRun(t, p) || startsDigitRun(t, p); }
 }  // namespace
 
 SuperStringU32 NumberReplacer::replace_numbers_with_words(const SuperStringU32& text, const std::string& lang) {
-  return subAll(hyphenPattern(), text, [lang](const Match& m) {
+  return subAllAt(hyphenPattern(), text, startsLetterRun, [lang](const Match& m) {
     std::vector<SuperStringU32> numbers;
     for (int group : {2, 3}) {
-      if (auto digits = m.group_opt(group)) numbers.push_back(cardinal(lang, digits->to_long()));
+      if (auto digits = m.group_opt(group)) numbers.push_back(cardinalOfDigits(lang, *digits));
     }
     return m.group(1) + " " + SuperStringU32(U" ").join(numbers);
   });
@@ -116,41 +123,77 @@ SuperStringU32 NumberReplacer::replace_numbers_with_words(const SuperStringU32& 
 
 SuperStringU32 NumberReplacer::replace_numbers_with_words_alternate(const SuperStringU32& text,
                                                                     const std::string& lang) {
-  return subAll(gluedPattern(), text, [lang](const Match& m) -> SuperStringU32 {
+  return subAllAt(gluedPattern(), text, startsLetterOrDigitRun, [lang](const Match& m) -> SuperStringU32 {
     if (auto digits = m.group_opt(1)) {
-      SuperStringU32 out = cardinal(lang, digits->to_long());
+      SuperStringU32 out = cardinalOfDigits(lang, *digits);
       const SuperStringU32 letters = m.group_opt(2).value_or(SuperStringU32());
       if (py_bool(letters)) out = out + " " + letters;
       return out;
     }
-    if (auto letters = m.group_opt(3)) return *letters + " " + cardinal(lang, m.group(4).to_long()) + " ";
+    if (auto letters = m.group_opt(3)) return *letters + " " + cardinalOfDigits(lang, m.group(4)) + " ";
     if (auto letters = m.group_opt(5)) {
-      return *letters + " " + cardinal(lang, m.group(6).to_long()) + " " + m.group(7);
+      return *letters + " " + cardinalOfDigits(lang, m.group(6)) + " " + m.group(7);
     }
     return SuperStringU32();
   });
 }
 
+namespace {
+
+// The words of one plain number (its digits without a leading "-"); the
+// digits themselves when they cannot be read or are 1e18 or more.
+SuperStringU32 plainNumberWords(const SuperStringU32& digits, const std::string& lang) {
+  // Only the last point stays: earlier ones separate thousands.
+  const size_t lastPoint = digits.rfind(U'.');
+  std::u32string number;
+  number.reserve(digits.size());
+  for (size_t i = 0; i < digits.size(); ++i) {
+    const char32_t c = static_cast<const std::u32string&>(digits)[i];
+    if (c == U'.' && i != lastPoint) continue;
+    number.push_back(c == U',' ? U'.' : c);
+  }
+  try {
+    const double value = SuperStringU32(number).to_float();
+    if (!(std::fabs(value) < 1e18)) return digits;
+    const SuperStringU32 spoken(StringUtils::u8_to_u32(number_words(lang, value, "cardinal")));
+    return SuperStringU32(replace(spoken, U".", U",", -1));
+  } catch (const std::invalid_argument&) {
+    return digits;
+  } catch (const std::out_of_range&) {
+    return digits;
+  }
+}
+
+}  // namespace
+
+// The matches of "(?<!\S)-?(\d+(?:[\.,]\d+)*)", found by scanning: the expression library keeps a saved state per repetition of the
+// group and gives up on long runs such as "1.1.1...".
 SuperStringU32 NumberReplacer::replace_numbers_with_text(const SuperStringU32& text, const std::string& lang) {
-  return subAll(plainPattern(), text, [lang](const Match& m) -> SuperStringU32 {
-    const SuperStringU32 digits = m.group(1);
-    // Only the last point stays: earlier ones separate thousands.
-    std::u32string number = digits;
-    size_t points = 0;
-    for (char32_t c : number) points += c == U'.';
-    for (size_t dropped = 0; points > 1 && dropped < points - 1; ++dropped) number.erase(number.find(U'.'), 1);
-    number = replace(number, U",", U".", -1);
-    try {
-      const double value = SuperStringU32(number).to_float();
-      if (!(std::fabs(value) < 1e18)) return digits;
-      const SuperStringU32 spoken(StringUtils::u8_to_u32(number_words(lang, value, "cardinal")));
-      return SuperStringU32(replace(spoken, U".", U",", -1));
-    } catch (const std::invalid_argument&) {
-      return digits;
-    } catch (const std::out_of_range&) {
-      return digits;
+  const std::u32string& t = text;
+  std::u32string out;
+  size_t copied = 0;
+  size_t i = 0;
+  while (i < t.size()) {
+    const bool afterSpace = i == 0 || u_isspace(static_cast<UChar32>(t[i - 1]));
+    const size_t digitsStart = afterSpace && t[i] == U'-' ? i + 1 : i;
+    if (!afterSpace || digitsStart >= t.size() || !isDecimalDigit(t[digitsStart])) {
+      ++i;
+      continue;
     }
-  });
+    size_t end = digitsStart;
+    while (end < t.size() && isDecimalDigit(t[end])) ++end;
+    while (end + 1 < t.size() && (t[end] == U'.' || t[end] == U',') && isDecimalDigit(t[end + 1])) {
+      end += 1;
+      while (end < t.size() && isDecimalDigit(t[end])) ++end;
+    }
+    out.append(t, copied, i - copied);
+    out += plainNumberWords(SuperStringU32(t.substr(digitsStart, end - digitsStart)), lang);
+    copied = end;
+    i = end;
+  }
+  if (copied == 0) return text;
+  out.append(t, copied, std::u32string::npos);
+  return SuperStringU32(std::move(out));
 }
 
 SuperStringU32 integer_float_main(const SuperStringU32& text, const std::string& lang) {

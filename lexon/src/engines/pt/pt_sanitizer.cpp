@@ -66,9 +66,7 @@ bool keep(char32_t c) {
 // The cardinal words of a digit run; ten digits or more are read one by one.
 SuperStringU32 digitRunWords(const SuperStringU32& digits, const std::string& lang) {
   if (digits.size() <= 9) return cardinal(lang, digits.to_long());
-  std::vector<SuperStringU32> each;
-  for (char32_t c : digits) each.push_back(cardinal(lang, SuperStringU32(1, c).to_long()));
-  return SuperStringU32(U" ").join(each);
+  return digitByDigit(lang, digits);
 }
 
 template <typename Rows>
@@ -131,14 +129,58 @@ const std::vector<StringCleaner::Row> StringCleaner::patterns3 = {
 
 namespace {
 
+// The mark of a row that joins runs of "," or "." separated by white space
+// ("\,(\s*\,)+" -> ", "), 0 for any other row. Those rows are applied by
+// collapseMarkRuns: the expression library keeps one saved state per
+// repetition and gives up on long runs.
+char32_t markRunOf(const StringCleaner::Row& row) {
+  if (std::get<0>(row) == "\\,(\\s*\\,)+" && std::get<2>(row) == ", ") return U',';
+  if (std::get<0>(row) == "\\.(\\s*\\.)+" && std::get<2>(row) == ". ") return U'.';
+  return 0;
+}
+
+// What "mark(\s*mark)+" -> "mark " gives: from a mark, the longest stretch of
+// marks and white space (as "\s") that ends in a mark, if it holds two marks
+// or more, becomes the mark and one space.
+SuperStringU32 collapseMarkRuns(const std::u32string& text, char32_t mark) {
+  std::u32string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == mark) {
+      size_t last = i;
+      for (size_t j = i + 1; j < text.size(); ++j) {
+        if (text[j] == mark) {
+          last = j;
+        } else if (!u_isspace(static_cast<UChar32>(text[j]))) {
+          break;
+        }
+      }
+      if (last > i) {
+        out += mark;
+        out += U' ';
+        i = last + 1;
+        continue;
+      }
+    }
+    out += text[i];
+    ++i;
+  }
+  return SuperStringU32(std::move(out));
+}
+
 struct Compiled {
   std::vector<RegexWrapper> rows1 = compileRows(StringCleaner::patterns1);
+  std::vector<char32_t> markRuns1;
   std::vector<RegexWrapper> rows2 = compileRows(StringCleaner::patterns2);
   std::vector<RegexWrapper> rows3 = compileRows(StringCleaner::patterns3);
   std::vector<std::u32string> formats1;
   std::vector<std::u32string> formats3;
   Compiled() {
-    for (const auto& row : StringCleaner::patterns1) formats1.push_back(StringUtils::u8_to_u32(std::get<2>(row)));
+    for (const auto& row : StringCleaner::patterns1) {
+      formats1.push_back(StringUtils::u8_to_u32(std::get<2>(row)));
+      markRuns1.push_back(markRunOf(row));
+    }
     for (const auto& row : StringCleaner::patterns3) formats3.push_back(StringUtils::u8_to_u32(std::get<2>(row)));
   }
 };
@@ -155,7 +197,13 @@ SuperStringU32 StringCleaner::clean_text_line(const SuperStringU32& line, const 
   SuperStringU32 out = line;
   for (char32_t& ch : out)
     if (!keep(ch)) ch = U' ';
-  for (size_t i = 0; i < c.rows1.size(); ++i) out = subFormat(c.rows1[i], c.formats1[i], out);
+  for (size_t i = 0; i < c.rows1.size(); ++i) {
+    if (c.markRuns1[i]) {
+      out = collapseMarkRuns(out, c.markRuns1[i]);
+    } else {
+      out = subFormat(c.rows1[i], c.formats1[i], out);
+    }
+  }
   for (size_t i = 0; i < c.rows2.size(); ++i) {
     const auto& convert = std::get<2>(patterns2[i]);
     out = subAll(c.rows2[i], out, [&convert, &lang](const Match& m) { return convert(m, lang); });
