@@ -19,11 +19,6 @@ using normalizer_cases::TestEngine;
 
 namespace nz = lexon::en::normalizer;
 
-std::string pass(const lexon::RegexWrapper& pattern, std::string (*handler)(const lexon::Match&),
-                 const std::string& text) {
-  return pattern.sub(lexon::MatchCallbackU8(handler), text);
-}
-
 TEST(EnNormalizerPipeline, ReadsTextIntoWordsPausesAndMarkers) {
   TestEngine engine;
   const std::vector<Case> cases = {

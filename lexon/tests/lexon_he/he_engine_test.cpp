@@ -125,7 +125,9 @@ TEST(HebrewEngine, ProcessesTextWithPausesAndBrackets) {
   for (const Case& c : cases) {
     const lexon::EngineOutput out = l.engine->process(c.text);
     EXPECT_EQ(out.normalized, c.normalized) << c.text;
-    if (c.text.find("\u05BE") == std::string::npos) EXPECT_EQ(out.phonemes, c.phonemes) << c.text;
+    if (c.text.find("\u05BE") == std::string::npos) {
+      EXPECT_EQ(out.phonemes, c.phonemes) << c.text;
+    }
     EXPECT_TRUE(out.debug.empty());
   }
   // The maqaf becomes "-" before parsing: the same phonemes as with a hyphen.

@@ -61,7 +61,9 @@ TEST(LumivoxRuntime, OptionsDictionaryHoldsOnlyTheGivenEntries) {
     if (c.level != 0.0f) {
       ASSERT_TRUE(dict.contains("denoiser_level"));
       EXPECT_TRUE(dict.at("denoiser_level").isDouble());
-      if (!std::isnan(c.level)) EXPECT_DOUBLE_EQ(dict.at("denoiser_level").toDouble(), c.level);
+      if (!std::isnan(c.level)) {
+        EXPECT_DOUBLE_EQ(dict.at("denoiser_level").toDouble(), c.level);
+      }
     } else {
       EXPECT_FALSE(dict.contains("denoiser_level"));
     }
@@ -72,7 +74,9 @@ TEST(LumivoxRuntime, OptionsDictionaryHoldsOnlyTheGivenEntries) {
       EXPECT_FALSE(dict.contains("stream_sub_frame_size"));
     }
     ASSERT_TRUE(dict.at("stream_overlap").isDouble());
-    if (!std::isnan(c.overlap)) EXPECT_DOUBLE_EQ(dict.at("stream_overlap").toDouble(), c.overlap != 0.0f ? c.overlap : 0.25);
+    if (!std::isnan(c.overlap)) {
+      EXPECT_DOUBLE_EQ(dict.at("stream_overlap").toDouble(), c.overlap != 0.0f ? c.overlap : 0.25);
+    }
     EXPECT_FALSE(dict.contains("speed"));
   }
 }

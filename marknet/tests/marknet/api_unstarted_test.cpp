@@ -57,7 +57,9 @@ TEST(MarknetUnstarted, PhoneticizesWithoutPointsOrDictionaries) {
             ASSERT_FALSE(r.isNull) << c.text;
             EXPECT_EQ(r.ipa, c.expected) << c.text;
             EXPECT_EQ(r.log, "") << c.text;
-            if (withErr) EXPECT_EQ(r.err, 0);
+            if (withErr) {
+                EXPECT_EQ(r.err, 0);
+            }
         }
     }
     // no dictionary: the word is not replaced by a known reading
