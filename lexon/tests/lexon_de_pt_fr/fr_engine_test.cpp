@@ -209,7 +209,7 @@ TEST_F(FrenchEngines, IpaIsPassedOnAsItComesAndBrokenUtf8IsRefused) {
   const Case cases[] = {
       {"  bɔ̃ʒuʁ   lə mɔ̃d ", {"bɔ̃ʒuʁ lə mɔ̃d", LEXON_OK}},  // liblexon's own clean-up only
       {"bɔ\xCC", {"<null>", LEXON_ERR_FAILED}},             // cut inside a character
-      {"a\xFF" "b", {"<null>", LEXON_ERR_FAILED}},  // a byte that is never UTF-8
+      {"a\xFF" "b", {"<null>", LEXON_ERR_FAILED}},
   };
   for (const Case& c : cases) {
     calls.answer = c.ipa;
