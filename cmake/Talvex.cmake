@@ -64,7 +64,8 @@ function(talvex_add_tests)
 endfunction()
 
 # talvex_add_benches(DIR <bench folder> LIBS <libraries...>)
-# Each <DIR>/<name>_bench.cpp becomes a program bench_<name> (built, not run by CI).
+# Each <DIR>/<name>_bench.cpp becomes a program bench_<name> (built, not run by CI;
+# left out of the default target when TALVEX_BENCHMARKS is off).
 function(talvex_add_benches)
   cmake_parse_arguments(B "" "DIR" "LIBS" ${ARGN})
   file(GLOB bench_sources CONFIGURE_DEPENDS ${B_DIR}/*_bench.cpp)
@@ -74,6 +75,9 @@ function(talvex_add_benches)
     add_executable(bench_${short} ${src})
     target_link_libraries(bench_${short} PRIVATE ${B_LIBS} Threads::Threads)
     set_target_properties(bench_${short} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    if(NOT TALVEX_BENCHMARKS)
+      set_target_properties(bench_${short} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
   endforeach()
 endfunction()
 

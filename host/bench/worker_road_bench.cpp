@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     request.clientProcessId = getpid();
     request.requestId = 1;
     request.voiceId = "no-such-voice";
-    request.text = u"a";
+    request.text.assign(1, u'a');
     sendObject(*startPipe, request);
     recvObject<RPCSpeakResponse>(startPipe, 30000);
     startup.push_back(msSince(start));

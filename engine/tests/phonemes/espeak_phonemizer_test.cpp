@@ -226,7 +226,7 @@ TEST_F(EspeakWrapper, TextsThatCrashedEspeakGiveIds) {
       {"spelled run", dotted},
       {"Hangul jamo alone", "\xe1\x87\x98"},
       {"jamo among words", "hello \xe1\x87\x98 world"},
-      {"Gujarati sign among others", "\xf0\x96\xa3\xab\xf0\x9a\x86\x87c]\xe0\xab\xb3\xf0\x9d\x81\xa4"},
+      {"Gujarati sign among others", "\xf0\x96\xa3\xab\xf0\x9a\x86\x87" "c]\xe0\xab\xb3\xf0\x9d\x81\xa4"},
       {"Armenian among syllabics", "\xe1\xa2\xbc\xd5\x8e\xe9\xbc\x92r\xe1\x92\x96"},
       {"100,000 characters", longText},
   };

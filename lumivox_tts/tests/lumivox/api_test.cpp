@@ -128,7 +128,9 @@ TEST_F(LumivoxApi, LoadsArchivesWithTheirOptionalEntries) {
       EXPECT_STREQ(cLumivox_GetVoiceLang(model), c.lang);
       EXPECT_EQ(cLumivox_IsStreamSupported(model), c.streams);
       EXPECT_STREQ(cLumivox_GetVoiceName(model), form == ArchiveForm::Folder ? "" : "voice1");
-      if (c.versionLine) EXPECT_EQ(loadLog, c.versionLine);
+      if (c.versionLine) {
+        EXPECT_EQ(loadLog, c.versionLine);
+      }
       cLumivox_FreeModel(model);
     }
   }

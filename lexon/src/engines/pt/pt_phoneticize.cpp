@@ -70,7 +70,7 @@ std::string phoneticize(const BasePtEngine* engine, const SuperStringU32& text) 
   for (const SuperStringU32& piece : paused.split(space)) {
     std::string pronunciation;
     if (piece == std::string("_")) {
-      pronunciation = "_";
+      pronunciation.assign(1, '_');
     } else {
       const std::string word = StringUtils::u32_to_u8(piece.lower());
       if (std::optional<std::string> found = engine->lexicon->at(word)) {
