@@ -34,7 +34,43 @@ const std::map<std::string, std::string>& currencyCodes()
     return codes;
 }
 
+bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+bool beginsDigitRun(const std::string& text, size_t p) { return isAsciiDigit(static_cast<unsigned char>(text[p])); }
+
+// White space as \s may take it (0x85 and 0xA0 in a single-byte locale), or a
+// currency sign or the cent sign.
+bool leadsNumber(const std::string& text, size_t p)
+{
+    const auto c = static_cast<unsigned char>(text[p]);
+    if (c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0 || c == '$')
+        return true;
+    return text.compare(p, 3, "€") == 0 || text.compare(p, 2, "£") == 0 || text.compare(p, 2, "¢") == 0;
+}
+
+// As leadsNumber, or "-", or one of the last three digits of a run.
+bool leadsAmount(const std::string& text, size_t p)
+{
+    if (beginsDigitRun(text, p)) {
+        for (size_t k = 1; k <= 3; ++k)
+            if (p + k >= text.size() || !isAsciiDigit(static_cast<unsigned char>(text[p + k])))
+                return true;
+        return false;
+    }
+    return text[p] == '-' || leadsNumber(text, p);
+}
+
 }  // namespace
+
+size_t nextNumberStart(const std::string& text, size_t from, size_t searchStart)
+{
+    return firstInEachRun(text, from, searchStart, isAsciiDigit, beginsDigitRun, leadsNumber);
+}
+
+size_t nextAmountStart(const std::string& text, size_t from, size_t searchStart)
+{
+    return firstInEachRun(text, from, searchStart, isAsciiDigit, beginsDigitRun, leadsAmount);
+}
 
 std::string stripDigitGrouping(const std::string& amount)
 {
@@ -106,10 +142,12 @@ std::string readAmountsAndSymbols(const std::string& text)
     out = replaceEach(*getCachedRegex("(\\s*)\\b(CA|US)\\$\\s*(" + amount + ")\\b", ""), out, readCodedDollarAmount);
     out = replaceEach(*getCachedRegex("(\\s*)\\b(" + amount + ")\\s*\\$\\s*(CAD|CA|USD|EUR|GBP)\\b", ""), out,
                       readAmountDollarCode);
-    out = replaceEach(*getCachedRegex("(\\s*)" + std::string(kSign) + "?\\s*(" + amount +
-                                          ")\\s+(CAD|USD|EUR|GBP|CA|US|AUD|CHF|JPY)\\b",
-                                      ""),
-                      out, readAmountWithCode);
+    // An amount read as groups of three may begin at any of the last three
+    // digits of a run.
+    out = replaceEachFrom(*getCachedRegex("(\\s*)" + std::string(kSign) + "?\\s*(" + amount +
+                                              ")\\s+(CAD|USD|EUR|GBP|CA|US|AUD|CHF|JPY)\\b",
+                                          ""),
+                          out, nextAmountStart, readAmountWithCode);
     // The look-ahead tests the one byte after the sign: the bracket class holds
     // the raw bytes of the two dashes, so their lead byte 0xE2 passes.
     out = replaceEach(*getCachedRegex("(\\s*)\\b(" + amount + ")\\s*" + kSignOrCent + "(?=\\s|[)\\].,;:!?–—]|$)", ""),
