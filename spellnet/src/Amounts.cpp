@@ -38,14 +38,29 @@ bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 bool beginsDigitRun(const std::string& text, size_t p) { return isAsciiDigit(static_cast<unsigned char>(text[p])); }
 
-// White space as \s may take it (0x85 and 0xA0 in a single-byte locale), or a
-// currency sign or the cent sign.
+// White space as \s may take it (0x85 and 0xA0 too, as in a single-byte locale).
+bool isMatchSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0; }
+
+bool signAt(const std::string& text, size_t p)
+{
+    return text[p] == '$' || text.compare(p, 3, "€") == 0 || text.compare(p, 2, "£") == 0 ||
+           text.compare(p, 2, "¢") == 0;
+}
+
+// A currency or cent sign, or the first white space of a run that a digit,
+// "-" or a sign follows. (A match never ends on white space, so a search
+// never starts inside such a run.)
 bool leadsNumber(const std::string& text, size_t p)
 {
-    const auto c = static_cast<unsigned char>(text[p]);
-    if (c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0 || c == '$')
+    if (signAt(text, p))
         return true;
-    return text.compare(p, 3, "€") == 0 || text.compare(p, 2, "£") == 0 || text.compare(p, 2, "¢") == 0;
+    if (!isMatchSpace(static_cast<unsigned char>(text[p])) ||
+        (p > 0 && isMatchSpace(static_cast<unsigned char>(text[p - 1]))))
+        return false;
+    size_t q = p + 1;
+    while (q < text.size() && isMatchSpace(static_cast<unsigned char>(text[q])))
+        ++q;
+    return q < text.size() && (isAsciiDigit(static_cast<unsigned char>(text[q])) || text[q] == '-' || signAt(text, q));
 }
 
 // As leadsNumber, or "-", or one of the last three digits of a run.
