@@ -46,6 +46,32 @@ std::string spaceAfterMarks(const std::string& text, const char* marks, bool dig
     return out;
 }
 
+bool isDigitByte(unsigned char c) { return c >= '0' && c <= '9'; }
+
+bool beginsDigits(const std::string& text, size_t p) { return isDigitByte(static_cast<unsigned char>(text[p])); }
+
+bool isMinus(const std::string& text, size_t p) { return text[p] == '-'; }
+
+// Where a signed decimal may begin: "-", or the first digit of a run (a digit
+// after another fails the look-behind).
+size_t nextDecimalStart(const std::string& text, size_t from, size_t searchStart)
+{
+    return firstInEachRun(text, from, searchStart, isDigitByte, beginsDigits, isMinus);
+}
+
+// Letters and digits as the token expression sees them: ASCII ones and every
+// byte of a non-ASCII character.
+bool isTokenByte(unsigned char c) { return isAsciiAlnum(c) || c >= 0x80; }
+
+bool beginsToken(const std::string& text, size_t p) { return isTokenByte(static_cast<unsigned char>(text[p])); }
+
+// Where a number token may begin: "-", or the first byte of a run of token
+// bytes (inside one the look-behind fails).
+size_t nextTokenStart(const std::string& text, size_t from, size_t searchStart)
+{
+    return firstInEachRun(text, from, searchStart, isTokenByte, beginsToken, isMinus);
+}
+
 }  // namespace
 
 std::string joinDigitGroups(const std::string& text)
@@ -72,8 +98,8 @@ std::string readOrdinals(const std::string& text)
             kHigh + "]+))(?![A-Za-z0-9" + kHigh + "])",
         "");
     std::string out = replaceEach(*ordinal, text, readOrdinalSuffix);
-    out = replaceEach(*decimal, out, readDecimalMatch);
-    return replaceEach(*token, out, readNumberToken);
+    out = replaceEachFrom(*decimal, out, nextDecimalStart, readDecimalMatch);
+    return replaceEachFrom(*token, out, nextTokenStart, readNumberToken);
 }
 
 std::string spacePunctuation(const std::string& text)
