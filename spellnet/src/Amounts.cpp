@@ -41,10 +41,15 @@ bool beginsDigitRun(const std::string& text, size_t p) { return isAsciiDigit(sta
 // White space as \s may take it (0x85 and 0xA0 too, as in a single-byte locale).
 bool isMatchSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0; }
 
+// "$", "€" (E2 82 AC), "£" (C2 A3) or "¢" (C2 A2) at p.
 bool signAt(const std::string& text, size_t p)
 {
-    return text[p] == '$' || text.compare(p, 3, "€") == 0 || text.compare(p, 2, "£") == 0 ||
-           text.compare(p, 2, "¢") == 0;
+    const auto c = static_cast<unsigned char>(text[p]);
+    if (c == '$')
+        return true;
+    if (c == 0xC2)
+        return p + 1 < text.size() && (text[p + 1] == '\xA3' || text[p + 1] == '\xA2');
+    return c == 0xE2 && text.compare(p, 3, "€") == 0;
 }
 
 // A currency or cent sign, or the first white space of a run that a digit,
@@ -148,7 +153,6 @@ std::string readAmountsAndSymbols(const std::string& text)
         {getCachedRegex("\\bpoint qc\\b", "i"), "point q c"},
         {getCachedRegex("\\bpoint gc\\b", "i"), "point g c"},
     };
-    static const Regex* const blanks = getCachedRegex("\\s+", "");
     std::string out = text;
     for (const auto& [regex, words] : symbols)
         out = replaceAll(*regex, out, words);
@@ -169,7 +173,7 @@ std::string readAmountsAndSymbols(const std::string& text)
                       out, readAmountSymbolAfter);
     out = replaceEach(*getCachedRegex("(\\s*)" + std::string(kSign) + "\\s*(" + amount + ")\\b", ""), out,
                       readAmountSymbolBefore);
-    return trimAsciiSpace(replaceAll(*blanks, out, " "));
+    return squeezeBlanks(out);
 }
 
 std::string shieldIsoDate(const Match& match, const std::string& input)

@@ -114,7 +114,6 @@ std::string spacePunctuation(const std::string& text)
     static const Regex* const dots = getCachedRegex("\\.{3,}", "");
     static const Regex* const ellipsis = getCachedRegex("…", "");
     static const Regex* const quote = getCachedRegex("\"", "");
-    static const Regex* const blanks = getCachedRegex("\\s+", "");
     static const Regex* const shieldedEllipsis = getCachedRegex("___ELLIPSIS___", "");
 
     std::string out = replaceAll(*doubleQuotes, text, "\"");
@@ -127,14 +126,14 @@ std::string spacePunctuation(const std::string& text)
     out = replaceAll(*dots, out, "___ELLIPSIS___");
     out = replaceAll(*ellipsis, out, "___ELLIPSIS___");
     out = replaceAll(*quote, out, " \" ");
-    out = trimAsciiSpace(replaceAll(*blanks, out, " "));
+    out = squeezeBlanks(out);
     // Marks spaced from their words; stops and colons also stay against digits.
     out = spaceBeforeMarks(out, ";!?()", false);
     out = spaceAfterMarks(out, ";!?()", false);
     out = spaceBeforeMarks(out, ".:,", true);
     out = spaceAfterMarks(out, ".:,", true);
     out = replaceAll(*shieldedEllipsis, out, "...");
-    return trimAsciiSpace(replaceAll(*blanks, out, " "));
+    return squeezeBlanks(out);
 }
 
 }  // namespace spellnet

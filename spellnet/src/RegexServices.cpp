@@ -192,6 +192,21 @@ std::string trimAsciiSpace(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
+std::string squeezeBlanks(const std::string& text)
+{
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!blank(text[i])) {
+            out += text[i];
+        } else if (i == 0 || !blank(text[i - 1])) {
+            out += ' ';
+        }
+    }
+    return trimAsciiSpace(out);
+}
+
 std::string collapseWhitespace(const std::string& text)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
