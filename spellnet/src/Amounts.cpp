@@ -34,10 +34,6 @@ const std::map<std::string, std::string>& currencyCodes()
     return codes;
 }
 
-bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-bool beginsDigitRun(const std::string& text, size_t p) { return isAsciiDigit(static_cast<unsigned char>(text[p])); }
-
 // White space as \s may take it (0x85 and 0xA0 too, as in a single-byte locale).
 bool isMatchSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0; }
 
@@ -71,7 +67,7 @@ bool leadsNumber(const std::string& text, size_t p)
 // As leadsNumber, or "-", or one of the last three digits of a run.
 bool leadsAmount(const std::string& text, size_t p)
 {
-    if (beginsDigitRun(text, p)) {
+    if (digitAt(text, p)) {
         for (size_t k = 1; k <= 3; ++k)
             if (p + k >= text.size() || !isAsciiDigit(static_cast<unsigned char>(text[p + k])))
                 return true;
@@ -84,12 +80,12 @@ bool leadsAmount(const std::string& text, size_t p)
 
 size_t nextNumberStart(const std::string& text, size_t from, size_t searchStart)
 {
-    return firstInEachRun(text, from, searchStart, isAsciiDigit, beginsDigitRun, leadsNumber);
+    return firstInEachRun(text, from, searchStart, isAsciiDigit, digitAt, leadsNumber);
 }
 
 size_t nextAmountStart(const std::string& text, size_t from, size_t searchStart)
 {
-    return firstInEachRun(text, from, searchStart, isAsciiDigit, beginsDigitRun, leadsAmount);
+    return firstInEachRun(text, from, searchStart, isAsciiDigit, digitAt, leadsAmount);
 }
 
 std::string stripDigitGrouping(const std::string& amount)

@@ -46,17 +46,13 @@ std::string spaceAfterMarks(const std::string& text, const char* marks, bool dig
     return out;
 }
 
-bool isDigitByte(unsigned char c) { return c >= '0' && c <= '9'; }
-
-bool beginsDigits(const std::string& text, size_t p) { return isDigitByte(static_cast<unsigned char>(text[p])); }
-
 bool isMinus(const std::string& text, size_t p) { return text[p] == '-'; }
 
 // Where a signed decimal may begin: "-", or the first digit of a run (a digit
 // after another fails the look-behind).
 size_t nextDecimalStart(const std::string& text, size_t from, size_t searchStart)
 {
-    return firstInEachRun(text, from, searchStart, isDigitByte, beginsDigits, isMinus);
+    return firstInEachRun(text, from, searchStart, isAsciiDigit, digitAt, isMinus);
 }
 
 // Letters and digits as the token expression sees them: ASCII ones and every

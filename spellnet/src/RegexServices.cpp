@@ -152,6 +152,10 @@ std::string replaceEachFrom(const Regex& regex, const std::string& input, const 
 
 bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 
+bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+bool digitAt(const std::string& text, size_t p) { return isAsciiDigit(static_cast<unsigned char>(text[p])); }
+
 bool wordBoundaryAt(const std::string& text, size_t p)
 {
     auto word = [](unsigned char c) { return isAsciiAlnum(c) || c == '_'; };

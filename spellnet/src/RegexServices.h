@@ -57,6 +57,9 @@ std::string replaceEachFrom(const Regex& regex, const std::string& input, const 
                             const ReplaceCallback& callback);
 
 bool isAsciiAlnum(unsigned char c);
+bool isAsciiDigit(unsigned char c);
+// Whether text[p] is an ASCII digit (a `begins` for firstInEachRun over digit runs).
+bool digitAt(const std::string& text, size_t p);
 // Whether \b holds before byte p (word bytes as the expressions see them:
 // ASCII letters, digits and "_").
 bool wordBoundaryAt(const std::string& text, size_t p);
