@@ -67,8 +67,7 @@ std::string spellAcronyms(const std::string& text)
     }
     const Regex* regex =
         getCachedRegex("(?<![A-Za-z0-9_\\x80-\\xFF])(" + alternation + ")(?![A-Za-z0-9_\\x80-\\xFF])", "");
-    static const Regex* const blanks = getCachedRegex("\\s+", "");
-    return trimAsciiSpace(replaceAll(*blanks, replaceEach(*regex, text, lookupAcronym), " "));
+    return squeezeBlanks(replaceEach(*regex, text, lookupAcronym));
 }
 
 std::string nameSingleLetters(const std::string& text)

@@ -34,7 +34,59 @@ const std::map<std::string, std::string>& currencyCodes()
     return codes;
 }
 
+// White space as \s may take it (0x85 and 0xA0 too, as in a single-byte locale).
+bool isMatchSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0; }
+
+// "$", "€" (E2 82 AC), "£" (C2 A3) or "¢" (C2 A2) at p.
+bool signAt(const std::string& text, size_t p)
+{
+    const auto c = static_cast<unsigned char>(text[p]);
+    if (c == '$')
+        return true;
+    if (c == 0xC2)
+        return p + 1 < text.size() && (text[p + 1] == '\xA3' || text[p + 1] == '\xA2');
+    return c == 0xE2 && text.compare(p, 3, "€") == 0;
+}
+
+// A currency or cent sign, or the first white space of a run that a digit,
+// "-" or a sign follows. (A match never ends on white space, so a search
+// never starts inside such a run.)
+bool leadsNumber(const std::string& text, size_t p)
+{
+    if (signAt(text, p))
+        return true;
+    if (!isMatchSpace(static_cast<unsigned char>(text[p])) ||
+        (p > 0 && isMatchSpace(static_cast<unsigned char>(text[p - 1]))))
+        return false;
+    size_t q = p + 1;
+    while (q < text.size() && isMatchSpace(static_cast<unsigned char>(text[q])))
+        ++q;
+    return q < text.size() && (isAsciiDigit(static_cast<unsigned char>(text[q])) || text[q] == '-' || signAt(text, q));
+}
+
+// As leadsNumber, or "-", or one of the last three digits of a run.
+bool leadsAmount(const std::string& text, size_t p)
+{
+    if (digitAt(text, p)) {
+        for (size_t k = 1; k <= 3; ++k)
+            if (p + k >= text.size() || !isAsciiDigit(static_cast<unsigned char>(text[p + k])))
+                return true;
+        return false;
+    }
+    return text[p] == '-' || leadsNumber(text, p);
+}
+
 }  // namespace
+
+size_t nextNumberStart(const std::string& text, size_t from, size_t searchStart)
+{
+    return firstInEachRun(text, from, searchStart, isAsciiDigit, digitAt, leadsNumber);
+}
+
+size_t nextAmountStart(const std::string& text, size_t from, size_t searchStart)
+{
+    return firstInEachRun(text, from, searchStart, isAsciiDigit, digitAt, leadsAmount);
+}
 
 std::string stripDigitGrouping(const std::string& amount)
 {
@@ -97,7 +149,6 @@ std::string readAmountsAndSymbols(const std::string& text)
         {getCachedRegex("\\bpoint qc\\b", "i"), "point q c"},
         {getCachedRegex("\\bpoint gc\\b", "i"), "point g c"},
     };
-    static const Regex* const blanks = getCachedRegex("\\s+", "");
     std::string out = text;
     for (const auto& [regex, words] : symbols)
         out = replaceAll(*regex, out, words);
@@ -106,17 +157,19 @@ std::string readAmountsAndSymbols(const std::string& text)
     out = replaceEach(*getCachedRegex("(\\s*)\\b(CA|US)\\$\\s*(" + amount + ")\\b", ""), out, readCodedDollarAmount);
     out = replaceEach(*getCachedRegex("(\\s*)\\b(" + amount + ")\\s*\\$\\s*(CAD|CA|USD|EUR|GBP)\\b", ""), out,
                       readAmountDollarCode);
-    out = replaceEach(*getCachedRegex("(\\s*)" + std::string(kSign) + "?\\s*(" + amount +
-                                          ")\\s+(CAD|USD|EUR|GBP|CA|US|AUD|CHF|JPY)\\b",
-                                      ""),
-                      out, readAmountWithCode);
+    // An amount read as groups of three may begin at any of the last three
+    // digits of a run.
+    out = replaceEachFrom(*getCachedRegex("(\\s*)" + std::string(kSign) + "?\\s*(" + amount +
+                                              ")\\s+(CAD|USD|EUR|GBP|CA|US|AUD|CHF|JPY)\\b",
+                                          ""),
+                          out, nextAmountStart, readAmountWithCode);
     // The look-ahead tests the one byte after the sign: the bracket class holds
     // the raw bytes of the two dashes, so their lead byte 0xE2 passes.
     out = replaceEach(*getCachedRegex("(\\s*)\\b(" + amount + ")\\s*" + kSignOrCent + "(?=\\s|[)\\].,;:!?–—]|$)", ""),
                       out, readAmountSymbolAfter);
     out = replaceEach(*getCachedRegex("(\\s*)" + std::string(kSign) + "\\s*(" + amount + ")\\b", ""), out,
                       readAmountSymbolBefore);
-    return trimAsciiSpace(replaceAll(*blanks, out, " "));
+    return squeezeBlanks(out);
 }
 
 std::string shieldIsoDate(const Match& match, const std::string& input)

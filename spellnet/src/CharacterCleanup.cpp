@@ -46,12 +46,11 @@ std::string filterCharacters(const std::string& text)
     static const Regex* const looseHyphen = &fixed(WORD_BEFORE "-|-" WORD_AFTER);
     static const Regex* const markRuns = &fixed("_+");
     static const Regex* const markSpacing = &fixed("\\s*_\\s*");
-    static const Regex* const blanks = &fixed("\\s+");
     std::string out = replaceAll(*symbols, text, "_");
     out = replaceAll(*looseHyphen, out, "_");
     out = replaceAll(*markRuns, out, "_");
     out = replaceAll(*markSpacing, out, " _ ");
-    out = trimAsciiSpace(replaceAll(*blanks, out, " "));
+    out = squeezeBlanks(out);
     out = stripMarks(out);
     return "_ " + out + " _";
 }

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "FrenchPasses.h"
 
 namespace spellnet {
@@ -6,6 +8,65 @@ namespace {
 // Letters here are ASCII letters and every byte of a non-ASCII character; the
 // ranges are written with the raw bytes 0x80 and 0xFF.
 const std::string kHigh = std::string(1, '\x80') + "-" + std::string(1, '\xFF');
+
+// White space as the expressions take it (the C locale's).
+bool isBlankByte(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether the byte beside a mark keeps the mark unspaced: white space, or a
+// digit when digitsToo. The text's ends keep nothing.
+bool keepsUnspaced(unsigned char c, bool digitsToo) { return isBlankByte(c) || (digitsToo && c >= '0' && c <= '9'); }
+
+bool isMarkIn(const char* marks, char c) { return c != '\0' && std::strchr(marks, c) != nullptr; }
+
+// A space before each byte of `marks` not preceded by a byte that keeps it
+// unspaced (in the text as given: one scan, the same as a look-behind).
+std::string spaceBeforeMarks(const std::string& text, const char* marks, bool digitsToo)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t p = 0; p < text.size(); ++p) {
+        if (isMarkIn(marks, text[p]) && (p == 0 || !keepsUnspaced(static_cast<unsigned char>(text[p - 1]), digitsToo)))
+            out += ' ';
+        out += text[p];
+    }
+    return out;
+}
+
+// A space after each byte of `marks` not followed by a byte that keeps it unspaced.
+std::string spaceAfterMarks(const std::string& text, const char* marks, bool digitsToo)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t p = 0; p < text.size(); ++p) {
+        out += text[p];
+        if (isMarkIn(marks, text[p]) &&
+            (p + 1 == text.size() || !keepsUnspaced(static_cast<unsigned char>(text[p + 1]), digitsToo)))
+            out += ' ';
+    }
+    return out;
+}
+
+bool isMinus(const std::string& text, size_t p) { return text[p] == '-'; }
+
+// Where a signed decimal may begin: "-", or the first digit of a run (a digit
+// after another fails the look-behind).
+size_t nextDecimalStart(const std::string& text, size_t from, size_t searchStart)
+{
+    return firstInEachRun(text, from, searchStart, isAsciiDigit, digitAt, isMinus);
+}
+
+// Letters and digits as the token expression sees them: ASCII ones and every
+// byte of a non-ASCII character.
+bool isTokenByte(unsigned char c) { return isAsciiAlnum(c) || c >= 0x80; }
+
+bool beginsToken(const std::string& text, size_t p) { return isTokenByte(static_cast<unsigned char>(text[p])); }
+
+// Where a number token may begin: "-", or the first byte of a run of token
+// bytes (inside one the look-behind fails).
+size_t nextTokenStart(const std::string& text, size_t from, size_t searchStart)
+{
+    return firstInEachRun(text, from, searchStart, isTokenByte, beginsToken, isMinus);
+}
 
 }  // namespace
 
@@ -33,8 +94,8 @@ std::string readOrdinals(const std::string& text)
             kHigh + "]+))(?![A-Za-z0-9" + kHigh + "])",
         "");
     std::string out = replaceEach(*ordinal, text, readOrdinalSuffix);
-    out = replaceEach(*decimal, out, readDecimalMatch);
-    return replaceEach(*token, out, readNumberToken);
+    out = replaceEachFrom(*decimal, out, nextDecimalStart, readDecimalMatch);
+    return replaceEachFrom(*token, out, nextTokenStart, readNumberToken);
 }
 
 std::string spacePunctuation(const std::string& text)
@@ -49,11 +110,6 @@ std::string spacePunctuation(const std::string& text)
     static const Regex* const dots = getCachedRegex("\\.{3,}", "");
     static const Regex* const ellipsis = getCachedRegex("…", "");
     static const Regex* const quote = getCachedRegex("\"", "");
-    static const Regex* const blanks = getCachedRegex("\\s+", "");
-    static const Regex* const beforeMark = getCachedRegex("(?<!\\s)([;!?()])", "");
-    static const Regex* const afterMark = getCachedRegex("([;!?()])(?!\\s)", "");
-    static const Regex* const beforeStop = getCachedRegex("(?<!\\s)(?<!\\d)([.:,])", "");
-    static const Regex* const afterStop = getCachedRegex("([.:,])(?!\\s)(?!\\d)", "");
     static const Regex* const shieldedEllipsis = getCachedRegex("___ELLIPSIS___", "");
 
     std::string out = replaceAll(*doubleQuotes, text, "\"");
@@ -66,13 +122,14 @@ std::string spacePunctuation(const std::string& text)
     out = replaceAll(*dots, out, "___ELLIPSIS___");
     out = replaceAll(*ellipsis, out, "___ELLIPSIS___");
     out = replaceAll(*quote, out, " \" ");
-    out = trimAsciiSpace(replaceAll(*blanks, out, " "));
-    out = replaceEach(*beforeMark, out, spaceBeforeMark);
-    out = replaceEach(*afterMark, out, spaceAfterMark);
-    out = replaceEach(*beforeStop, out, spaceBeforeMark);
-    out = replaceEach(*afterStop, out, spaceAfterMark);
+    out = squeezeBlanks(out);
+    // Marks spaced from their words; stops and colons also stay against digits.
+    out = spaceBeforeMarks(out, ";!?()", false);
+    out = spaceAfterMarks(out, ";!?()", false);
+    out = spaceBeforeMarks(out, ".:,", true);
+    out = spaceAfterMarks(out, ".:,", true);
     out = replaceAll(*shieldedEllipsis, out, "...");
-    return trimAsciiSpace(replaceAll(*blanks, out, " "));
+    return squeezeBlanks(out);
 }
 
 }  // namespace spellnet

@@ -81,6 +81,14 @@ std::string readCodedCurrencyRange(const Match& match, const std::string& input)
 std::string readSuffixSymbolRange(const Match& match, const std::string& input);
 std::string readSymbolRange(const Match& match, const std::string& input);
 
+// Start finders (see replaceEachFrom) for the range and amount expressions,
+// which begin with a currency sign, white space, "-" or a repeat of digits.
+// A match beginning inside a run of digits would begin at the run's first
+// digit as well, so only that one is offered; nextAmountStart offers the last
+// three digits of each run too, for an amount read as groups of three.
+size_t nextNumberStart(const std::string& text, size_t from, size_t searchStart);
+size_t nextAmountStart(const std::string& text, size_t from, size_t searchStart);
+
 // Digit-group spaces removed, numbers still in digits read, punctuation spaced.
 std::string joinDigitGroups(const std::string& text);
 std::string readOrdinals(const std::string& text);

@@ -8,7 +8,6 @@ std::string normalizeFrench(const std::string& text)
 {
     if (text.empty())
         return text;
-    static const Regex* const blanks = getCachedRegex("\\s+", "");
     std::string out = normalizeCharacters(text);
     out = expandAbbreviations(out);
     out = readWebAddresses(out);
@@ -26,7 +25,7 @@ std::string normalizeFrench(const std::string& text)
     out = joinDigitGroups(out);
     out = readOrdinals(out);
     out = spacePunctuation(out);
-    out = trimAsciiSpace(replaceAll(*blanks, out, " "));
+    out = squeezeBlanks(out);
     out = filterCharacters(out);
     return normalizeNfcFold(out);
 }

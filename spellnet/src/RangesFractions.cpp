@@ -31,8 +31,8 @@ std::string readHyphenRanges(const std::string& text)
     static const Regex* const shield = getCachedRegex("__ISOSEP__", "");
     std::string out = replaceEach(*iso, text, shieldIsoDate);
     out = replaceEach(*coded, out, dashCodedCurrencyRange);
-    out = replaceEach(*suffixSigns, out, dashSuffixSymbolRange);
-    out = replaceEach(*plain, out, dashSymbolRange);
+    out = replaceEachFrom(*suffixSigns, out, nextNumberStart, dashSuffixSymbolRange);
+    out = replaceEachFrom(*plain, out, nextNumberStart, dashSymbolRange);
     return replaceAll(*shield, out, "-");
 }
 
@@ -42,8 +42,8 @@ std::string readDashRanges(const std::string& text)
     static const Regex* const suffixSigns = getCachedRegex(NUMBER SIGN_OR_CENT "\\s*–\\s*" NUMBER SIGN_OR_CENT, "");
     static const Regex* const plain = getCachedRegex(SIGN "?\\s*" NUMBER "\\s*–\\s*" SIGN "?\\s*" NUMBER, "");
     std::string out = replaceEach(*coded, text, readCodedCurrencyRange);
-    out = replaceEach(*suffixSigns, out, readSuffixSymbolRange);
-    return replaceEach(*plain, out, readSymbolRange);
+    out = replaceEachFrom(*suffixSigns, out, nextNumberStart, readSuffixSymbolRange);
+    return replaceEachFrom(*plain, out, nextNumberStart, readSymbolRange);
 }
 
 std::string readFractions(const std::string& text, bool spokenAsRatio)

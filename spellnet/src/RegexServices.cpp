@@ -152,6 +152,10 @@ std::string replaceEachFrom(const Regex& regex, const std::string& input, const 
 
 bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 
+bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+bool digitAt(const std::string& text, size_t p) { return isAsciiDigit(static_cast<unsigned char>(text[p])); }
+
 bool wordBoundaryAt(const std::string& text, size_t p)
 {
     auto word = [](unsigned char c) { return isAsciiAlnum(c) || c == '_'; };
@@ -190,6 +194,21 @@ std::string trimAsciiSpace(const std::string& text)
     while (end > begin && blank(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
+}
+
+std::string squeezeBlanks(const std::string& text)
+{
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!blank(text[i])) {
+            out += text[i];
+        } else if (i == 0 || !blank(text[i - 1])) {
+            out += ' ';
+        }
+    }
+    return trimAsciiSpace(out);
 }
 
 std::string collapseWhitespace(const std::string& text)

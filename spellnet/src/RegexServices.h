@@ -57,6 +57,9 @@ std::string replaceEachFrom(const Regex& regex, const std::string& input, const 
                             const ReplaceCallback& callback);
 
 bool isAsciiAlnum(unsigned char c);
+bool isAsciiDigit(unsigned char c);
+// Whether text[p] is an ASCII digit (a `begins` for firstInEachRun over digit runs).
+bool digitAt(const std::string& text, size_t p);
 // Whether \b holds before byte p (word bytes as the expressions see them:
 // ASCII letters, digits and "_").
 bool wordBoundaryAt(const std::string& text, size_t p);
@@ -71,6 +74,10 @@ size_t firstInEachRun(const std::string& text, size_t from, size_t searchStart, 
 
 // Each run of ASCII or Unicode white space becomes one space; then trimmed.
 std::string collapseWhitespace(const std::string& text);
+// Each run of white space as the expressions' \s takes it (tab, line feed,
+// vertical tab, form feed, carriage return, space) made one space, then
+// trimmed: replacing "\s+" by " " then trimAsciiSpace, in one scan.
+std::string squeezeBlanks(const std::string& text);
 // Tab, line feed, carriage return and space removed from both ends.
 std::string trimAsciiSpace(const std::string& text);
 // NFC (and NFC with case folding); the input unchanged when it is empty or

@@ -66,7 +66,6 @@ std::string readRomanNumerals(const std::string& text)
     static const std::string high = std::string(1, '\x80') + "-" + std::string(1, '\xFF');
     static const Regex* const named =
         getCachedRegex("\\b([A-Z" + high + "][A-Za-z0-9_'\\-" + high + "]+)\\s+([IVXLCDM]{1,8})\\b", "");
-    static const Regex* const blanks = getCachedRegex("\\s+", "");
     const std::string sections =
         "chapitre|tome|volume|vol\\.|partie|section|annexe|appendice|article|acte|scène|episode|épisode";
 
@@ -74,7 +73,7 @@ std::string readRomanNumerals(const std::string& text)
     out = replaceEach(*firstOrdinal, out, readRomanOrdinal);
     out = replaceEach(*getCachedRegex("\\b(" + sections + ")\\s+([IVXLCDM]{1,8})\\b", "i"), out, readRomanCardinal);
     out = replaceEachFrom(*named, out, nextNameStart, readRomanCardinal);
-    return trimAsciiSpace(replaceAll(*blanks, out, " "));
+    return squeezeBlanks(out);
 }
 
 std::string readOrdinalSuffix(const Match& match, const std::string& input)

@@ -151,11 +151,13 @@ std::string readWebAddresses(const std::string& text)
         "i");
     static const Regex* const handle =
         getCachedRegex("(?<![A-Za-z0-9_\\x80-\\xFF.+\\-])@([A-Za-z0-9_](?:[A-Za-z0-9_.\\-]{0,28}[A-Za-z0-9_])?)", "");
-    static const Regex* const blanks = getCachedRegex("\\s+", "");
-    std::string out = replaceEachFrom(*email, text, nextEmailStart, spellAddress);
+    // Addresses and handles all hold an "@": without one, only web addresses are sought.
+    const bool hasAt = text.find('@') != std::string::npos;
+    std::string out = hasAt ? replaceEachFrom(*email, text, nextEmailStart, spellAddress) : text;
     out = replaceEachFrom(*web, out, nextWebStart, readUrl);
-    out = replaceEach(*handle, out, spellAddress);
-    return trimAsciiSpace(replaceAll(*blanks, out, " "));
+    if (hasAt)
+        out = replaceEach(*handle, out, spellAddress);
+    return squeezeBlanks(out);
 }
 
 std::string readUnitMatch(const std::map<std::string, std::string>& units, const Match& match,

@@ -29,15 +29,16 @@ TEST(NormalizeFrench, WholeSentences)
         EXPECT_EQ(normalizeFrench(c.input), c.expected) << c.input;
 }
 
-// Runs without a blank that the address and name expressions once tried at
-// every byte (the matcher gave up on them, failing the whole text).
+// Runs without a blank that the address, name, range and amount expressions
+// once tried at every byte (the matcher gave up on them, failing the whole text).
 TEST(NormalizeFrench, LongRunsWithoutBlanksAreRead)
 {
     struct Case {
         std::string piece;
         size_t count;
     };
-    const Case cases[] = {{"U.S.A.", 10000}, {"1.", 20000}, {"Louis-", 10000}, {"a.b-", 10000}};
+    const Case cases[] = {{"U.S.A.", 10000}, {"1.", 20000}, {"Louis-", 10000}, {"a.b-", 10000},
+                          {"5", 30000},      {"12$", 10000}, {"1 000 ", 10000}};
     for (const Case& c : cases) {
         std::string run;
         for (size_t i = 0; i < c.count; ++i)
@@ -45,5 +46,21 @@ TEST(NormalizeFrench, LongRunsWithoutBlanksAreRead)
         std::string normalised;
         ASSERT_NO_THROW(normalised = spellnet::normalizeFrench(run)) << c.piece;
         EXPECT_FALSE(normalised.empty()) << c.piece;
+    }
+}
+
+// A long run of digits still takes the amount and range readings around it.
+TEST(NormalizeFrench, LongDigitRunsKeepTheirReadings)
+{
+    const std::string digits(30000, '7');
+    struct Case {
+        std::string input;
+        std::string words;
+    };
+    const Case cases[] = {{digits + " USD", "dollars américains"}, {"5-" + digits, " à "}, {digits + " €", "euros"}};
+    for (const Case& c : cases) {
+        std::string normalised;
+        ASSERT_NO_THROW(normalised = normalizeFrench(c.input)) << c.input.substr(c.input.size() - 8);
+        EXPECT_NE(normalised.find(c.words), std::string::npos) << c.words;
     }
 }

@@ -175,6 +175,9 @@ TEST(FrenchReadings, AmountsAndSymbols)
                   {"12,50 $", "12,50 dollars"},
                   {"$15 USD", "15 dollars américains"},
                   {"1 000 CHF", "1000 francs suisses"},
+                  // Read as groups of three from the last digits of the run.
+                  {"1234 567 USD", "1234567 dollars américains"},
+                  {"12345 EUR", "12345 euros"},
                   {"75¢", "75 centimes"},
                   {"£5", "5 livres"},
                   {"10 € – 20 €", "10 euros – 20 euros"},

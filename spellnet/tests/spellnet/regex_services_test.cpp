@@ -110,9 +110,19 @@ TEST(FrenchRegex, TextHelpers)
         {normalizeNfcFold, "invalid UTF-8 unchanged", "a\xFF" "B", "a\xFF" "B"},
         {normalizeNfc, "compose without folding", "E\xCC\x81" "A", "\xC3\x89" "A"},
         {normalizeNfc, "empty", "", ""},
+        {squeezeBlanks, "squeeze", "\v\t a \f\r\n b\xC2\xA0 c \n", "a b\xC2\xA0 c"},
+        {squeezeBlanks, "only blanks", " \t\v ", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.fn(c.input), c.expected) << c.name;
+    // squeezeBlanks is the "\s+" replacement, then the trim, on every blank mix.
+    const std::string pieces[] = {"a", " ", "\t", "\n", "\v", "\f", "\r", "\xC3\xA9", "\xC2\xA0", "\xC2\x85"};
+    for (size_t n = 0; n < 1000; ++n) {
+        std::string text;
+        for (size_t k = n; k > 0; k /= 10)
+            text += pieces[k % 10];
+        EXPECT_EQ(squeezeBlanks(text), trimAsciiSpace(replaceAll(*getCachedRegex("\\s+", ""), text, " "))) << n;
+    }
 }
 
 TEST(FrenchRegex, CacheIsSafeFromSeveralThreads)
