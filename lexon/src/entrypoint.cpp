@@ -228,6 +228,7 @@ std::string preprocessText(const std::string& text) {
 std::string postprocessPhonemes(const std::string& phonemes) {
   std::string result = StringUtils::trim(phonemes);
   result = StringUtils::replaceAll(result, "\u200D", "");
+  if (!isWellFormedUtf8(result)) throw std::invalid_argument("engine output is not well-formed UTF-8");
   result = collapsePauses(collapseSpaces(result));
   return StringUtils::trim(result, "_ ");
 }
