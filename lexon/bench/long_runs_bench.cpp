@@ -6,6 +6,7 @@
 //                   "&", a line break, a space, a right-to-left mark)
 //   pattern:<text>  a short pattern repeated to 200,000 characters
 //   prose           1 MiB of ordinary prose in the language's script
+//   latin-prose     1 MiB of English prose, for the Hebrew and Mandarin names
 // A run or pattern should take under 2 s, the prose under 3 s; slower calls
 // are flagged "SLOW". Each language runs in a child process pinned to one
 // CPU; a call still running after the cap is ended with its child (which the
@@ -162,6 +163,14 @@ std::vector<Case> casesFor(const std::string& language) {
   const std::string paragraph = proseParagraph(script);
   while (prose.size() + paragraph.size() <= kProseBytes) prose += paragraph;
   cases.push_back({"prose", prose, kProseGoalSeconds});
+  // Languages of another script also meet Latin text, which they read their
+  // own way (Mandarin through its English engine).
+  if (script == Script::Hebrew || script == Script::Mandarin) {
+    std::string latin;
+    const std::string english = proseParagraph(Script::English);
+    while (latin.size() + english.size() <= kProseBytes) latin += english;
+    cases.push_back({"latin-prose", latin, kProseGoalSeconds});
+  }
   return cases;
 }
 

@@ -23,7 +23,6 @@
 #include "engines/standin/standin_engine.h"
 #include "engines_manager.h"
 #include "lexon.h"
-#include "re.h"
 
 namespace lexon {
 
@@ -180,6 +179,44 @@ void freeOutput(lexon_ProcessOutput* output) {
   delete output;
 }
 
+// Every run of spaces becomes one space. A byte scan: runs of any length
+// cost no stack.
+std::string collapseSpaces(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == ' ' && at > 0 && text[at - 1] == ' ') continue;
+    out += text[at];
+  }
+  return out;
+}
+
+// Every run of " _" pairs followed by a space becomes one " _ ", scanned left
+// to right with the longest run taken at each place and the scan going on
+// after it (as a regular-expression substitution of "( _)+ " by " _ " would).
+std::string collapsePauses(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  const size_t n = text.size();
+  size_t at = 0;
+  while (at < n) {
+    size_t pairs = 0;
+    while (at + 2 * pairs + 1 < n && text[at + 2 * pairs] == ' ' && text[at + 2 * pairs + 1] == '_') ++pairs;
+    // The longest run of pairs with a space after it: all of them, or all
+    // but the last (whose own first byte is that space).
+    size_t taken = 0;
+    if (pairs > 0) taken = (at + 2 * pairs < n && text[at + 2 * pairs] == ' ') ? pairs : pairs - 1;
+    if (taken == 0) {
+      out += text[at];
+      ++at;
+      continue;
+    }
+    out += " _ ";
+    at += 2 * taken + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string preprocessText(const std::string& text) {
@@ -191,8 +228,8 @@ std::string preprocessText(const std::string& text) {
 std::string postprocessPhonemes(const std::string& phonemes) {
   std::string result = StringUtils::trim(phonemes);
   result = StringUtils::replaceAll(result, "\u200D", "");
-  result = re.compile(std::string(" +"), 0).sub(std::string(" "), result);
-  result = re.compile(std::string("( _)+ "), 0).sub(std::string(" _ "), result);
+  if (!isWellFormedUtf8(result)) throw std::invalid_argument("engine output is not well-formed UTF-8");
+  result = collapsePauses(collapseSpaces(result));
   return StringUtils::trim(result, "_ ");
 }
 

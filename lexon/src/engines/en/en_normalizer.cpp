@@ -314,7 +314,7 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
   passAt(traps_all_caps, text, starts::capitals,
                 MatchCallbackU32([](const Match& m) { return U"&%" + static_cast<std::u32string>(m.group(1)) + U"%&"; }));
-  passAt(traps_multi_pause, text, starts::comma, std::u32string(U", "));
+  text = normalizer_shared::collapseCommaPauses(text);
   {
     const normalizer_shared::CapitalsMarkers markers(text, normalizer_shared::isUpper);
     passAt(bad_chars_pattern, text, starts::enBadCharacter,

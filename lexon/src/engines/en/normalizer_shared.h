@@ -264,6 +264,34 @@ inline bool esBadCharacter(const std::u32string& t, size_t p) {
 
 }  // namespace starts
 
+// A character the expressions' \s accepts.
+inline bool expressionSpace(char32_t c) {
+  if (surelySpace(c)) return true;
+  if (!maybeSpace(c)) return false;
+  static const RegexWrapper space = re.compile(std::string("\\s"), 0);
+  return space.match(std::u32string(1, c));
+}
+
+// What "(\,\s)+" -> ", " gives: each run of commas, each followed by white
+// space, becomes one ", ". A scan, so runs of any length cost no stack.
+inline std::u32string collapseCommaPauses(const std::u32string& text) {
+  std::u32string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = i;
+    while (j + 1 < text.size() && text[j] == U',' && expressionSpace(text[j + 1])) j += 2;
+    if (j > i) {
+      out += U", ";
+      i = j;
+    } else {
+      out.push_back(text[i]);
+      ++i;
+    }
+  }
+  return out;
+}
+
 // Every "," becomes " , ".
 inline std::u32string spaceCommas(const std::u32string& text) {
   std::u32string out;

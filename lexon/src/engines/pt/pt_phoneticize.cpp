@@ -4,6 +4,9 @@
 // the phoneme code table.
 #include <unicode/uchar.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "StringUtils.h"
 #include "engines/pt/pt_engine.h"
 #include "re.h"
@@ -43,6 +46,16 @@ void appendCode(std::string& out, char code) {
   }
 }
 
+// One piece of the paused text, spaces removed: "_" for a pause, else the
+// lexicon's entry for the lower-cased piece or the model's answer.
+std::u32string pronounce(const BasePtEngine* engine, const SuperStringU32& piece) {
+  if (piece == std::string("_")) return U"_";
+  const std::string word = StringUtils::u32_to_u8(piece.lower());
+  std::optional<std::string> found = engine->lexicon->at(word);
+  const std::string pronunciation = found ? *found : engine->crf->process(word);
+  return StringUtils::u8_to_u32(StringUtils::replaceAll(pronunciation, " ", ""));
+}
+
 }  // namespace
 
 std::string phoneticize(const BasePtEngine* engine, const SuperStringU32& text) {
@@ -65,22 +78,14 @@ std::string phoneticize(const BasePtEngine* engine, const SuperStringU32& text) 
   const RegexWrapper pauses = re.compile("[\\.,!?]", 0);
   const SuperStringU32 paused(pauses.sub(std::u32string(U" _ "), static_cast<const std::u32string&>(cased)));
 
-  // Word pass.
+  // Word pass. A piece's pronunciation depends on the piece alone, so each
+  // distinct piece is looked up (and given to the model) once per call.
+  std::unordered_map<std::u32string, std::u32string> sounds;
   SuperStringU32 pronunciations;
   for (const SuperStringU32& piece : paused.split(space)) {
-    std::string pronunciation;
-    if (piece == std::string("_")) {
-      pronunciation.assign(1, '_');
-    } else {
-      const std::string word = StringUtils::u32_to_u8(piece.lower());
-      if (std::optional<std::string> found = engine->lexicon->at(word)) {
-        pronunciation = *found;
-      } else {
-        pronunciation = engine->crf->process(word);
-      }
-    }
-    pronunciation = StringUtils::replaceAll(pronunciation, " ", "");
-    pronunciations += StringUtils::u8_to_u32(pronunciation);
+    auto known = sounds.find(piece);
+    if (known == sounds.end()) known = sounds.emplace(piece, pronounce(engine, piece)).first;
+    pronunciations += known->second;
     pronunciations += U' ';
   }
 

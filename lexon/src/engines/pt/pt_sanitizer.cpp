@@ -4,6 +4,9 @@
 // reads leftover digits and tidies punctuation and spaces.
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "engines/pt/pt_normalizer.h"
 #include "engines/pt/pt_text_utils.h"
 
@@ -169,6 +172,63 @@ SuperStringU32 collapseMarkRuns(const std::u32string& text, char32_t mark) {
   return SuperStringU32(std::move(out));
 }
 
+bool isAnyOf(char32_t c, const char32_t* set) { return std::u32string_view(set).find(c) != std::u32string_view::npos; }
+
+// For the rows whose every match holds a character of a known kind, that
+// kind: a line holding no such character is left as it is without running
+// the row's expression (most lines of prose hold few of these signs). Rows
+// not listed always run.
+using Needed = bool (*)(char32_t);
+struct RowNeed {
+  const char* pattern;
+  Needed needed;
+};
+const RowNeed kRowNeeds[] = {
+    {"(\\D)(\\d+)(\\D)", [](char32_t c) { return u_isdigit(static_cast<UChar32>(c)) != 0; }},
+    {"[|*^~@$#\\x{7F}]", [](char32_t c) { return isAnyOf(c, U"|*^~@$#\x7F"); }},
+    {"\"(.*?)\"", [](char32_t c) { return c == U'"'; }},
+    {"—", [](char32_t c) { return c == U'—'; }},
+    {"[/]", [](char32_t c) { return c == U'/'; }},
+    {"%|=", [](char32_t c) { return c == U'%' || c == U'='; }},
+    {"\\(\\s*(ii|iii|iv|v|vi|vii)\\s*\\)", [](char32_t c) { return c == U'('; }},
+    {"\\(\\s*\\)", [](char32_t c) { return c == U'('; }},
+    {"[\\(\\)]", [](char32_t c) { return c == U'(' || c == U')'; }},
+    {"\\{\\s*\\}", [](char32_t c) { return c == U'{'; }},
+    {"[\\{\\}]", [](char32_t c) { return c == U'{' || c == U'}'; }},
+    {"\\[\\s*]", [](char32_t c) { return c == U'['; }},
+    {"[\\[\\]]", [](char32_t c) { return c == U'[' || c == U']'; }},
+    {"pp\\.", [](char32_t c) { return c == U'.'; }},
+    {"±", [](char32_t c) { return c == U'±'; }},
+    {"\\+", [](char32_t c) { return c == U'+'; }},
+    {"(?<!\\w)-(?!\\w)", [](char32_t c) { return c == U'-'; }},
+    {"°", [](char32_t c) { return c == U'°'; }},
+    {"\\b(Jr)\\b", [](char32_t c) { return c == U'J'; }},
+    {"n[º.]+\\s*º|N[º.]+\\s*º|nº", [](char32_t c) { return c == U'º'; }},
+    {";|:|[\\\\_]", [](char32_t c) { return isAnyOf(c, U";:\\_"); }},
+    // Every range of the emoji row lies from U+2702 on.
+    {"[\\x{1F600}-\\x{1F6FF}\\x{1F300}-\\x{1F5FF}\\x{1F700}-\\x{1F77F}\\x{1F780}-\\x{1F7FF}\\x{1F800}-\\x{1F8FF}"
+     "\\x{1F900}-\\x{1F9FF}\\x{1FA00}-\\x{1FA6F}\\x{1FA70}-\\x{1FAFF}\\x{2702}-\\x{27B0}\\x{24C2}-\\x{1F251}]",
+     [](char32_t c) { return c >= 0x2702; }},
+    {"(?<!\\w)'(?!s|\\w)", [](char32_t c) { return c == U'\''; }},
+    {"\\b(\\d+)\\b", [](char32_t c) { return u_isdigit(static_cast<UChar32>(c)) != 0; }},
+    {"(\\d+)", [](char32_t c) { return u_isdigit(static_cast<UChar32>(c)) != 0; }},
+    {",\\s*\\.", [](char32_t c) { return c == U','; }},
+    {"\\.\\s*,", [](char32_t c) { return c == U','; }},
+    {",\\s*$", [](char32_t c) { return c == U','; }},
+    {"\\s*,\\s*", [](char32_t c) { return c == U','; }},
+    {"^,\\s*", [](char32_t c) { return c == U','; }},
+};
+
+Needed neededFor(const std::string& pattern) {
+  for (const RowNeed& need : kRowNeeds)
+    if (pattern == need.pattern) return need.needed;
+  return nullptr;
+}
+
+bool mayMatch(Needed needed, const std::u32string& line) {
+  return !needed || std::any_of(line.begin(), line.end(), needed);
+}
+
 struct Compiled {
   std::vector<RegexWrapper> rows1 = compileRows(StringCleaner::patterns1);
   std::vector<char32_t> markRuns1;
@@ -176,12 +236,18 @@ struct Compiled {
   std::vector<RegexWrapper> rows3 = compileRows(StringCleaner::patterns3);
   std::vector<std::u32string> formats1;
   std::vector<std::u32string> formats3;
+  std::vector<Needed> needs1, needs2, needs3;
   Compiled() {
     for (const auto& row : StringCleaner::patterns1) {
       formats1.push_back(StringUtils::u8_to_u32(std::get<2>(row)));
       markRuns1.push_back(markRunOf(row));
+      needs1.push_back(neededFor(std::get<0>(row)));
     }
-    for (const auto& row : StringCleaner::patterns3) formats3.push_back(StringUtils::u8_to_u32(std::get<2>(row)));
+    for (const auto& row : StringCleaner::patterns2) needs2.push_back(neededFor(std::get<0>(row)));
+    for (const auto& row : StringCleaner::patterns3) {
+      formats3.push_back(StringUtils::u8_to_u32(std::get<2>(row)));
+      needs3.push_back(neededFor(std::get<0>(row)));
+    }
   }
 };
 
@@ -200,15 +266,17 @@ SuperStringU32 StringCleaner::clean_text_line(const SuperStringU32& line, const 
   for (size_t i = 0; i < c.rows1.size(); ++i) {
     if (c.markRuns1[i]) {
       out = collapseMarkRuns(out, c.markRuns1[i]);
-    } else {
+    } else if (mayMatch(c.needs1[i], out)) {
       out = subFormat(c.rows1[i], c.formats1[i], out);
     }
   }
   for (size_t i = 0; i < c.rows2.size(); ++i) {
+    if (!mayMatch(c.needs2[i], out)) continue;
     const auto& convert = std::get<2>(patterns2[i]);
     out = subAll(c.rows2[i], out, [&convert, &lang](const Match& m) { return convert(m, lang); });
   }
-  for (size_t i = 0; i < c.rows3.size(); ++i) out = subFormat(c.rows3[i], c.formats3[i], out);
+  for (size_t i = 0; i < c.rows3.size(); ++i)
+    if (mayMatch(c.needs3[i], out)) out = subFormat(c.rows3[i], c.formats3[i], out);
   return out;
 }
 

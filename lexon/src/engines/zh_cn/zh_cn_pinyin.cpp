@@ -197,6 +197,9 @@ std::u16string to_tone3(const std::u16string& pinyin) {
 SuperStringU32 phoneticize(const ZhCnEngine* engine, const SuperStringU32& normalized, EngineOutput& output) {
   const std::u16string text = normalized.str_w();
   const Pinyin pinyin(engine);
+  // A stretch of other text is read on its own, so the same stretch (prose
+  // cut by numbers read as characters repeats many) is read once per call.
+  std::unordered_map<std::u16string, Readings> otherReadings;
   Readings items;
   for (const std::u16string& word : segment(*engine, text)) {
     Readings lists;
@@ -204,7 +207,9 @@ SuperStringU32 phoneticize(const ZhCnEngine* engine, const SuperStringU32& norma
       for (const auto& group : pinyin._phrase_pinyin(word))
         lists.push_back({group.empty() ? std::u16string() : to_tone3(group.front())});
     } else {
-      lists = pinyin.handle_nopinyin(word);
+      auto known = otherReadings.find(word);
+      if (known == otherReadings.end()) known = otherReadings.emplace(word, pinyin.handle_nopinyin(word)).first;
+      lists = known->second;
     }
     for (auto& list : _remove_dup_and_empty(lists)) items.push_back(std::move(list));
   }
