@@ -20,7 +20,6 @@
 #include "Model.h"
 #include "Synth.h"
 #include "SynthesisStop.h"
-#include "ThreadBudget.h"
 #include "cDnnRunner.h"
 
 struct cDnnRunnerEngine {};
@@ -55,20 +54,6 @@ bool hasSound(const int16_t* samples, int32_t count) {
   if (!samples || count <= 0) return false;
   return std::any_of(samples, samples + count, [](int16_t s) { return s != 0; });
 }
-
-// Narrows this thread's OpenMP team size for one call and restores it.
-class CallThreads {
-public:
-  CallThreads() : saved_(omp_get_max_threads()) {
-    omp_set_num_threads(Dnn::ChooseThreadCount(saved_, omp_get_num_procs(), Dnn::RunnableTasksNow()));
-  }
-  ~CallThreads() { omp_set_num_threads(saved_); }
-  CallThreads(const CallThreads&) = delete;
-  CallThreads& operator=(const CallThreads&) = delete;
-
-private:
-  int saved_;
-};
 
 struct OutputStep {
   cDnnRunnerGeneratedAudio* out;
@@ -223,7 +208,6 @@ int cDnnRunner_SynthesizeToBuffer(cDnnRunnerEngine* /*engine*/, Model* model, co
     cDnnRunner_CreateSynthesizeOptions(&defaults);
     const cDnnRunnerSynthesizeOptions* used = options ? options : &defaults;
     UtteranceLabels utterances{ReadPhonemesAsLabFromString(phonemes, false, model->vowels)};
-    const CallThreads threads;
     GeneratorOutputHandler handler;
     handler.IsStopRequested = MakeStopPredicate(used);
     handler.OnWaveformGenerated = OutputStep{out, used, std::chrono::steady_clock::now()};
