@@ -36,7 +36,7 @@ double secondsSince(Clock::time_point start) {
 
 std::string voxhostPath() {
   const char* bin = std::getenv("TALVEX_BIN_DIR");
-  return std::string(bin ? bin : TALVEX_BINARY_DIR "/bin") + "/voxhost";
+  return std::string(bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin") + "/voxhost";
 }
 
 int waitChild(pid_t pid) {

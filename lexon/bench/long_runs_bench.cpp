@@ -193,7 +193,7 @@ struct Options {
   double capSeconds = 10;
   bool verbose = false;
   int cpu = -1;
-  std::string bin = TALVEX_BINARY_DIR "/bin";
+  std::string bin = std::string(TALVEX_BINARY_DIR) + "/bin";
   std::string resources;
   std::vector<std::string> languages, cases;
 };

@@ -24,7 +24,7 @@ public:
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     const char* bin = std::getenv("TALVEX_BIN_DIR");
-    std::string command = "'" + std::string(bin ? bin : TALVEX_BINARY_DIR "/bin") + "/lexon-make-fixture' '" +
+    std::string command = "'" + std::string(bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin") + "/lexon-make-fixture' '" +
                           path_.string() + "'";
     for (const std::string& language : languages) command += " '" + language + "'";
     const int status = std::system(command.c_str());

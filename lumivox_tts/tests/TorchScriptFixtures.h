@@ -37,7 +37,7 @@ inline Folder& folder() {
 
 // Scripts every named module that is not there yet, in one run.
 inline void prepare(std::initializer_list<std::string> names) {
-  std::string command = "/usr/bin/python3 '" TALVEX_SOURCE_DIR "/scripts/torchscript-fixtures.py' '" +
+  std::string command = "/usr/bin/python3 '" + std::string(TALVEX_SOURCE_DIR) + "/scripts/torchscript-fixtures.py' '" +
                         folder().path.string() + "'";
   bool missing = false;
   for (const auto& name : names)

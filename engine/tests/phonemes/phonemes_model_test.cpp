@@ -42,7 +42,7 @@ std::string writeVoice(const fs::path& folder, const std::map<std::string, std::
 class PhonemesForModel : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    ph::initialize(TALVEX_BINARY_DIR "/bin/resources.dat", false);  // the fixture resources folder
+    ph::initialize(std::string(TALVEX_BINARY_DIR) + "/bin/resources.dat", false);  // the fixture resources folder
     ASSERT_GT(espeak_wrapper_Initialize(), 0);
   }
   static void TearDownTestSuite() { ph::finalize(); }

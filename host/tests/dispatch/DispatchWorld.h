@@ -47,7 +47,7 @@ class World : public ::testing::Environment {
     setenv("TALVEX_SDK_STANDIN_VOICES", "Veska2,HebVendor,Other", 1);
     setenv("TALVEX_SDK_STANDIN_SAMPLES", "4410", 1);
     // liblexon's built engines read the build's fixture folder.
-    engine_Initialize(TALVEX_BINARY_DIR "/bin/resources.dat", prepareAndGetCacheDir2(), false, 7);
+    engine_Initialize((std::string(TALVEX_BINARY_DIR) + "/bin/resources.dat").c_str(), prepareAndGetCacheDir2(), false, 7);
   }
   void TearDown() override {
     engine_Finalize();

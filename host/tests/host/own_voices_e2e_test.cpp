@@ -35,7 +35,7 @@ const char* kVeskaId = "68e32a07-ee2a-45bb-8888-10011b45aa27";
 
 std::string binDir() {
   const char* bin = std::getenv("TALVEX_BIN_DIR");
-  return bin ? bin : TALVEX_BINARY_DIR "/bin";
+  return bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin";
 }
 
 std::string readFile(const fs::path& path) {

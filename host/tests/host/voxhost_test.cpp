@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string voxhostPath() {
   const char* bin = std::getenv("TALVEX_BIN_DIR");
-  return std::string(bin ? bin : TALVEX_BINARY_DIR "/bin") + "/voxhost";
+  return std::string(bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin") + "/voxhost";
 }
 
 std::string readFile(const std::string& path) {

@@ -27,7 +27,7 @@ namespace {
 
 std::string libraryPath() {
   const char* bin = std::getenv("TALVEX_BIN_DIR");
-  return std::string(bin ? bin : TALVEX_BINARY_DIR "/bin") + "/liblexon.so";
+  return std::string(bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin") + "/liblexon.so";
 }
 
 // Every defined global or weak symbol of the file's dynamic symbol table.

@@ -24,7 +24,7 @@ namespace {
 struct RealSpellnet {
   RealSpellnet() {
     const char* bin = std::getenv("TALVEX_BIN_DIR");
-    const std::string path = std::string(bin ? bin : TALVEX_BINARY_DIR "/bin") + "/libspellnet.so";
+    const std::string path = std::string(bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin") + "/libspellnet.so";
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) throw std::runtime_error(dlerror());
     bind(initialize, "cSpellnet_InitializeFromFile");

@@ -31,7 +31,7 @@ public:
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     const char* bin = std::getenv("TALVEX_BIN_DIR");
-    const std::string command = "'" + std::string(bin ? bin : TALVEX_BINARY_DIR "/bin") + "/lexon-make-fixture' '" +
+    const std::string command = "'" + std::string(bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin") + "/lexon-make-fixture' '" +
                                 path_.string() + "' pt_br";
     const int status = std::system(command.c_str());
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)

@@ -18,7 +18,7 @@ namespace {
 
 std::string binDir() {
   const char* bin = std::getenv("TALVEX_BIN_DIR");
-  return bin ? bin : TALVEX_BINARY_DIR "/bin";
+  return bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin";
 }
 
 template <typename F>

@@ -509,9 +509,8 @@ TEST_F(LumivoxApi, SecondInitializeKeepsTheStopOperatorWorking) {
 }
 
 TEST_F(LumivoxApi, LibraryExportsExactlyItsCFunctions) {
-  const std::string path = std::string(std::getenv("TALVEX_BIN_DIR") ? std::getenv("TALVEX_BIN_DIR")
-                                                                      : TALVEX_BINARY_DIR "/bin") +
-                           "/libLumivox.so";
+  const char* bin = std::getenv("TALVEX_BIN_DIR");
+  const std::string path = (bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin") + "/libLumivox.so";
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(library, nullptr) << dlerror();
   for (const char* name :

@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string binDir() {
   const char* bin = std::getenv("TALVEX_BIN_DIR");
-  return bin ? bin : TALVEX_BINARY_DIR "/bin";
+  return bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin";
 }
 
 std::string readFile(const fs::path& path) {

@@ -41,7 +41,7 @@ int main() {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("marknet-bench-" + std::to_string(getpid()));
   const std::filesystem::path res = dir / "marknet_resources" / "dictabert-char-menaked";
   std::filesystem::create_directories(res);
-  const std::string script = "/usr/bin/python3 '" TALVEX_SOURCE_DIR "/scripts/torchscript-fixtures.py' '" +
+  const std::string script = "/usr/bin/python3 '" + std::string(TALVEX_SOURCE_DIR) + "/scripts/torchscript-fixtures.py' '" +
                              dir.string() + "' marknet_pointer";
   if (std::system(script.c_str()) != 0) return 1;
   std::filesystem::rename(dir / "marknet_pointer.pt", res / "model_f16.pt");
