@@ -2,6 +2,7 @@
 // and whole conversions through models trained here with CRFsuite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -327,7 +328,10 @@ TEST_F(G2PCrfModel, LongerWordsAreTaggedInPiecesOfTheBound) {
     std::string expected;
     for (size_t from = 0; from < units; from += bound)
       expected += taggedOnce(*model_, wide, from, std::min(units, from + bound));
-    EXPECT_EQ(got, expected) << units;
+    const size_t differs = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin();
+    EXPECT_TRUE(got == expected) << units << " letters: first difference at " << differs << " of " << got.size()
+                                 << " / " << expected.size() << ": \"" << got.substr(differs, 20) << "\" for \""
+                                 << expected.substr(std::min(differs, expected.size()), 20) << "\"";
   }
   // A piece's cut does not split the letters' context: "sh" across a cut still reads "S".
   std::string word(bound - 1, 'a');
