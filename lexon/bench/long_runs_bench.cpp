@@ -7,12 +7,15 @@
 //   pattern:<text>  a short pattern repeated to 200,000 characters
 //   prose           1 MiB of ordinary prose in the language's script
 //   latin-prose     1 MiB of English prose, for the Hebrew and Mandarin names
+//   long-word       one word of a million letters ("a"), under 3 s and a
+//                   peak resident size of the process under 400 MB (10^6 bytes)
 // A run or pattern should take under 2 s, the prose under 3 s; slower calls
 // are flagged "SLOW". Each language runs in a child process pinned to one
 // CPU; a call still running after the cap is ended with its child (which the
 // next case replaces) and reported as "> cap". Seconds are the child's CPU
 // time in the call (the figure that does not depend on the machine's other
-// load) and the wall time beside it.
+// load) and the wall time beside it, then the process's peak resident size
+// during the call.
 //
 //   bench_long_runs [--cap SECONDS] [--cpu N] [--bin DIR] [--resources DIR]
 //                   [--lang NAME]... [--case NAME]... [--verbose]
@@ -44,6 +47,9 @@ constexpr size_t kRunCharacters = 200000;
 constexpr size_t kProseBytes = 1 << 20;
 constexpr double kRunGoalSeconds = 2.0;
 constexpr double kProseGoalSeconds = 3.0;
+constexpr size_t kLongWordLetters = 1000000;
+constexpr double kLongWordGoalSeconds = 3.0;
+constexpr long kLongWordGoalPeakMB = 400;
 
 const char* const kLanguages[] = {"de",        "de_ipa", "en_uk",     "en_uk_ipa", "en_us",
                                   "en_us_ipa", "es_us",  "es_us_ipa", "fr_ca_ipa", "fr_fr_ipa",
@@ -132,6 +138,7 @@ struct Case {
   std::string name;
   std::string text;
   double goalSeconds;
+  long goalPeakMB = 0;  // 0: not checked
 };
 
 // unit repeated to `characters` code points (whole units only).
@@ -159,6 +166,9 @@ std::vector<Case> casesFor(const std::string& language) {
                                   "www.a.b ", "a\u200F"};
   for (const char* pattern : patterns)
     cases.push_back({std::string("pattern:") + pattern, repeated(pattern, kRunCharacters), kRunGoalSeconds});
+  // Runs of symbols that read as words glued to each other ("+" is "mais" in Portuguese).
+  cases.push_back({"run:plus", repeated("+", kRunCharacters), kRunGoalSeconds});
+  cases.push_back({"long-word", std::string(kLongWordLetters, 'a'), kLongWordGoalSeconds, kLongWordGoalPeakMB});
   std::string prose;
   const std::string paragraph = proseParagraph(script);
   while (prose.size() + paragraph.size() <= kProseBytes) prose += paragraph;
@@ -181,6 +191,28 @@ std::string printable(const std::string& name) {
   std::string out = name.rfind(prefix, 0) == 0 ? prefix + "\"" + name.substr(prefix.size()) + "\"" : name;
   for (size_t at; (at = out.find("\u200F")) != std::string::npos;) out.replace(at, 3, "<RLM>");
   return out;
+}
+
+// Starts the process's peak resident size afresh at its present size;
+// false where the kernel does not allow it.
+bool resetPeakResident() {
+  const int fd = open("/proc/self/clear_refs", O_WRONLY);
+  if (fd < 0) return false;
+  const bool done = write(fd, "5", 1) == 1;
+  close(fd);
+  return done;
+}
+
+// The process's peak resident size in KiB (VmHWM), or -1.
+long peakResidentKiB() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+  std::fclose(status);
+  return kib;
 }
 
 double seconds(clockid_t clock) {
@@ -206,7 +238,9 @@ bool selected(const std::vector<std::string>& wanted, const std::string& name) {
 }
 
 // The child: loads liblexon and the language (untimed), then runs the cases
-// from `first` on, one line per case on `out`: "<index> <cpu s> <wall s> <err> <output bytes>".
+// from `first` on, one line per case on `out`:
+// "<index> <cpu s> <wall s> <err> <output bytes> <peak KiB>" (peak -1: unknown,
+// 0 - peak: the peak since the child started, which could not be reset).
 [[noreturn]] void runChild(const Options& options, const std::string& language, const std::vector<Case>& cases,
                            size_t first, int out) {
   cpu_set_t one;
@@ -244,15 +278,18 @@ bool selected(const std::vector<std::string>& wanted, const std::string& name) {
     if (!selected(options.cases, cases[k].name)) continue;
     const std::string& text = cases[k].text;
     err = 0;
+    const bool peakReset = resetPeakResident();
     alarm(cap);  // the default action of SIGALRM ends this child
     const double cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID), wall0 = seconds(CLOCK_MONOTONIC);
     char* result = phoneticize(text.c_str(), language.c_str(), &err);
     const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, wall = seconds(CLOCK_MONOTONIC) - wall0;
     alarm(0);
+    const long peakKiB = peakResidentKiB();
     const size_t outBytes = result ? std::strlen(result) : 0;
     freeString(result);
     char line[128];
-    const int n = std::snprintf(line, sizeof line, "%zu %.3f %.3f %d %zu\n", k, cpu, wall, err, outBytes);
+    const int n = std::snprintf(line, sizeof line, "%zu %.3f %.3f %d %zu %ld\n", k, cpu, wall, err, outBytes,
+                                peakReset || peakKiB < 0 ? peakKiB : -peakKiB);
     if (write(out, line, static_cast<size_t>(n)) != n) _exit(5);
   }
   _exit(0);
@@ -268,9 +305,9 @@ Worst benchLanguage(const Options& options, const std::string& language) {
   const std::vector<Case> cases = casesFor(language);
   Worst worst;
   // stopped: the call did not finish (what says why), counted as the cap.
-  auto report = [&](const Case& c, const std::string& figures, double cpu, const char* stopped) {
+  auto report = [&](const Case& c, const std::string& figures, double cpu, const char* stopped, long peakMB = 0) {
     const bool over = stopped != nullptr;
-    const bool slow = over || cpu > c.goalSeconds;
+    const bool slow = over || cpu > c.goalSeconds || (c.goalPeakMB > 0 && peakMB > c.goalPeakMB);
     std::printf("%-10s %-22s %s%s\n", language.c_str(), printable(c.name).c_str(), figures.c_str(),
                 slow ? "  SLOW" : "");
     std::fflush(stdout);
@@ -301,12 +338,17 @@ Worst benchLanguage(const Options& options, const std::string& language) {
         size_t index = 0, bytes = 0;
         double cpu = 0, wall = 0;
         int err = 0;
-        if (std::sscanf(buffer.c_str(), "%zu %lf %lf %d %zu", &index, &cpu, &wall, &err, &bytes) == 5 &&
+        long peakKiB = -1;
+        if (std::sscanf(buffer.c_str(), "%zu %lf %lf %d %zu %ld", &index, &cpu, &wall, &err, &bytes, &peakKiB) == 6 &&
             index < cases.size()) {
-          char figures[128];
-          std::snprintf(figures, sizeof figures, "%8.3f s cpu %8.3f s wall  err %d  %zu bytes out", cpu, wall,
-                        err, bytes);
-          report(cases[index], figures, cpu, nullptr);
+          char figures[160];
+          const long peakMB = peakKiB == -1 ? 0 : (peakKiB < 0 ? -peakKiB : peakKiB) * 1024 / 1000000;
+          char peak[48] = "peak ?";
+          if (peakKiB != -1)
+            std::snprintf(peak, sizeof peak, "peak %s%ld MB", peakKiB < 0 ? "(since start) " : "", peakMB);
+          std::snprintf(figures, sizeof figures, "%8.3f s cpu %8.3f s wall  %s  err %d  %zu bytes out", cpu, wall,
+                        peak, err, bytes);
+          report(cases[index], figures, cpu, nullptr, peakMB);
           next = index + 1;
         }
         buffer.erase(0, end + 1);
@@ -385,8 +427,9 @@ int main(int argc, char** argv) {
   if (options.resources.empty()) options.resources = options.bin + "/resources.dat";
 
   std::printf("one call per case on CPU %d, cap %.0f s; goals: runs and patterns of %zu characters < %.0f s, "
-              "%zu bytes of prose < %.0f s (CPU time)\n",
-              options.cpu, options.capSeconds, kRunCharacters, kRunGoalSeconds, kProseBytes, kProseGoalSeconds);
+              "%zu bytes of prose < %.0f s, a word of %zu letters < %.0f s and peak < %ld MB (CPU time)\n",
+              options.cpu, options.capSeconds, kRunCharacters, kRunGoalSeconds, kProseBytes, kProseGoalSeconds,
+              kLongWordLetters, kLongWordGoalSeconds, kLongWordGoalPeakMB);
   int flagged = 0;
   std::vector<std::pair<std::string, Worst>> summary;
   for (const char* language : kLanguages) {

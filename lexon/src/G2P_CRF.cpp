@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "Log.h"
 #include "StringUtils.h"
@@ -170,6 +172,7 @@ struct G2P_CRF::_pimpl {
   // The bytes come first: they outlive the tagger, which reads them in place.
   std::string data;
   CRFSuite::Tagger tagger;
+  std::size_t longestTagged = 0;
 };
 
 G2P_CRF::G2P_CRF() : impl(std::make_unique<_pimpl>()) {}
@@ -224,15 +227,52 @@ std::string G2P_CRF::process(const std::string& word) {
   return StringUtils::wstring_to_stringUTF8(phonemes);
 }
 
+std::size_t G2P_CRF::longest_tagged() const { return impl->longestTagged; }
+
 std::vector<std::u16string> G2P_CRF::_pimpl::graphemes_to_phonemes(const std::u16string& word) {
-  const int n = static_cast<int>(word.size());
-  CRFSuite::ItemSequence items;
-  items.reserve(word.size());
-  for (int i = 0; i < n; ++i) items.push_back(grapheme2features(word, i, true, true, 3, 3));
-  tagger.set(items);
+  const std::size_t n = word.size();
+  if (n > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    throw std::length_error("word too long for letter-to-sound");
   std::vector<std::u16string> phonemes;
-  for (const auto& label : tagger.viterbi())
-    for (auto& piece : tiny_utf8_string_split(decode_string(label))) phonemes.push_back(std::move(piece));
+  // A piece's labels depend only on its letters, the three on either side
+  // and whether it starts or ends the word, so a piece met again in the same
+  // word (a run of one letter, a glued repeated word) is not tagged again.
+  // The memory is cleared when full, keeping it small for words without
+  // repeats.
+  constexpr std::size_t kContext = 3, kRememberedPieces = 64;
+  std::unordered_map<std::u16string, std::vector<std::u16string>> seen;
+  // One pass for a word within the bound (an empty one too, which still asks
+  // the tagger); pieces of kMaxTaggedUnits beyond it.
+  std::size_t start = 0;
+  do {
+    const std::size_t end = std::min(n, start + kMaxTaggedUnits);
+    std::u16string key;
+    if (n > kMaxTaggedUnits) {
+      const std::size_t from = start < kContext ? 0 : start - kContext;
+      key.push_back(static_cast<char16_t>((start == 0 ? 1 : 0) | (end == n ? 2 : 0)));
+      key.append(word, from, std::min(n, end + kContext) - from);
+      if (auto known = seen.find(key); known != seen.end()) {
+        phonemes.insert(phonemes.end(), known->second.begin(), known->second.end());
+        start = end;
+        continue;
+      }
+    }
+    CRFSuite::ItemSequence items;
+    items.reserve(end - start);
+    for (std::size_t i = start; i < end; ++i)
+      items.push_back(grapheme2features(word, static_cast<int>(i), true, true, 3, 3));
+    tagger.set(items);
+    longestTagged = std::max(longestTagged, items.size());
+    const std::size_t first = phonemes.size();
+    for (const auto& label : tagger.viterbi())
+      for (auto& piece : tiny_utf8_string_split(decode_string(label))) phonemes.push_back(std::move(piece));
+    if (!key.empty()) {
+      if (seen.size() >= kRememberedPieces) seen.clear();
+      seen.emplace(std::move(key), std::vector<std::u16string>(phonemes.begin() + static_cast<std::ptrdiff_t>(first),
+                                                               phonemes.end()));
+    }
+    start = end;
+  } while (start < n);
   return phonemes;
 }
 

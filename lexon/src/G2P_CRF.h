@@ -11,12 +11,22 @@
 // converter must not overlap. Separate converters share nothing.
 #include <crfsuite_api.hpp>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace lexon {
 namespace crf {
+
+// The most letters (UTF-16 units) the tagger is given at once. The tagger's
+// working memory grows with the sequence, about a kilobyte per letter, so a
+// longer word (a run of letters without a blank: an encoded string, a glued
+// run of symbol words) is tagged in pieces of this length. The longest words
+// of real lexicons stay far below it (German compounds and chemical names of
+// dictionaries are under 100 letters, the longest place names under 170), so
+// no real word is cut.
+constexpr std::size_t kMaxTaggedUnits = 256;
 
 class G2P_CRF {
 public:
@@ -34,8 +44,15 @@ public:
   static std::unique_ptr<G2P_CRF> create_from_memory(std::string&& data);
   static std::unique_ptr<G2P_CRF> create_from_file(const std::string& path);
 
-  // The phoneme string (UTF-8) of one word (UTF-8).
+  // The phoneme string (UTF-8) of one word (UTF-8). A word of more than
+  // kMaxTaggedUnits units is tagged piece by piece: every letter keeps the
+  // attributes it has in the whole word (its neighbours across a cut
+  // included), and only the label sequence restarts at each cut.
   std::string process(const std::string& word);
+
+  // The most letters one tagging has held so far (never above
+  // kMaxTaggedUnits), for callers that watch the converter's memory.
+  std::size_t longest_tagged() const;
 
 private:
   std::unique_ptr<_pimpl> impl;

@@ -2,12 +2,14 @@
 // and whole conversions through models trained here with CRFsuite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <stdexcept>
 
 #include "G2P_CRF.h"
+#include "StringUtils.h"
 #include "data_utils.h"
 #include "lexon_fixtures.h"
 #include "talvex_vfs_loader.h"
@@ -260,6 +262,84 @@ TEST_F(G2PCrfModel, LabelThatIsNotBase64) {
   auto g2p = G2P_CRF::create_from_memory(std::move(bytes));
   std::string error = errorOf([&] { g2p->process("a"); });
   EXPECT_TRUE(error.rfind("Invalid base64 encoded data", 0) == 0) << error;
+}
+
+// The phonemes of letters [from, to) of word through one tagging on a tagger
+// of its own, every letter with its attributes in the whole word: what the
+// converter did for every word before long words were cut.
+std::string taggedOnce(const std::string& model, const std::u16string& word, size_t from, size_t to) {
+  CRFSuite::Tagger tagger;
+  EXPECT_TRUE(tagger.open(model.data(), model.size()));
+  CRFSuite::ItemSequence items;
+  for (size_t i = from; i < to; ++i)
+    items.push_back(lexon::crf::grapheme2features(word, static_cast<int>(i), true, true, 3, 3));
+  tagger.set(items);
+  std::u16string phonemes;
+  for (const auto& label : tagger.viterbi())
+    for (const auto& piece : lexon::crf::tiny_utf8_string_split(lexon::crf::decode_string(label))) phonemes += piece;
+  return StringUtils::wstring_to_stringUTF8(phonemes);
+}
+
+// Toy words glued together without blanks to about `units` letters, cut to exactly that many.
+std::string gluedWords(size_t units, unsigned seed) {
+  std::mt19937 rng(seed);
+  const auto& words = lexon_fixtures::toyWords();
+  std::uniform_int_distribution<size_t> pick(0, words.size() - 1);
+  std::string text;
+  while (text.size() < units) text += words[pick(rng)];
+  text.resize(units);
+  return text;
+}
+
+TEST_F(G2PCrfModel, WordsUpToTheBoundAreTaggedWhole) {
+  const size_t bound = lexon::crf::kMaxTaggedUnits;
+  for (size_t units : {size_t(1), size_t(9), size_t(100), bound - 1, bound}) {
+    const std::string word = gluedWords(units, static_cast<unsigned>(units));
+    auto g2p = G2P_CRF::create_from_memory(std::string(*model_));
+    const std::u16string wide(word.begin(), word.end());
+    EXPECT_EQ(g2p->process(word), taggedOnce(*model_, wide, 0, wide.size())) << units;
+    EXPECT_EQ(g2p->longest_tagged(), units);
+  }
+}
+
+TEST_F(G2PCrfModel, LongerWordsAreTaggedInPiecesOfTheBound) {
+  const size_t bound = lexon::crf::kMaxTaggedUnits;
+  // Words of different letters, and runs of one word or letter whose
+  // pieces repeat.
+  auto repeatedTo = [](const std::string& unit, size_t units) {
+    std::string text;
+    while (text.size() < units) text += unit;
+    text.resize(units);
+    return text;
+  };
+  const std::vector<std::string> words = {
+      gluedWords(bound + 1, 1),          gluedWords(3 * bound, 2),         gluedWords(40 * bound + 17, 3),
+      repeatedTo("a", 20 * bound + 5),   repeatedTo("shipfox", 30 * bound), repeatedTo("chase", 12 * bound + 2),
+      repeatedTo("he", 8 * bound),
+  };
+  for (const std::string& word : words) {
+    const size_t units = word.size();
+    auto g2p = G2P_CRF::create_from_memory(std::string(*model_));
+    const std::string got = g2p->process(word);
+    EXPECT_EQ(g2p->longest_tagged(), bound) << units;
+    // Each piece reads as its letters do inside the whole word: the
+    // attributes see across the cuts, only the label sequence restarts.
+    const std::u16string wide(word.begin(), word.end());
+    std::string expected;
+    for (size_t from = 0; from < units; from += bound)
+      expected += taggedOnce(*model_, wide, from, std::min(units, from + bound));
+    const size_t differs = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin();
+    EXPECT_TRUE(got == expected) << units << " letters: first difference at " << differs << " of " << got.size()
+                                 << " / " << expected.size() << ": \"" << got.substr(differs, 20) << "\" for \""
+                                 << expected.substr(std::min(differs, expected.size()), 20) << "\"";
+  }
+  // A piece's cut does not split the letters' context: "sh" across a cut still reads "S".
+  std::string word(bound - 1, 'a');
+  word += "sha";
+  auto g2p = G2P_CRF::create_from_memory(std::string(*model_));
+  const std::string got = g2p->process(word);
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got.substr(got.size() - 2), "Sa");
 }
 
 }  // namespace

@@ -173,6 +173,7 @@ TEST_F(ZhEngine, OtherTextGoesToTheEnglishEngine) {
       {"ArMa", "aA  aD aD  ", {"ArMa"}},            // r has no symbol; M and a both read aD
       {"_ x!", "_  ", {"_ x!"}},                    // "_" a pause; symbols outside the table skipped
       {"你龘", "niC  ", {"龘"}},                     // a character without reading goes alone
+      {"龘你龘龘", " niC   ", {"龘"}},               // and once per call, however often it comes
       {"\xF0\x9F\x98\x80", " ", {"\xF0\x9F\x98\x80"}},
   };
   for (const Case& c : cases) {

@@ -199,13 +199,21 @@ SuperStringU32 phoneticize(const ZhCnEngine* engine, const SuperStringU32& norma
   const Pinyin pinyin(engine);
   // A stretch of other text is read on its own, so the same stretch (prose
   // cut by numbers read as characters repeats many) is read once per call.
-  std::unordered_map<std::u16string, Readings> otherReadings;
+  // So is a Han word: one whose characters lack a reading costs a call of
+  // the English engine per character, which a long run of them would repeat.
+  std::unordered_map<std::u16string, Readings> otherReadings, hanReadings;
   Readings items;
   for (const std::u16string& word : segment(*engine, text)) {
     Readings lists;
     if (is_hans(word)) {
-      for (const auto& group : pinyin._phrase_pinyin(word))
-        lists.push_back({group.empty() ? std::u16string() : to_tone3(group.front())});
+      auto known = hanReadings.find(word);
+      if (known == hanReadings.end()) {
+        Readings made;
+        for (const auto& group : pinyin._phrase_pinyin(word))
+          made.push_back({group.empty() ? std::u16string() : to_tone3(group.front())});
+        known = hanReadings.emplace(word, std::move(made)).first;
+      }
+      lists = known->second;
     } else {
       auto known = otherReadings.find(word);
       if (known == otherReadings.end()) known = otherReadings.emplace(word, pinyin.handle_nopinyin(word)).first;
