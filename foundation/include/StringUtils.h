@@ -79,6 +79,18 @@ icu::UnicodeString escapeRegexPattern(const icu::UnicodeString& pattern);
 // Equal under the root collator at primary strength.
 bool areEqualCaseInsensitive(const std::string& a, const std::string& b);
 
+// The text in the stream-safe format of Unicode's normalisation annex (UAX
+// #15): U+034F COMBINING GRAPHEME JOINER goes before any character that would
+// make a run of non-starters (counted in the characters' compatibility
+// decompositions) longer than kStreamSafeRun. Canonical reordering sorts each
+// run by insertion, so normalising a text that is not stream-safe costs time
+// quadratic in its longest run; call this before every normalisation of
+// outside text. A text without such a run comes back unchanged. Ill-formed
+// UTF-8 is kept byte for byte and counts as a starter.
+constexpr int kStreamSafeRun = 30;
+std::string streamSafe(const std::string& text);
+icu::UnicodeString streamSafe(const icu::UnicodeString& text);
+
 // Every byte in 0x20..0x7E (an empty text is printable).
 bool isPrintableAscii(const std::string& text);
 // The text when printable ASCII, else str2hex of its bytes (safe for log lines).

@@ -2,6 +2,7 @@
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/regex.h>
 #include <unicode/stsearch.h>
 #include <unicode/tblcoll.h>
@@ -98,6 +99,52 @@ std::unique_ptr<icu::Collator> primaryRootCollator() {
   return collator;
 }
 
+constexpr UChar32 kGraphemeJoiner = 0x034F;
+
+// Counts the non-starters at the end of the text read so far, in the
+// characters' compatibility decompositions (the longest form any
+// normalisation can give them).
+class NonStarterRun {
+ public:
+  NonStarterRun() {
+    UErrorCode status = U_ZERO_ERROR;
+    nfkd_ = icu::Normalizer2::getNFKDInstance(status);
+    if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation data unavailable");
+  }
+
+  // Whether a joiner must go before c; then c is counted (after that joiner).
+  bool joinerBefore(UChar32 c) {
+    if (c < 0xA0 || nfkd_->isInert(c)) {  // a starter that decomposes to nothing else
+      count_ = 0;
+      return false;
+    }
+    int length = 1, leading = 0, trailing = 0;
+    if (nfkd_->getDecomposition(c, decomposition_)) {
+      length = decomposition_.countChar32();
+      bool starterSeen = false;
+      for (int32_t i = 0; i < decomposition_.length(); i = decomposition_.moveIndex32(i, 1)) {
+        const bool nonStarter = nfkd_->getCombiningClass(decomposition_.char32At(i)) != 0;
+        if (!nonStarter) starterSeen = true;
+        if (nonStarter && !starterSeen) ++leading;
+        trailing = nonStarter ? trailing + 1 : 0;
+      }
+    } else if (nfkd_->getCombiningClass(c) != 0) {
+      leading = trailing = 1;
+    }
+    const bool joiner = count_ + leading > kStreamSafeRun;
+    if (joiner) count_ = 0;
+    count_ = leading == length ? count_ + length : trailing;
+    return joiner;
+  }
+
+  void reset() { count_ = 0; }
+
+ private:
+  const icu::Normalizer2* nfkd_ = nullptr;
+  icu::UnicodeString decomposition_;
+  int count_ = 0;
+};
+
 std::string toUtf8(const icu::UnicodeString& text) {
   std::string out;
   text.toUTF8String(out);
@@ -105,6 +152,53 @@ std::string toUtf8(const icu::UnicodeString& text) {
 }
 
 }  // namespace
+
+// ---- bounded normalisation ----
+
+std::string streamSafe(const std::string& text) {
+  NonStarterRun run;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::string out;
+  bool joined = false;
+  size_t copied = 0;  // bytes of text already in out
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    char32_t c = 0;
+    size_t consumed = 0;
+    const Decode result = decodeUtf8(p + i, text.size() - i, c, consumed);
+    i += consumed;
+    if (result != Decode::Ok) {
+      run.reset();
+      continue;
+    }
+    if (!run.joinerBefore(static_cast<UChar32>(c))) continue;
+    if (!joined) out.reserve(text.size() + text.size() / kStreamSafeRun * 2 + 2);
+    joined = true;
+    out.append(text, copied, start - copied);
+    appendUtf8(out, kGraphemeJoiner, Unencodable::Throw);
+    copied = start;
+  }
+  if (!joined) return text;
+  out.append(text, copied, std::string::npos);
+  return out;
+}
+
+icu::UnicodeString streamSafe(const icu::UnicodeString& text) {
+  NonStarterRun run;
+  icu::UnicodeString out;
+  bool joined = false;
+  int32_t copied = 0;
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    if (!run.joinerBefore(text.char32At(i))) continue;  // a lone surrogate counts as a starter
+    joined = true;
+    out.append(text, copied, i - copied);
+    out.append(kGraphemeJoiner);
+    copied = i;
+  }
+  if (!joined) return text;
+  out.append(text, copied, text.length() - copied);
+  return out;
+}
 
 // ---- trimming ----
 

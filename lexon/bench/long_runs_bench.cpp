@@ -5,6 +5,8 @@
 //                   letter, a letter of the language's own script, ".", "!",
 //                   "&", a line break, a space, a right-to-left mark)
 //   pattern:<text>  a short pattern repeated to 200,000 characters
+//   marks:<script>  200,000 combining marks without a letter (Hebrew, Arabic)
+//   pointed-word    one pointed Hebrew word of 200,000 characters
 //   prose           1 MiB of ordinary prose in the language's script
 //   latin-prose     1 MiB of English prose, for the Hebrew and Mandarin names
 //   long-word       one word of a million letters ("a"), under 3 s and a
@@ -169,6 +171,12 @@ std::vector<Case> casesFor(const std::string& language) {
   // Runs of symbols that read as words glued to each other ("+" is "mais" in Portuguese).
   cases.push_back({"run:plus", repeated("+", kRunCharacters), kRunGoalSeconds});
   cases.push_back({"long-word", std::string(kLongWordLetters, 'a'), kLongWordGoalSeconds, kLongWordGoalPeakMB});
+  // Marks with no letter to carry them (Hebrew points, Arabic vowel marks),
+  // and one pointed Hebrew word without a blank.
+  const std::pair<const char*, const char*> pointed[] = {
+      {"marks:hebrew", "\u05B0\u05B4"}, {"marks:arabic", "\u064E\u0650"},
+      {"pointed-word", "\u05D1\u05B0\u05BC\u05E8\u05B5\u05D0"}};
+  for (const auto& [name, unit] : pointed) cases.push_back({name, repeated(unit, kRunCharacters), kRunGoalSeconds});
   std::string prose;
   const std::string paragraph = proseParagraph(script);
   while (prose.size() + paragraph.size() <= kProseBytes) prose += paragraph;

@@ -1,5 +1,7 @@
 #include "WrittenPoints.h"
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "PhonetizerTables.h"
@@ -112,43 +114,123 @@ std::vector<LetterUnit> letterUnits(const std::string& written) {
     return units;
 }
 
-// Aligns each unit's consonant in the IPA and writes the written vowel after it.
-void alignUnits(std::string& ipa, const std::vector<LetterUnit>& units) {
+// The IPA being corrected: the corrected part before the walk's position,
+// then the rest of the original IPA. Every change happens at or after the
+// walk's position, which only moves forward, so each is an append instead of
+// an edit in the middle of the string.
+class IpaWalk {
+public:
+    explicit IpaWalk(const std::string& ipa) : ipa_(ipa) {}
+
+    size_t size() const { return done_.size() + ipa_.size() - rest_; }
+    // The byte at p of the corrected IPA.
+    char at(size_t p) const { return p < done_.size() ? done_[p] : ipa_[rest_ + p - done_.size()]; }
+    // Position p (>= corrected()) in the original IPA.
+    size_t original(size_t p) const { return rest_ + p - done_.size(); }
+    bool startsWith(size_t p, const std::string& piece) const { return startsWithAt(ipa_, original(p), piece); }
+    bool stressMarkAt(size_t p) const { return isStressMarkAt(ipa_, original(p)); }
+    size_t vowelLength(size_t p) const { return vowelLengthAt(ipa_, original(p)); }
+
+    // The rest up to p kept as it is.
+    void keepTo(size_t p) {
+        const size_t to = original(p);
+        done_.append(ipa_, rest_, to - rest_);
+        rest_ = to;
+    }
+    // The next `length` bytes of the rest replaced by `text`.
+    void replace(size_t length, const std::string& text) {
+        done_ += text;
+        rest_ += length;
+    }
+
+    std::string finish() {
+        done_.append(ipa_, rest_, std::string::npos);
+        return std::move(done_);
+    }
+
+private:
+    const std::string& ipa_;
+    size_t rest_ = 0;
+    std::string done_;
+};
+
+// Where each consonant reading occurs next in the original IPA (its size:
+// nowhere). The walk asks from positions that only grow, so a search starts
+// behind the last occurrence found and every byte is searched once per reading.
+class NextOccurrence {
+public:
+    explicit NextOccurrence(const std::string& ipa) : ipa_(ipa) {}
+
+    size_t find(const std::string& reading, size_t from) {
+        auto [it, added] = found_.try_emplace(reading);
+        Found& known = it->second;
+        if (added || from < known.searchedFrom || known.at < from) {
+            known.searchedFrom = from;
+            known.at = std::min(ipa_.find(reading, from), ipa_.size());
+        }
+        return known.at;
+    }
+
+private:
+    struct Found {
+        size_t searchedFrom = 0;
+        size_t at = 0;
+    };
+    const std::string& ipa_;
+    std::map<std::string, Found> found_;
+};
+
+// Aligns each unit's consonant in the IPA and writes the written vowel after
+// it. A reading is looked for at every character start at or after the
+// walk's position; it begins with a lead byte, so no occurrence of it begins
+// inside a character.
+std::string alignUnits(const std::string& ipa, const std::vector<LetterUnit>& units) {
+    IpaWalk walk(ipa);
+    NextOccurrence next(ipa);
     size_t pos = 0;
     for (size_t u = 0; u < units.size(); ++u) {
         const LetterUnit& unit = units[u];
-        size_t at = pos;
+        const size_t from = walk.original(pos);
+        size_t found = ipa.size();
         const std::string* match = nullptr;
-        for (; at < ipa.size(); at = stepAt(ipa, at)) {
-            for (const std::string& candidate : unit.candidates)
-                if (startsWithAt(ipa, at, candidate)) {
-                    match = &candidate;
-                    break;
-                }
-            if (match) break;
+        for (const std::string& candidate : unit.candidates) {
+            if (candidate.empty()) continue;
+            const size_t at = next.find(candidate, from);
+            if (at < found) {
+                found = at;
+                match = &candidate;
+            }
         }
         if (!match) continue;  // not found: the unit is skipped, pos stays
+        const size_t at = pos + (found - from);
+        walk.keepTo(at);
         size_t after = at + match->size();
         if (!unit.resolvedConsonant.empty() && unit.resolvedConsonant != *match) {
-            ipa.replace(at, match->size(), unit.resolvedConsonant);
+            walk.replace(match->size(), unit.resolvedConsonant);
             after = at + unit.resolvedConsonant.size();
+        } else {
+            walk.keepTo(after);
         }
         if (!unit.hasVowelMark) {
             pos = after;
             continue;
         }
         size_t q = after;
-        if (isStressMarkAt(ipa, q)) q += 2;
-        if (isVowelAt(ipa, q)) {
-            ipa.replace(q, vowelLengthAt(ipa, q), unit.writtenVowel);
+        if (walk.stressMarkAt(q)) {
+            q += 2;
+            walk.keepTo(q);
+        }
+        if (const size_t vowel = walk.vowelLength(q)) {
+            walk.replace(vowel, unit.writtenVowel);
         } else if (unit.vowelNotEmpty) {
             const bool guttural = unit.letter == kHet || unit.letter == kAyin;
             const bool keep = guttural && u + 1 == units.size() && unit.writtenVowel == "a" && at > 0 &&
-                              ipa[at - 1] == 'a';
-            if (!keep) ipa.insert(q, unit.writtenVowel);
+                              walk.at(at - 1) == 'a';
+            if (!keep) walk.replace(0, unit.writtenVowel);
         }
-        pos = std::min(q + unit.writtenVowel.size(), ipa.size());
+        pos = std::min(q + unit.writtenVowel.size(), walk.size());
     }
+    return walk.finish();
 }
 
 void finalYod(std::string& ipa, const std::string& written, const std::vector<LetterUnit>& units) {
@@ -255,8 +337,7 @@ bool isStressMarkAt(const std::string& ipa, size_t pos) {
 std::string applyWrittenPoints(const std::string& ipa, const std::string& written) {
     const std::vector<LetterUnit> units = letterUnits(written);
     const std::vector<CodePoint> cps = codePoints(written);
-    std::string out = ipa;
-    alignUnits(out, units);
+    std::string out = alignUnits(ipa, units);
     finalYod(out, written, units);
     finalHet(out, cps);
     initialStop(out, cps);

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "StringUtils.h"
+
 namespace spellnet {
 
 std::string Match::group(int n, const std::string& input) const
@@ -263,9 +265,12 @@ std::string utf8procMap(const std::string& text, int options)
 {
     if (text.empty())
         return text;
+    // utf8proc reorders marks by exchanging neighbours: a long run of them
+    // would take quadratic time.
+    const std::string safe = StringUtils::streamSafe(text);
     utf8proc_uint8_t* result = nullptr;
     const utf8proc_ssize_t n =
-        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(safe.data()), static_cast<utf8proc_ssize_t>(safe.size()),
                      &result, static_cast<utf8proc_option_t>(options));
     if (n < 0) {
         std::free(result);

@@ -80,8 +80,9 @@ std::string collapseWhitespace(const std::string& text);
 std::string squeezeBlanks(const std::string& text);
 // Tab, line feed, carriage return and space removed from both ends.
 std::string trimAsciiSpace(const std::string& text);
-// NFC (and NFC with case folding); the input unchanged when it is empty or
-// not valid UTF-8.
+// NFC (and NFC with case folding) of the text made stream-safe (U+034F
+// before the 31st mark of a run, see StringUtils::streamSafe); the input
+// unchanged when it is empty or not valid UTF-8.
 std::string normalizeNfc(const std::string& text);
 std::string normalizeNfcFold(const std::string& text);
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "StringUtils.h"
 #include "espeak_input.h"
 
 #ifndef TALVEX_ESPEAK_DATA_DIR
@@ -40,11 +41,13 @@ std::vector<char32_t> toCodePoints(const icu::UnicodeString& text) {
 }
 
 // Canonical decomposition (form D); malformed UTF-8 becomes U+FFFD on the way in.
+// The text is made stream-safe first: reordering a long run of marks would
+// take quadratic time.
 icu::UnicodeString decomposed(const icu::UnicodeString& text) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
   if (U_FAILURE(status)) throw std::runtime_error("Unicode decomposition unavailable");
-  icu::UnicodeString result = nfd->normalize(text, status);
+  icu::UnicodeString result = nfd->normalize(StringUtils::streamSafe(text), status);
   if (U_FAILURE(status)) throw std::runtime_error("Unicode decomposition failed");
   return result;
 }

@@ -1,6 +1,7 @@
 // eSpeak phonemizer: clause terminators, clause post-processing and the ids of
 // whole texts through espeak-ng's English voice.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -136,6 +137,39 @@ TEST(EspeakCodepoints, TextItselfAsOneSentence) {
   piper::phonemize_codepoints("\xC3\x87" "A", config, sentences);
   ASSERT_EQ(sentences.size(), 1u);
   EXPECT_EQ(sentences[0], (Sentence{U'c', 0x0327, U'a'}));
+}
+
+// Unoptimised code under the sanitizers runs about ten times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 10;
+#else
+constexpr double kSlowdown = 1;
+#endif
+
+// 40,000 marks with no letter: decomposed in linear time (reordering the
+// whole run took over a second), each 30 of them ordered and followed by a
+// grapheme joiner.
+TEST(EspeakCodepoints, LongRunOfMarksDecomposesInLinearTime) {
+  constexpr char32_t kSheva = 0x05B0, kHiriq = 0x05B4, kJoiner = 0x034F;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "\u05B4\u05B0";  // the higher combining class first
+  piper::CodepointsPhonemeConfig config;
+  std::vector<Sentence> sentences;
+  timespec start{}, end{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  piper::phonemize_codepoints(text, config, sentences);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  EXPECT_LT(static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9,
+            0.5 * kSlowdown);
+  Sentence block(15, kSheva);
+  block.insert(block.end(), 15, kHiriq);
+  block.push_back(kJoiner);
+  Sentence expected;
+  for (int i = 0; i < 1333; ++i) expected.insert(expected.end(), block.begin(), block.end());
+  expected.insert(expected.end(), 5, kSheva);
+  expected.insert(expected.end(), 5, kHiriq);
+  ASSERT_EQ(sentences.size(), 1u);
+  EXPECT_TRUE(sentences[0] == expected);
 }
 
 class EspeakWrapper : public ::testing::Test {

@@ -303,6 +303,74 @@ TEST(StringUtilsConvert, OneEncoderWithAPolicyForSurrogates) {
   }
 }
 
+namespace {
+
+std::string times(const std::string& unit, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += unit;
+  return out;
+}
+
+}  // namespace
+
+TEST(StringUtilsStreamSafe, AJoinerBreaksEveryRunOfMoreThanThirtyNonStarters) {
+  const std::string SHEVA = "\u05B0", HIRIQ = "\u05B4", FATHA = "\u064E", KASRA = "\u0650", ACUTE = "\u0301",
+                    DIALYTIKA_TONOS = "\u0344", CGJ = "\u034F";
+  const std::string marks30 = times(SHEVA + HIRIQ, 15);
+  struct Case {
+    const char* what;
+    std::string input, expected;
+  } cases[] = {
+      {"empty", "", ""},
+      {"French", "Le comit\u00E9 s'est r\u00E9uni, na\u00EFve", "Le comit\u00E9 s'est r\u00E9uni, na\u00EFve"},
+      {"decomposed accents", "cafe\u0301 e\u0302\u0323", "cafe\u0301 e\u0302\u0323"},
+      {"pointed Hebrew", "\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD", "\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD"},
+      {"Arabic", "\u0645\u064E\u0631\u0652\u062D\u064E\u0628\u064B\u0627",
+       "\u0645\u064E\u0631\u0652\u062D\u064E\u0628\u064B\u0627"},
+      {"a letter and 30 marks", "a" + marks30, "a" + marks30},
+      {"a letter and 31 marks", "a" + marks30 + SHEVA, "a" + marks30 + CGJ + SHEVA},
+      {"30 marks alone", marks30, marks30},
+      {"31 marks alone", marks30 + HIRIQ, marks30 + CGJ + HIRIQ},
+      {"61 marks: two joiners", marks30 + marks30 + SHEVA, marks30 + CGJ + marks30 + CGJ + SHEVA},
+      {"Arabic marks", times(FATHA + KASRA, 16), times(FATHA + KASRA, 15) + CGJ + FATHA + KASRA},
+      {"a letter ends the run", times(SHEVA, 20) + "b" + times(HIRIQ, 20), times(SHEVA, 20) + "b" + times(HIRIQ, 20)},
+      {"a joiner of the text ends the run", times(SHEVA, 20) + CGJ + times(HIRIQ, 20),
+       times(SHEVA, 20) + CGJ + times(HIRIQ, 20)},
+      // é decomposes to e and an acute: one non-starter after its letter.
+      {"the mark of a precomposed letter counts", "\u00E9" + times(ACUTE, 29), "\u00E9" + times(ACUTE, 29)},
+      {"the mark of a precomposed letter counts, one more", "\u00E9" + times(ACUTE, 30),
+       "\u00E9" + times(ACUTE, 29) + CGJ + ACUTE},
+      // U+0344 decomposes to two marks: the joiner goes before it, not inside.
+      {"a mark of two marks", "a" + times(ACUTE, 29) + DIALYTIKA_TONOS,
+       "a" + times(ACUTE, 29) + CGJ + DIALYTIKA_TONOS},
+      {"ill-formed bytes are kept and end the run", times(SHEVA, 20) + "\xFF" + times(HIRIQ, 20),
+       times(SHEVA, 20) + "\xFF" + times(HIRIQ, 20)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StringUtils::streamSafe(c.input), c.expected) << c.what;
+    if (c.input.find('\xFF') != std::string::npos) continue;
+    const icu::UnicodeString wide = StringUtils::streamSafe(icu::UnicodeString::fromUTF8(c.input));
+    EXPECT_EQ(wide, icu::UnicodeString::fromUTF8(c.expected)) << c.what;
+  }
+}
+
+TEST(StringUtilsStreamSafe, EveryLongRunIsBrokenEveryThirtyMarks) {
+  const std::string run = times("\u05B0\u05B4", 100000);
+  const std::string safe = StringUtils::streamSafe(run);
+  // 200,000 marks: a joiner after each 30 of them (6,666), two bytes a mark, two a joiner.
+  ASSERT_EQ(safe.size(), run.size() + 6666 * 2);
+  size_t marks = 0;
+  for (size_t i = 0; i < safe.size(); i += 2) {
+    if (safe.compare(i, 2, "\u034F") == 0) {
+      ASSERT_EQ(marks, 30u) << "at byte " << i;
+      marks = 0;
+    } else {
+      ++marks;
+    }
+  }
+  EXPECT_EQ(marks, 20u);
+}
+
 TEST(TimeUtilsTest, TimeStampsHaveTheLogFormat) {
   const std::regex format(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})");
   EXPECT_TRUE(std::regex_match(TimeUtils::getTimeString(), format)) << TimeUtils::getTimeString();

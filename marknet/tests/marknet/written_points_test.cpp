@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <time.h>
 
 #include "WrittenPoints.h"
 #include "hebrew_letters.h"
@@ -88,6 +89,46 @@ TEST(WrittenPoints, MalformedInputStaysInBounds) {
         for (const std::string& ipa : {std::string(), std::string("\xCF"), CHI, "l" + STRESS_IPA})
             EXPECT_NO_THROW(applyWrittenPoints(ipa, written));
     EXPECT_EQ(applyWrittenPoints("", HET + PATAH), "");
+}
+
+// Unoptimised code under the sanitizers runs about ten times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 10;
+#else
+constexpr double kSlowdown = 1;
+#endif
+
+// One long pointed word: its written vowels are put in, and letters the IPA
+// lacks (the alefs) are passed over, in time linear in the word (each unit
+// once searched and edited the whole rest, quadratic in the word).
+TEST(WrittenPoints, LongWordInLinearTime) {
+    constexpr size_t kSyllables = 20000;  // 120,000 characters
+    const std::string ROOT = BET + SHEVA + DAGESH + RESH + TSERE + ALEF;
+    struct LongCase {
+        const char* what;
+        std::string ipaUnit, firstExpected, expectedUnit;
+    } cases[] = {
+        {"vowels replaced", "b\u0281a", "b\u0281e", "b\u0281e"},
+        {"sheva removes the vowel; the initial stop", "v\u0259\u0281a", "b\u0281e", "v\u0281e"},
+        {"vowels inserted", "b\u0281", "b\u0281e", "b\u0281e"},
+    };
+    for (const LongCase& c : cases) {
+        std::string written, ipa, expected = c.firstExpected;
+        for (size_t i = 0; i < kSyllables; ++i) {
+            written += ROOT;
+            ipa += c.ipaUnit;
+            if (i > 0) expected += c.expectedUnit;
+        }
+        timespec start{}, end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        const std::string out = applyWrittenPoints(ipa, written);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        EXPECT_TRUE(out == expected) << c.what;
+        EXPECT_LT(static_cast<double>(end.tv_sec - start.tv_sec) +
+                      static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9,
+                  0.5 * kSlowdown)
+            << c.what;
+    }
 }
 
 TEST(WrittenPoints, TableLookups) {

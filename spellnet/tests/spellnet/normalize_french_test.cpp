@@ -1,5 +1,6 @@
 // The whole French normaliser: the passes in their order on real sentences.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <string>
 
@@ -62,5 +63,41 @@ TEST(NormalizeFrench, LongDigitRunsKeepTheirReadings)
         std::string normalised;
         ASSERT_NO_THROW(normalised = normalizeFrench(c.input)) << c.input.substr(c.input.size() - 8);
         EXPECT_NE(normalised.find(c.words), std::string::npos) << c.words;
+    }
+}
+
+// Unoptimised code under the sanitizers runs about ten times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 10;
+#else
+constexpr double kSlowdown = 1;
+#endif
+
+// Combining marks with no letter, or far too many on one letter: the normal
+// forms took time quadratic in the run (seconds at this size, minutes at
+// 200,000 marks).
+TEST(NormalizeFrench, LongRunsOfMarksTakeLinearTime)
+{
+    auto times = [](const std::string& unit, size_t count) {
+        std::string out;
+        for (size_t i = 0; i < count; ++i)
+            out += unit;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {{"Hebrew points", times("\u05B4\u05B0", 20000)},
+                          {"Arabic vowel marks", times("\u0650\u064E", 20000)},
+                          {"300 marks on each letter", times("e" + times("\u0301\u0323", 150), 130)}};
+    for (const Case& c : cases) {
+        timespec start{}, end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        ASSERT_NO_THROW(normalizeFrench(c.text)) << c.what;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
+                               static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+        EXPECT_LT(seconds, 0.5 * kSlowdown) << c.what;
     }
 }

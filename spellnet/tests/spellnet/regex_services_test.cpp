@@ -1,6 +1,7 @@
 // Regular-expression services of the French normaliser: byte-wise classes,
 // the expression cache, replacement semantics and the text helpers.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <stdexcept>
 #include <string>
@@ -123,6 +124,61 @@ TEST(FrenchRegex, TextHelpers)
             text += pieces[k % 10];
         EXPECT_EQ(squeezeBlanks(text), trimAsciiSpace(replaceAll(*getCachedRegex("\\s+", ""), text, " "))) << n;
     }
+}
+
+namespace {
+
+// Unoptimised code under the sanitizers runs about ten times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 10;
+#else
+constexpr double kSlowdown = 1;
+#endif
+
+std::string times(const std::string& unit, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += unit;
+    return out;
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+// Marks with no letter to carry them: the normal forms break the run with a
+// grapheme joiner every 30 marks and order each piece, in time linear in the
+// text (reordering the whole run took seconds at this size).
+TEST(FrenchRegex, LongRunsOfMarksNormaliseInLinearTime)
+{
+    const std::string CGJ = "\u034F";
+    struct Case {
+        const char* name;
+        std::string low, high;  // two marks, the first of the lower combining class
+    } cases[] = {
+        {"Hebrew points", "\u05B0", "\u05B4"},
+        {"Arabic vowel marks", "\u064E", "\u0650"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = times(c.high + c.low, 20000);  // 40,000 marks
+        const std::string expected =
+            times(times(c.low, 15) + times(c.high, 15) + CGJ, 1333) + times(c.low, 5) + times(c.high, 5);
+        for (auto normalize : {normalizeNfc, normalizeNfcFold}) {
+            const double start = threadCpuSeconds();
+            const std::string out = normalize(text);
+            const double seconds = threadCpuSeconds() - start;
+            EXPECT_EQ(out, expected) << c.name;
+            EXPECT_LT(seconds, 0.5 * kSlowdown) << c.name;
+        }
+    }
+    // A letter carrying a long run is broken the same way.
+    EXPECT_EQ(normalizeNfc("e\u0301" + times("\u05B0", 40)), "\u00E9" + times("\u05B0", 29) + CGJ + times("\u05B0", 11));
 }
 
 TEST(FrenchRegex, CacheIsSafeFromSeveralThreads)
