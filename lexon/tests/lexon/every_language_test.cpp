@@ -88,11 +88,13 @@ public:
     bind(initializeEx, "lexon_InitializeEx");
     bind(enable, "lexon_EnableLanguage");
     bind(phoneticizeUtf8, "lexon_PhoneticizeUTF8");
+    bind(normalizeUtf8, "lexon_NormalizeUTF8");
     bind(freeString, "lexon_Free");
     bind(finalize, "lexon_Finalize");
   }
   bool ready() const {
-    return handle_ && initializeOptions && initializeEx && enable && phoneticizeUtf8 && freeString && finalize;
+    return handle_ && initializeOptions && initializeEx && enable && phoneticizeUtf8 && normalizeUtf8 && freeString &&
+           finalize;
   }
 
   void start(const std::string& dataPath) {
@@ -109,21 +111,27 @@ public:
     int err;
   };
   Outcome phoneticize(const std::string& text, const char* language) {
-    int err = -1;
-    char* result = phoneticizeUtf8(text.c_str(), language, &err);
-    Outcome outcome{result ? result : "<null>", err};
-    freeString(result);
-    return outcome;
+    return call(phoneticizeUtf8, text, language);
   }
+  Outcome normalize(const std::string& text, const char* language) { return call(normalizeUtf8, text, language); }
 
   decltype(&lexon_InitializeOptions) initializeOptions = nullptr;
   decltype(&lexon_InitializeEx) initializeEx = nullptr;
   decltype(&lexon_EnableLanguage) enable = nullptr;
   decltype(&lexon_PhoneticizeUTF8) phoneticizeUtf8 = nullptr;
+  decltype(&lexon_NormalizeUTF8) normalizeUtf8 = nullptr;
   decltype(&lexon_Free) freeString = nullptr;
   decltype(&lexon_Finalize) finalize = nullptr;
 
 private:
+  Outcome call(decltype(&lexon_PhoneticizeUTF8) function, const std::string& text, const char* language) {
+    int err = -1;
+    char* result = function(text.c_str(), language, &err);
+    Outcome outcome{result ? result : "<null>", err};
+    freeString(result);
+    return outcome;
+  }
+
   template <typename F>
   void bind(F& function, const char* name) {
     function = reinterpret_cast<F>(dlsym(handle_, name));
@@ -179,6 +187,44 @@ TEST(BuildFixtureFolder, EveryLanguageAnswersAndHebrewIpaGoesThroughLibmarknet) 
     testing::internal::GetCapturedStderr();  // libmarknet reports its inference
     EXPECT_EQ(got.err, LEXON_OK) << c.language;
     EXPECT_EQ(got.text, c.expected) << c.language;
+  }
+  lexon().finalize();
+}
+
+// Digits that no number reading takes are left out of the reading, and the
+// call still succeeds: in English and Spanish a number must start a word (so
+// the digits after a comma with no space are not read) and a clock time needs
+// two digits of minutes; in Portuguese a decimal is read to its seventh place.
+// The phonemes are those of the words the normaliser keeps.
+TEST(BuildFixtureFolder, DigitsNoNumberReadingTakesAreLeftOut) {
+  ASSERT_TRUE(lexon().ready()) << dlerror();
+  lexon().start(buildFixtureFolder());
+  struct Case {
+    const char* language;
+    std::string text;
+    std::string normalized;
+    std::string words;  // what the phonemes are read from
+  };
+  const std::string sevenPlaces = "zero v\u00EDrgula um dois tr\u00EAs quatro cinco seis sete";
+  const Case cases[] = {
+      {"en_us", "1,1,1", "one ,  , ", "one , ,"},
+      {"en_us", "rated 1,2,3 stars", "rated one ,  ,  stars", "rated one , , stars"},
+      {"en_us", "score 3:2 today", "score  today", "score today"},
+      {"en_us", "1:1", "", ""},
+      {"es_us", "1,1,1", "uno ,  , ", "uno , ,"},
+      {"es_us", "rated 1,2,3 stars", "rated uno ,  ,  stars", "rated uno , , stars"},
+      {"es_us", "score 3:2 today", "score  today", "score today"},
+      {"es_us", "1:1", "", ""},
+      {"pt_br", "0,1234567890", sevenPlaces, sevenPlaces},
+  };
+  for (const Case& c : cases) {
+    lexon().enable(c.language);
+    const Lexon::Outcome normalized = lexon().normalize(c.text, c.language);
+    EXPECT_EQ(normalized.err, LEXON_OK) << c.language << ": " << c.text;
+    EXPECT_EQ(normalized.text, c.normalized) << c.language << ": " << c.text;
+    const Lexon::Outcome phonemes = lexon().phoneticize(c.text, c.language);
+    EXPECT_EQ(phonemes.err, LEXON_OK) << c.language << ": " << c.text;
+    EXPECT_EQ(phonemes.text, lexon().phoneticize(c.words, c.language).text) << c.language << ": " << c.text;
   }
   lexon().finalize();
 }

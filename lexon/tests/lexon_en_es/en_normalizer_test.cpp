@@ -57,6 +57,27 @@ TEST(EnNormalizerPipeline, ReadsTextIntoWordsPausesAndMarkers) {
   for (const Case& c : cases) EXPECT_EQ(lexon::en::normalize(&engine, c.input), c.expected) << "input: " << c.input;
 }
 
+// A number is read only where it starts a word and ends at white space,
+// punctuation other than a colon, a period or colon not followed by a digit,
+// or the end of the text; a clock time needs two digits of minutes. The
+// number passes all run before commas are spaced, so the digits after a comma
+// with no space, and both sides of a colon between digits that is no clock
+// time, reach the bad-character pass as digits and are deleted there.
+TEST(EnNormalizerPipeline, DigitsNoNumberPassReadsAreDeleted) {
+  TestEngine engine;
+  const std::vector<Case> cases = {
+      {"1,1,1", "one ,  , "},
+      {"rated 1,2,3 stars", "rated one ,  ,  stars"},
+      {"score 3:2 today", "score  today"},
+      {"1:1", ""},
+      // With a space after each comma, or two digits of minutes, every digit is read.
+      {"1, 1, 1", "one , one , one"},
+      {"rated 1, 2, 3 stars", "rated one , two , three stars"},
+      {"score 3:20 today", "score three twenty today"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lexon::en::normalize(&engine, c.input), c.expected) << "input: " << c.input;
+}
+
 TEST(EnNormalizerPipeline, SpecialCasesReplaceWholeWordsFirst) {
   TestEngine engine;
   engine.special_cases = {{"colour", "color"}, {"ok!", "okay"}, {"R2", "are two"}};

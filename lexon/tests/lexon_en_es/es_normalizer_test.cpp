@@ -38,6 +38,22 @@ TEST(EsNormalizerPipeline, ReadsTextIntoWordsPausesAndMarkers) {
   for (const Case& c : cases) EXPECT_EQ(lexon::es::normalize(nullptr, c.input), c.expected) << "input: " << c.input;
 }
 
+// As in English: a number is read only where it starts a word, and a clock
+// time needs two digits of minutes; the digits after a comma with no space,
+// and both sides of a colon between digits that is no clock time, are deleted
+// by the bad-character pass.
+TEST(EsNormalizerPipeline, DigitsNoNumberPassReadsAreDeleted) {
+  const std::vector<Case> cases = {
+      {"1,1,1", "uno ,  , "},
+      {"rated 1,2,3 stars", "rated uno ,  ,  stars"},
+      {"score 3:2 today", "score  today"},
+      {"1:1", ""},
+      {"1, 1, 1", "uno , uno , uno"},
+      {"score 3:20 today", "score las tres y veinte today"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lexon::es::normalize(nullptr, c.input), c.expected) << "input: " << c.input;
+}
+
 TEST(EsNormalizerPipeline, IllFormedUtf8Throws) {
   EXPECT_THROW(lexon::es::normalize(nullptr, std::string("a\xff b")), std::range_error);
 }

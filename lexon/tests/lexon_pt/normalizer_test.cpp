@@ -154,6 +154,21 @@ TEST_F(PtNormalizer, PipelineStageOrderLinesAndCase) {
   for (const Case& c : cases) EXPECT_EQ(pipeline(c.input, c.lang), c.expected) << "input: " << c.input;
 }
 
+// A decimal number is read through its floating-point value, whose words
+// stop at the seventh decimal place: later decimals are cut off, not rounded.
+TEST_F(PtNormalizer, DecimalsAreReadToTheSeventhPlace) {
+  const Case cases[] = {
+      {"0,1234567890", "zero vírgula um dois três quatro cinco seis sete"},
+      {"0,1234567", "zero vírgula um dois três quatro cinco seis sete"},
+      {"3,14159265", "três vírgula um quatro um cinco nove dois seis"},
+      {"0,05", "zero vírgula zero cinco"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pipeline(c.input, c.lang), c.expected) << "input: " << c.input;
+    EXPECT_EQ(u8(FloatConverter::integer_float_main(u32(c.input), c.lang)), c.expected) << "input: " << c.input;
+  }
+}
+
 TEST_F(PtNormalizer, NormalizeUsesTheEnginesLanguageAndIsRepeatable) {
   struct Probe : BasePtEngine {
     lexon::EngineOutput process(const std::string&) const override { return {}; }
