@@ -53,6 +53,7 @@ def speak_response():
 request = speak_request("talvex-he-demo", "Hello world. שלום", "en")
 put("wire_records", "request", request)
 put("wire_records", "response", speak_response())
+put("wire_records", "response-cut", speak_response() + b"\x01")  # the cut flag after `last`
 put("wire_frames", "one-frame", struct.pack("<I", len(request)) + request)
 put("wire_frames", "two-frames", (struct.pack("<I", len(request)) + request) * 2)
 put("wire_frames", "short-length", b"\x10\x00")
