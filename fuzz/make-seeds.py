@@ -53,6 +53,7 @@ def speak_response():
 request = speak_request("talvex-he-demo", "Hello world. שלום", "en")
 put("wire_records", "request", request)
 put("wire_records", "response", speak_response())
+put("wire_records", "response-cut", speak_response() + b"\x01")  # the cut flag after `last`
 put("wire_frames", "one-frame", struct.pack("<I", len(request)) + request)
 put("wire_frames", "two-frames", (struct.pack("<I", len(request)) + request) * 2)
 put("wire_frames", "short-length", b"\x10\x00")
@@ -127,6 +128,13 @@ put("lexon_phoneticize", "german", b"\x03" + "Das Haus kostet 3,50 €.".encode(
 put("lexon_phoneticize", "hebrew", b"\x05" + "שלום, 12:30 ב-5.6.2020".encode())
 put("lexon_phoneticize", "portuguese", b"\x04" + "Olá, mundo! R$ 3,50 em 1º de maio.".encode())
 put("lexon_phoneticize", "british", b"\x01" + b"The car is far. Read it.")
+# Ill-formed UTF-8 reaches the Hebrew and French engines.
+ill_formed = b"a \x80 b \xE4\xB8 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xFE \xF0\x9F"
+put("lexon_phoneticize", "hebrew-ill-formed", b"\x05" + "שלום ".encode() + ill_formed)
+put("lexon_phoneticize", "hebrew-ipa-ill-formed", b"\x06" + "בְּרֵא 12 ".encode() + ill_formed)
+put("lexon_phoneticize", "french", b"\x07" + "Le 5 mai, 1 234 € à l'école.".encode())
+put("lexon_phoneticize", "french-ill-formed", b"\x07" + "élève ".encode() + ill_formed)
+put("lexon_phoneticize", "quebec-ill-formed", b"\x08" + "tu dis ".encode() + ill_formed)
 
 put("question_set", "questions", """QS "C-Vowel" {*+a=*,*+e=*,*+i=*}
 QS "C-Sil" {*+sil=*}

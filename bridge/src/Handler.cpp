@@ -484,7 +484,7 @@ int32_t Handler::speak(const char* voiceIdArg, const char16_t* text, int32_t tex
                     // The worker cut this part's audio at its audio limit: the
                     // rest of the part is never spoken, and the caller is told,
                     // as of a worker that stopped. Later parts are still spoken.
-                    if (response.last == kLastPartCutByLimit && stopRequested() == 0 && !cutReported) {
+                    if (response.cutByLimit && stopRequested() == 0 && !cutReported) {
                         talvex::logLine(tag, "Part cut by the worker's audio limit");
                         voxbridge::notifyUser(tag, "Audio limit reached; part of the text was not spoken.", "Talvex");
                         cutReported = true;

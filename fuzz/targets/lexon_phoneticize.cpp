@@ -1,5 +1,7 @@
-// liblexon's front door: any UTF-8 text through lexon_PhoneticizeUTF8 and
-// lexon_ProcessUTF8 with a loaded language (the first input byte picks it).
+// liblexon's front door: any bytes, UTF-8 or not, through
+// lexon_PhoneticizeUTF8 and lexon_ProcessUTF8 with a loaded language (the
+// first input byte picks it). The French and Hebrew names take ill-formed
+// text into their engines.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +12,8 @@
 
 namespace {
 
-const char* const kLanguages[] = {"en_us", "en_uk", "es_us", "de", "pt_br", "he_il", "he_il_ipa"};
+const char* const kLanguages[] = {"en_us", "en_uk",     "es_us",     "de",       "pt_br",
+                                  "he_il", "he_il_ipa", "fr_fr_ipa", "fr_ca_ipa"};
 
 bool start() {
   // The engines read the fixture resources lexon-make-fixture writes.

@@ -280,7 +280,7 @@ void engine_SynthesizeInternal(const std::string& language, const std::string& m
     if (response.last != 0 && samplesSent >= utils::maxRequestAudioSamples()) {
       talvex::logLine(kTag, "Audio limit of %d samples reached: the rest of the text is not spoken",
                       utils::maxRequestAudioSamples());
-      response.last = kLastPartCutByLimit;
+      response.cutByLimit = true;
     }
     send(std::move(response));
   };

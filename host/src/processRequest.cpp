@@ -65,7 +65,8 @@ void sendAudio(const SendResponseFunction& send, std::string audio, bool cutByLi
   RPCSpeakResponse response;
   response.type = kResponseAudio;
   response.audio = std::move(audio);
-  response.last = cutByLimit ? kLastPartCutByLimit : kLastPart;
+  response.last = kLastPart;
+  response.cutByLimit = cutByLimit;
   send(std::move(response));
 }
 

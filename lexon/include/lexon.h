@@ -105,17 +105,25 @@ LEXON_API void lexon_Finalize(void);
    false for a null name. */
 LEXON_API bool lexon_IsLanguageSupported(const char* language);
 
-/* Phoneme string of the text, or null on failure (err 1 or 2; a null or
-   ill-formed language name or text is error 2). Free with lexon_Free. */
+/* Phoneme string of the text, or null on failure (err 1 or 2; a null text or
+   a null or ill-formed language name is error 2). Text that is not UTF-8 is
+   error 2 in the languages that decode it strictly (a sequence cut short by
+   the end of the text is dropped there); fr_fr_ipa and fr_ca_ipa skip what is
+   ill-formed, he_il and he_il_ipa read it as U+FFFD or skip it. Free with
+   lexon_Free. */
 LEXON_API char* lexon_PhoneticizeUTF8(const char* text, const char* language, int* err);
 /* lexon_PhoneticizeUTF8 of the UTF-16 text; the result is UTF-8. Free with lexon_Free. */
 LEXON_API char* lexon_PhoneticizeUTF16(const LEXON_CHAR16* text, const char* language, int* err);
-/* The engine's normalised text, or null on failure. Free with lexon_Free. */
+/* The engine's normalised text, or null on failure; ill-formed text as for
+   lexon_PhoneticizeUTF8 (he_il hands the bytes back as given, brackets and
+   double quotes spaced). Free with lexon_Free. */
 LEXON_API char* lexon_NormalizeUTF8(const char* text, const char* language, int* err);
 /* lexon_NormalizeUTF8 of the UTF-16 text. Free with lexon_Free. */
 LEXON_API char* lexon_NormalizeUTF16(const LEXON_CHAR16* text, const char* language, int* err);
 /* Normalised text, phonemes and every intermediate stage, or null on failure.
-   Free with lexon_FreeOutput. */
+   The stages hold the text decoded strictly, so text that is not UTF-8 is
+   error 2 in every language (a sequence cut short by the end of the text is
+   dropped). Free with lexon_FreeOutput. */
 LEXON_API lexon_ProcessOutput* lexon_ProcessUTF8(const char* text, const lexon_ProcessOptions* options,
                                                  int* err);
 

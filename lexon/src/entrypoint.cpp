@@ -127,9 +127,12 @@ auto lockedCall(const char* function, const char* language, int* err, Run run) -
   }
 }
 
-// Every language takes the same texts: a stray continuation byte, a sequence
-// cut short, an overlong form, a surrogate or a value above U+10FFFF fails
-// the call before any engine sees it.
+// The text reaches the engine as given, well-formed or not: each engine
+// decodes it its own way (strictly, with error 2, in most languages; the
+// French and Hebrew engines skip or replace what is ill-formed). What comes
+// back as phonemes must be well-formed: a stray continuation byte, a sequence
+// cut short, an overlong form, a surrogate or a value above U+10FFFF there
+// fails the call.
 bool isWellFormedUtf8(const std::string& text) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const int64_t length = static_cast<int64_t>(text.size());
@@ -144,9 +147,7 @@ bool isWellFormedUtf8(const std::string& text) {
 
 std::string requireText(const char* text) {
   if (!text) throw std::invalid_argument("null text");
-  std::string checked(text);
-  if (!isWellFormedUtf8(checked)) throw std::invalid_argument("text is not well-formed UTF-8");
-  return checked;
+  return std::string(text);
 }
 
 // The UTF-16 entry points: the same call on the UTF-8 form of the text (a lone

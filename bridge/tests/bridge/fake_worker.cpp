@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
                 sendObject(*pipe, rest);
             } else if (action == "cut") {
                 response.audio = samples(500, marker);
-                response.last = kLastPartCutByLimit;
+                response.last = 1;
+                response.cutByLimit = true;
                 sendObject(*pipe, response);
             } else if (action == "plain" || action == "slow" || action == "peek") {
                 if (action == "slow") sleepMs(200);

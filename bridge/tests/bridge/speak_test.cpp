@@ -337,6 +337,8 @@ TEST_F(SpeakTest, LateAnswersThatNeverComeReplaceTheWorker) {
 }
 
 TEST_F(SpeakTest, PartsCutByTheWorkersAudioLimitNotifyOnceAndTheRestIsSpoken) {
+    // A cut part ends its request like any final part, `last` 1; the byte
+    // after `last` says it was cut.
     setenv("FAKE_WORKER_SCRIPT", "cut,plain,cut,plain,cut,plain", 1);
     Recorder r;
     ASSERT_EQ(speak(r, u"One. Two. Three. Four."), 0);

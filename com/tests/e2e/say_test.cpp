@@ -363,7 +363,9 @@ TEST_F(SayTest, AudioCutByTheWorkersLimitIsToldAndFails)
     // One long sentence: each part the bridge sends gets at most a second of
     // audio, so most of every part is cut. The caller hears of it and the
     // program fails, whichever back end spoke: the engine's own voice, or the
-    // outside voice that speaks English text for the Hebrew voice.
+    // outside voice that speaks English text for the Hebrew voice. The cut
+    // part ends its request as every final part does, with `last` 1 (the
+    // bridge logs it as "final: 1"); the cut is the byte after it.
     std::string sentence = "This sentence goes on";
     while (sentence.size() < 600)
         sentence += " and on";
@@ -386,6 +388,10 @@ TEST_F(SayTest, AudioCutByTheWorkersLimitIsToldAndFails)
         EXPECT_NE(cut.err.find(tail), std::string::npos) << cut.err;
         // Told once per call, however many parts were cut.
         EXPECT_EQ(cut.err.find(tail), cut.err.rfind(tail)) << cut.err;
+        const std::string bridgeLog = readFile(folder + "/roaming/Talvex-log.txt");
+        EXPECT_NE(bridgeLog.find("Part cut by the worker's audio limit"), std::string::npos) << bridgeLog;
+        EXPECT_NE(bridgeLog.find("Speak request part finished, final: 1"), std::string::npos) << bridgeLog;
+        EXPECT_EQ(bridgeLog.find("final: 2"), std::string::npos) << bridgeLog;
         Wav w;
         ASSERT_TRUE(readWav(folder + "/cut.wav", w));
         EXPECT_GT(w.seconds(), 0.5);

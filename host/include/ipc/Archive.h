@@ -42,6 +42,15 @@ inline void storeBigEndian(T v, unsigned char* b) {
 
 }  // namespace archive_detail
 
+// A flag that travels as one byte after the last field of a record, and only
+// when it is set: a record without it is byte for byte the plain record, and
+// a receiver that reads only the plain record ignores the byte, as it
+// ignores every byte after a record. Reading takes the byte when the payload
+// still holds one (non-zero: set) and leaves the flag clear when it ends.
+struct TrailingFlag {
+  bool& value;
+};
+
 // A read-only stream over bytes owned by someone else (a received payload),
 // so deserialising does not copy the payload first. Seeks within the bytes.
 class PayloadViewBuf : public std::streambuf {
@@ -121,6 +130,12 @@ class Archive {
     v.clear();
     if (measured) v.reserve(count);
     for (uint32_t i = 0; i < count; ++i) v.push_back(static_cast<char16_t>(readFixed<uint16_t>()));
+    return *this;
+  }
+
+  Archive& operator&(TrailingFlag flag) {
+    auto* buf = stream_.rdbuf();
+    flag.value = buf != nullptr && buf->sgetc() != Stream::traits_type::eof() && readFixed<uint8_t>() != 0;
     return *this;
   }
 
@@ -205,6 +220,10 @@ class ArchiveWriter {
   ArchiveWriter& operator&(const std::u16string& v) {
     writeFixed<uint32_t>(checkedCount(v.size()));
     for (char16_t unit : v) writeFixed<uint16_t>(static_cast<uint16_t>(unit));
+    return *this;
+  }
+  ArchiveWriter& operator&(const TrailingFlag& flag) {
+    if (flag.value) writeFixed<uint8_t>(1);
     return *this;
   }
   template <class T>

@@ -52,12 +52,8 @@ constexpr uint8_t kResponseAudio = 0;          // an audio part
 constexpr uint8_t kResponseNotHandled = 1;     // the request could not be dispatched
 constexpr uint8_t kResponseHandledError = 2;   // e.g. the voice is not in the catalogue
 
-// RPCSpeakResponse::last values. Every non-zero value marks the final part,
-// so a receiver that knows only 0 and 1 takes the cut part as a plain end.
+// RPCSpeakResponse::last of the final part of a request.
 constexpr uint8_t kLastPart = 1;
-// The final part, whose audio the request's audio limit
-// (TALVEX_MAX_AUDIO_SECONDS) cut: the rest of the request's text is unspoken.
-constexpr uint8_t kLastPartCutByLimit = 2;
 
 // voxhost -> bridge, one or more per request; a request ends with an audio
 // part whose `last` is non-zero, or with one response of type 1 or 2.
@@ -66,10 +62,15 @@ struct RPCSpeakResponse {
   std::string audio;                   // 16-bit signed LE mono PCM, 22050 Hz
   std::vector<RPCTimingEntry> timings;
   uint8_t last = 0;
+  // Set on the final part (`last` 1) whose audio the request's audio limit
+  // (TALVEX_MAX_AUDIO_SECONDS) cut: the rest of the request's text went
+  // unspoken. One byte after `last`, sent only when set, so a receiver that
+  // reads the four fields alone sees a plain final part.
+  bool cutByLimit = false;
 
   template <class Ar>
   void Serialize(Ar& ar) {
-    ar & type & audio & timings & last;
+    ar & type & audio & timings & last & TrailingFlag{cutByLimit};
   }
 };
 

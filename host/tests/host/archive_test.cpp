@@ -90,6 +90,8 @@ TEST(Archive, ResponsesHaveTheGoldenWireForm) {
   withTiming.timings.push_back({1, 2, -1, 0x01020304});
   RPCSpeakResponse notHandled;
   notHandled.type = kResponseNotHandled;
+  RPCSpeakResponse cut = twoSamples;
+  cut.cutByLimit = true;
   const Case cases[] = {
       {"two samples, last", twoSamples,
        bytes({0x00, 0, 0, 0, 4, 0x02, 0x01, 0xFF, 0xFF, 0, 0, 0, 0, 0x01})},
@@ -98,6 +100,8 @@ TEST(Archive, ResponsesHaveTheGoldenWireForm) {
        bytes({0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4,
               0})},
       {"not handled", notHandled, bytes({1, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+      {"cut by the audio limit: last 1, one byte more", cut,
+       bytes({0x00, 0, 0, 0, 4, 0x02, 0x01, 0xFF, 0xFF, 0, 0, 0, 0, 0x01, 0x01})},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(hex(serializeRecord(c.response)), hex(c.payload)) << c.label;
@@ -107,6 +111,7 @@ TEST(Archive, ResponsesHaveTheGoldenWireForm) {
     EXPECT_EQ(back.type, c.response.type) << c.label;
     EXPECT_EQ(back.audio, c.response.audio) << c.label;
     EXPECT_EQ(back.last, c.response.last) << c.label;
+    EXPECT_EQ(back.cutByLimit, c.response.cutByLimit) << c.label;
     ASSERT_EQ(back.timings.size(), c.response.timings.size()) << c.label;
     for (size_t i = 0; i < back.timings.size(); ++i) {
       EXPECT_EQ(back.timings[i].textStart, c.response.timings[i].textStart);
@@ -114,6 +119,60 @@ TEST(Archive, ResponsesHaveTheGoldenWireForm) {
       EXPECT_EQ(back.timings[i].sampleStart, c.response.timings[i].sampleStart);
       EXPECT_EQ(back.timings[i].sampleEnd, c.response.timings[i].sampleEnd);
     }
+  }
+}
+
+// The response as a receiver knows it that reads the four fields alone.
+struct FourFieldResponse {
+  uint8_t type = 9;
+  std::string audio;
+  std::vector<RPCTimingEntry> timings;
+  uint8_t last = 9;
+
+  template <class Ar>
+  void Serialize(Ar& ar) {
+    ar & type & audio & timings & last;
+  }
+};
+
+TEST(Archive, ACutFinalPartIsAPlainFinalPartToAFourFieldReceiver) {
+  RPCSpeakResponse cut;
+  cut.audio = bytes({0x02, 0x01, 0xFF, 0xFF});
+  cut.timings.push_back({0, 4, 0, 1});
+  cut.last = kLastPart;
+  cut.cutByLimit = true;
+  const std::string payload = serializeRecord(cut);
+  FourFieldResponse plain;
+  deserializeRecord(payload, plain);
+  EXPECT_EQ(plain.type, kResponseAudio);
+  EXPECT_EQ(plain.audio, cut.audio);
+  ASSERT_EQ(plain.timings.size(), 1u);
+  EXPECT_EQ(plain.timings[0].textEnd, 4);
+  EXPECT_EQ(plain.last, 1);
+  // What it leaves unread is the one flag byte.
+  EXPECT_EQ(payload.substr(0, payload.size() - 1), serializeRecord(plain));
+  EXPECT_EQ(payload.back(), '\x01');
+
+  // The other way round: a plain record leaves the flag clear, and a flag
+  // byte of 0 is no cut; bytes after the flag are ignored.
+  struct Case {
+    const char* label;
+    std::string tail;
+    bool cutByLimit;
+  };
+  const Case cases[] = {
+      {"nothing after last", "", false},
+      {"flag 0", bytes({0}), false},
+      {"flag 1", bytes({1}), true},
+      {"flag 1, then more", bytes({1, 7, 7}), true},
+  };
+  const std::string plainPayload = serializeRecord(plain);
+  for (const Case& c : cases) {
+    RPCSpeakResponse back;
+    back.cutByLimit = !c.cutByLimit;
+    deserializeRecord(plainPayload + c.tail, back);
+    EXPECT_EQ(back.last, 1) << c.label;
+    EXPECT_EQ(back.cutByLimit, c.cutByLimit) << c.label;
   }
 }
 

@@ -272,4 +272,74 @@ TEST_F(OwnVoicesE2E, DnnVoicesOfBothVocodersGiveSoundAndTimings) {
   EXPECT_EQ(stopWorker(), 0);
 }
 
+// The response as a receiver knows it that reads the four fields alone.
+struct FourFieldResponse {
+  uint8_t type = 9;
+  std::string audio;
+  std::vector<RPCTimingEntry> timings;
+  uint8_t last = 9;
+
+  template <class Ar>
+  void Serialize(Ar& ar) {
+    ar & type & audio & timings & last;
+  }
+};
+
+// A request whose audio the worker's limit cuts ends with `last` 1; the cut
+// travels as one byte after it, which a four-field receiver never reads.
+TEST_F(OwnVoicesE2E, AFinalPartCutByTheAudioLimitHasLastOneAndOneByteMore) {
+  setenv("TALVEX_MAX_AUDIO_SECONDS", "1", 1);
+  startWorker();
+  unsetenv("TALVEX_MAX_AUDIO_SECONDS");
+  struct Case {
+    const char* what;
+    std::u16string text;
+    bool cut;
+  };
+  std::u16string longText = u"This sentence goes on";
+  while (longText.size() < 180) longText += u" and on";
+  longText += u".";
+  const Case cases[] = {
+      {"past the limit", longText, true},
+      {"within the limit", u"Hello.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RPCSpeakRequest request;
+    request.requestId = ++requestId_;
+    request.voiceId = "own-voice";
+    request.text = c.text;
+    request.detectedLang = "en";
+    sendObject(*pipe_, request);
+    size_t samples = 0;
+    for (;;) {
+      const std::string payload = receiveFrame(pipe_, 20000);
+      FourFieldResponse plain;
+      deserializeRecord(payload, plain);
+      ASSERT_EQ(plain.type, kResponseAudio);
+      samples += plain.audio.size() / 2;
+      RPCSpeakResponse full;
+      deserializeRecord(payload, full);
+      const size_t fourFieldBytes = serializeRecord(plain).size();
+      if (plain.last == 0) {
+        EXPECT_EQ(payload.size(), fourFieldBytes);
+        EXPECT_FALSE(full.cutByLimit);
+        continue;
+      }
+      EXPECT_EQ(plain.last, 1);
+      EXPECT_EQ(full.cutByLimit, c.cut);
+      EXPECT_EQ(payload.size(), fourFieldBytes + (c.cut ? 1 : 0));
+      if (c.cut) {
+        EXPECT_EQ(payload.back(), '\x01');
+      }
+      break;
+    }
+    if (c.cut) {
+      EXPECT_EQ(samples, 22050u);
+    }
+  }
+  EXPECT_EQ(stopWorker(), 0);
+  EXPECT_NE(readFile(root_ / "worker.log").find("Audio limit of 22050 samples reached"), std::string::npos);
+}
+
 }  // namespace

@@ -257,35 +257,126 @@ TEST_F(LexonApi, ErrorCodesSayWhatFailed) {
   api_.freeOutput(nullptr);
 }
 
-TEST_F(LexonApi, IllFormedUtf8FailsInEveryLanguage) {
+// Text that is not UTF-8 meets each language's own conversion; nothing in
+// the library checks it first.
+// - Strict: the engines decode the text to code points; an ill-formed
+//   sequence is error 2, one cut short by the end of the text is dropped.
+// - French: libspellnet splits the text into characters by their lead bytes:
+//   a stray continuation byte (or a byte 0xF8 to 0xFF) is skipped, a lead
+//   byte takes the bytes after it as one character the model does not know,
+//   and a character cut off at the end is dropped.
+// - Hebrew rules (he_il): the analyser reads each ill-formed sequence as
+//   U+FFFD; its normalised text is the text as given.
+// - libmarknet (he_il_ipa with its resources): any bytes give some text.
+// lexon_ProcessUTF8 strips its first stage, the text as given, by the strict
+// conversion, so there ill-formed text is error 2 in every language.
+TEST_F(LexonApi, IllFormedUtf8MeetsEachLanguagesOwnConversion) {
   lexon_fixtures::FixtureFolder everyLanguage;
   if (!std::filesystem::exists(everyLanguage.path() / "lexon_resources" / "zh_cn"))
     zh_fixture::writeResources(everyLanguage.string());
+  ASSERT_TRUE(std::filesystem::exists(everyLanguage.path() / "marknet_resources"));
   initialise(nullptr, false, everyLanguage.string());
-  const char* const illFormed[] = {
-      "a \x80 b",              // stray continuation byte
-      "a \xE4\xB8",           // sequence cut short by the end
-      "a \xE4\xB8 b",         // sequence cut short by a blank
-      "a \xC0\xAF b",         // overlong "/"
-      "a \xE0\x80\xAF b",     // overlong "/" in three bytes
-      "a \xED\xA0\x80 b",     // surrogate U+D800
-      "a \xF4\x90\x80\x80 b", // U+110000
-      "a \xF5\x80\x80\x80 b", // lead byte beyond U+10FFFF
-      "a \xFE b",
+
+  enum class Reading { Strict, French, HebrewRules, Marknet };
+  struct Language {
+    const char* name;
+    Reading reading;
   };
-  for (const char* language : kAllLanguagesInByteOrder) {
-    api_.enable(language);
-    ASSERT_EQ(phoneticize("a 1", language).err, LEXON_OK) << language;
-    for (const char* text : illFormed) {
-      EXPECT_EQ(phoneticize(text, language), (Outcome{"<null>", LEXON_ERR_FAILED})) << language << " " << text;
-      EXPECT_EQ(normalize(text, language), (Outcome{"<null>", LEXON_ERR_FAILED})) << language << " " << text;
-      lexon_ProcessOptions options{language};
+  const Language languages[] = {
+      {"de", Reading::Strict},         {"de_ipa", Reading::Strict},       {"en_uk", Reading::Strict},
+      {"en_uk_ipa", Reading::Strict},  {"en_us", Reading::Strict},        {"en_us_ipa", Reading::Strict},
+      {"es_us", Reading::Strict},      {"es_us_ipa", Reading::Strict},    {"fr_ca_ipa", Reading::French},
+      {"fr_fr_ipa", Reading::French},  {"he_il", Reading::HebrewRules},   {"he_il_ipa", Reading::Marknet},
+      {"pt_br", Reading::Strict},      {"pt_br_ipa", Reading::Strict},    {"zh_cn", Reading::Strict},
+  };
+  ASSERT_EQ(std::size(languages), std::size(kAllLanguagesInByteOrder));
+
+  // Each ill-formed text, and the well-formed text each reading takes it
+  // for: the strict conversion (null: error 2), the French split (U+4E00
+  // stands for a character the model does not know), U+FFFD for the
+  // Hebrew engines.
+  struct Row {
+    const char* what;
+    std::string text;
+    const char* strictAs;
+    std::string frenchAs;
+    std::string replacedAs;
+  };
+  const std::string unknown = "\xE4\xB8\x80", fffd = "\xEF\xBF\xBD";
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+  const Row rows[] = {
+      {"stray continuation byte", "tu \x80" "dis", nullptr, "tu dis", "tu " + fffd + "dis"},
+      {"stray byte in Hebrew", shalom + "\xBF " + shalom, nullptr, shalom + " " + shalom,
+       shalom + fffd + " " + shalom},
+      {"cut short by the end", "tu dis\xE4\xB8", "tu dis", "tu dis", "tu dis" + fffd},
+      {"cut short by a blank, which the French split takes along", "tu \xE4\xB8 dis", nullptr,
+       "tu " + unknown + "dis", "tu " + fffd + " dis"},
+      {"overlong \"/\"", "tu \xC0\xAF dis", nullptr, "tu " + unknown + " dis", "tu " + fffd + fffd + " dis"},
+      {"overlong \"/\" in three bytes", "tu \xE0\x80\xAF dis", nullptr, "tu " + unknown + " dis",
+       "tu " + fffd + fffd + fffd + " dis"},
+      {"surrogate U+D800", "tu \xED\xA0\x80 dis", nullptr, "tu " + unknown + " dis",
+       "tu " + fffd + fffd + fffd + " dis"},
+      {"U+110000", "tu \xF4\x90\x80\x80 dis", nullptr, "tu " + unknown + " dis",
+       "tu " + fffd + fffd + fffd + fffd + " dis"},
+      {"lead byte beyond U+10FFFF", "tu \xF5\x80\x80\x80 dis", nullptr, "tu " + unknown + " dis",
+       "tu " + fffd + fffd + fffd + fffd + " dis"},
+      {"byte 0xFE", "tu \xFE" "dis", nullptr, "tu dis", "tu " + fffd + "dis"},
+  };
+  const Outcome failed{"<null>", LEXON_ERR_FAILED};
+  for (const Language& language : languages) {
+    api_.enable(language.name);
+    ASSERT_EQ(phoneticize("tu dis", language.name).err, LEXON_OK) << language.name;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(language.name) + ": " + row.what);
+      const char* text = row.text.c_str();
+      switch (language.reading) {
+        case Reading::Strict:
+          if (row.strictAs) {
+            EXPECT_EQ(phoneticize(text, language.name), phoneticize(row.strictAs, language.name));
+            EXPECT_EQ(normalize(text, language.name), normalize(row.strictAs, language.name));
+          } else {
+            EXPECT_EQ(phoneticize(text, language.name), failed);
+            EXPECT_EQ(normalize(text, language.name), failed);
+          }
+          break;
+        case Reading::French: {
+          const Outcome read = phoneticize(row.frenchAs.c_str(), language.name);
+          EXPECT_EQ(read.err, LEXON_OK);
+          EXPECT_EQ(phoneticize(text, language.name), read);
+          EXPECT_EQ(normalize(text, language.name), (Outcome{"", LEXON_OK}));
+          break;
+        }
+        case Reading::HebrewRules:
+        case Reading::Marknet: {
+          const Outcome read = phoneticize(row.replacedAs.c_str(), language.name);
+          EXPECT_EQ(read.err, LEXON_OK);
+          EXPECT_FALSE(read.text.empty());
+          EXPECT_EQ(phoneticize(text, language.name), read);
+          EXPECT_EQ(normalize(text, language.name),
+                    (Outcome{language.reading == Reading::HebrewRules ? row.text : "", LEXON_OK}));
+          break;
+        }
+      }
+      lexon_ProcessOptions options{language.name};
       int err = -1;
-      EXPECT_EQ(api_.process(text, &options, &err), nullptr) << language << " " << text;
-      EXPECT_EQ(err, LEXON_ERR_FAILED) << language << " " << text;
+      lexon_ProcessOutput* output = api_.process(text, &options, &err);
+      if (row.strictAs) {
+        ASSERT_NE(output, nullptr);
+        EXPECT_EQ(err, LEXON_OK);
+        EXPECT_EQ(output->phonemes, phoneticize(text, language.name).text);
+        api_.freeOutput(output);
+      } else {
+        EXPECT_EQ(output, nullptr);
+        EXPECT_EQ(err, LEXON_ERR_FAILED);
+      }
     }
-    api_.disable(language);
+    api_.disable(language.name);
   }
+  // The French split, seen in the toy model's sounds: the skipped byte and
+  // the dropped character leave "tu dis" as it was.
+  api_.enable("fr_fr_ipa");
+  EXPECT_EQ(phoneticize("tu \x80" "dis\xE4\xB8", "fr_fr_ipa"), (Outcome{"tydis", LEXON_OK}));
+  api_.disable("fr_fr_ipa");
 }
 
 TEST_F(LexonApi, Utf16TextIsConvertedFirst) {
