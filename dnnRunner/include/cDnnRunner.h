@@ -49,8 +49,11 @@ struct cDnnRunnerGeneratedAudio {
   int32_t sampleRate;     // 22050 whenever audio was delivered
   int32_t bitsPerSample;  // 16
   int32_t synthesisMs;    // synthesis time, steady clock
-  int32_t audioMs;        // sampleCount / sampleRate * 1000
-  float realTimeFactor;   // synthesisMs / audioMs; 0 when audioMs is 0
+  int32_t audioMs;        // sampleCount / sampleRate * 1000, truncated
+  // synthesisMs / audioMs in float arithmetic; 0 for 0 samples. For 1 to 22
+  // samples audioMs is 0 and the quotient is infinite (NaN when synthesisMs
+  // is 0 as well).
+  float realTimeFactor;
 };
 
 extern "C" {
@@ -85,9 +88,10 @@ DNNRUNNER_API void cDnnRunner_FreeModel(Model* model);
 // Fills the record with the defaults: denoise 1, no stop callback, no user
 // data, speed 1.0, pitch 1.0.
 DNNRUNNER_API void cDnnRunner_CreateSynthesizeOptions(cDnnRunnerSynthesizeOptions* options);
-// Synthesises the phoneme string into *out (cleared first). A stop request
-// ends with fewer or no samples (nothing further is done after it); errors
-// raise and leave no samples in *out. Returns 1.
+// Synthesises the phoneme string into *out (cleared first). A waveform of 0
+// samples is a result like any other (sampleCount 0, sampleRate 22050). A
+// stop request ends with fewer or no samples (nothing further is done after
+// it); errors raise and leave no samples in *out. Returns 1.
 DNNRUNNER_API int cDnnRunner_SynthesizeToBuffer(cDnnRunnerEngine* engine, Model* model, const char* phonemes,
                                                 const cDnnRunnerSynthesizeOptions* options,
                                                 cDnnRunnerGeneratedAudio* out);

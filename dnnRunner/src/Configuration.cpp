@@ -82,31 +82,38 @@ public:
   }
 
   // Decimal, or hexadecimal after 0x/0X; the whole value must be a number of
-  // fewer than 64 characters within the 32-bit range, else the default.
+  // fewer than 64 characters within the 32-bit range. Anything else present
+  // (empty, trailing characters, too long) is no error: the default is used
+  // and a warning names the key.
   int32_t integer(const char* section, const char* key, int32_t fallback) const {
     const char* v = ini_.GetValue(section, key, nullptr);
-    if (!v || !*v || std::strlen(v) >= 64) return fallback;
+    if (!v) return fallback;
+    if (!*v || std::strlen(v) >= 64) return unparsed(section, key, v, std::to_string(fallback), fallback);
     char* end = nullptr;
     errno = 0;
     long value;
     if (v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
-      if (!v[2]) return fallback;
+      if (!v[2]) return unparsed(section, key, v, std::to_string(fallback), fallback);
       value = std::strtol(v + 2, &end, 16);
     } else {
       value = std::strtol(v, &end, 10);
     }
     if (!end || *end || errno == ERANGE || value < std::numeric_limits<int32_t>::min() ||
         value > std::numeric_limits<int32_t>::max())
-      return fallback;
+      return unparsed(section, key, v, std::to_string(fallback), fallback);
     return static_cast<int32_t>(value);
   }
 
+  // The whole value must parse as a double of fewer than 64 characters;
+  // otherwise as for integer().
   float real(const char* section, const char* key, double fallback) const {
     const char* v = ini_.GetValue(section, key, nullptr);
-    if (!v || !*v || std::strlen(v) >= 64) return static_cast<float>(fallback);
+    const float byDefault = static_cast<float>(fallback);
+    if (!v) return byDefault;
+    if (!*v || std::strlen(v) >= 64) return unparsed(section, key, v, fmt::format("{}", fallback), byDefault);
     char* end = nullptr;
     const double value = strtod_l(v, &end, cLocale());
-    if (!end || *end) return static_cast<float>(fallback);
+    if (!end || *end) return unparsed(section, key, v, fmt::format("{}", fallback), byDefault);
     return static_cast<float>(value);
   }
 
@@ -126,6 +133,15 @@ public:
   }
 
 private:
+  template <class T>
+  static T unparsed(const char* section, const char* key, const char* value, const std::string& shown, T fallback) {
+    // The value is shown cut short: the line names the key, not the content.
+    std::string text(value, ::strnlen(value, 64));
+    configLogger()->warn("{}:{} has a value that is not a number ({}); using the default {}", section, key, text,
+                         shown);
+    return fallback;
+  }
+
   Ini& ini_;
 };
 
@@ -438,10 +454,8 @@ void CConfiguration::UserConfiguration(vfs::Root& root, const std::string& file)
     const std::string alpha = r.text("Waveform", "fw_alpha", "0.77");
     fw_alpha = picojson::value();
     const std::string error = picojson::parse(fw_alpha, alpha);
-    if (!error.empty()) {
-      log->error("Waveform:fw_alpha has malformed value {}: {}", alpha, error);
-      malformed_settings.push_back("Waveform:fw_alpha = " + alpha.substr(0, 64));
-    }
+    // Reading goes on: the PARAVOC vocoder refuses what is left at synthesis.
+    if (!error.empty()) log->error("Waveform:fw_alpha has malformed value {}: {}", alpha, error);
   }
   postfilter_coef = r.real("Waveform", "postfilter_coef", 1.4);
   minimum_phase_order = r.integer("Waveform", "minimum_phase_order", 2047);
@@ -493,18 +507,6 @@ void CConfiguration::UserConfiguration(vfs::Root& root, const std::string& file)
   pp_ext = r.text("Extensions", "pp_ext", ".pp");
   pc_ext = r.text("Extensions", "pc_ext", ".pc");
 
-  for (const auto& [section, key] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"Waveform", "samplerate"}, {"Waveform", "framelength"}, {"Waveform", "frameshift"},
-           {"Waveform", "postfilter_coef"}, {"Waveform", "minimum_phase_order"}, {"Outputs", "mgc"},
-           {"Outputs", "bap"}, {"Outputs", "lf0"}}) {
-    if (!r.has(section, key)) continue;
-    const std::string value = r.text(section, key, "");
-    char* end = nullptr;
-    const double number = value.size() < 64 ? strtod_l(value.c_str(), &end, cLocale()) : 0.0;
-    if (value.empty() || value.size() >= 64 || !end || *end || !std::isfinite(number))
-      malformed_settings.push_back(std::string(section) + ":" + key + " = " + value.substr(0, 64));
-  }
-
   stream_name_suffix.clear();
   for (const std::string& feature : output_features) stream_name_suffix += "_" + feature;
   layer_signature = model_type;
@@ -513,26 +515,30 @@ void CConfiguration::UserConfiguration(vfs::Root& root, const std::string& file)
 }
 
 void CConfiguration::CheckWaveformSettings() const {
-  if (!malformed_settings.empty()) fail("voice setting is not a number: " + malformed_settings.front());
+  // Only what the voice's own vocoder reads on the synthesis path is checked,
+  // and only where a value would crash it, run it out of bounds, make its
+  // work unbounded or overflow its arithmetic into silence. A pass that
+  // makes no waveform reads none of these. The
+  // frame period is fixed at 5 ms, so frameshift is never read; fw_alpha
+  // strings and the vocoder type are refused by the vocoder itself, with its
+  // own texts, when it runs.
+  if (!GENWAV) return;
   if (samplerate < 8000 || samplerate > 192000)
     fail("Waveform:samplerate " + std::to_string(samplerate) + " is outside 8000 to 192000 Hz");
-  if (frameshift < 1 || frameshift > 100)
-    fail("Waveform:frameshift " + std::to_string(frameshift) + " is outside 1 to 100 ms");
   if (vocoder_type != "PARAVOC") return;
   if (framelength < 64 || framelength > 65536 || (framelength & (framelength - 1)) != 0)
     fail("Waveform:framelength " + std::to_string(framelength) + " is not a power of two from 64 to 65536");
+  if (mgc < 1 || mgc > framelength / 2) fail("Outputs:mgc " + std::to_string(mgc) + " is outside 1 to framelength / 2");
+  // Warping is undefined outside (-1, 1).
+  if (fw_alpha.is<double>()) {
+    const double alpha = fw_alpha.get<double>();
+    if (!std::isfinite(alpha) || std::fabs(alpha) >= 1.0) fail("Waveform:fw_alpha is not a warping coefficient in (-1, 1)");
+  }
+  if (!do_post_filtering) return;
   if (minimum_phase_order < 0 || minimum_phase_order >= framelength)
     fail("Waveform:minimum_phase_order " + std::to_string(minimum_phase_order) + " is outside 0 to framelength - 1");
   if (!std::isfinite(postfilter_coef) || postfilter_coef < 0.0f || postfilter_coef > 10.0f)
     fail("Waveform:postfilter_coef is outside 0 to 10");
-  if (mgc < 1 || mgc > framelength / 2) fail("Outputs:mgc " + std::to_string(mgc) + " is outside 1 to framelength / 2");
-  if (fw_alpha.is<double>()) {
-    const double alpha = fw_alpha.get<double>();
-    if (!std::isfinite(alpha) || std::fabs(alpha) >= 1.0) fail("Waveform:fw_alpha is not a warping coefficient in (-1, 1)");
-  } else if (!fw_alpha.is<std::string>() ||
-             (fw_alpha.get<std::string>() != "Bark" && fw_alpha.get<std::string>() != "ERB")) {
-    fail("Waveform:fw_alpha is neither a number nor \"Bark\" or \"ERB\"");
-  }
 }
 
 void CConfiguration::CompleteConfiguration() {

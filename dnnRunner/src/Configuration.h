@@ -112,10 +112,14 @@ public:
   void CompleteConfiguration();
   // Does nothing.
   void InitialConfiguration();
-  // Refuses (std::runtime_error naming the setting) a voice whose waveform
-  // settings make no sense: a value that is not a number, a rate, frame
-  // length, order or warping coefficient the vocoder cannot use. Called when
-  // a voice loads, so a damaged voice never synthesises silence.
+  // Refuses (std::runtime_error naming the setting) a pass that makes a
+  // waveform (GENWAV) when its vocoder would read a value it cannot work
+  // with: a sample rate outside 8000 to 192000 Hz; for PARAVOC a frame
+  // length that is not a power of two from 64 to 65536, an mgc width outside
+  // 1 to framelength / 2 and a numeric fw_alpha outside (-1, 1); with
+  // post-filtering on, also a post-filter order outside 0 to framelength - 1
+  // and a coefficient outside 0 to 10. Settings that did not parse already
+  // took their defaults. Called when a voice loads.
   void CheckWaveformSettings() const;
 
   // ---- Paths ----
@@ -347,9 +351,6 @@ public:
   int32_t frameshift = 0;
   int32_t sp_dim = 0;
   picojson::value fw_alpha;  // a number, or a string naming a scale; null when malformed
-  // "Section:key = value" of waveform settings present but not numbers
-  // (they keep their defaults here; CheckWaveformSettings refuses them).
-  std::vector<std::string> malformed_settings;
   float postfilter_coef = 0;
   int32_t minimum_phase_order = 0;
   bool use_cep_ap = false;

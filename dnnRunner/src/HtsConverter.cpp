@@ -241,8 +241,12 @@ std::vector<std::string> ReadPhonemesAsLabFromString(std::string phonemes, bool 
   Trim(phonemes);
   const int width = vowels.empty() ? 1 : static_cast<int>(vowels.front().size());
   const CPhones phones(phonemes, width);
-  // Refused before any label is written: the label work grows faster than
-  // the phone count, and a longer call cannot fit 32-bit label times anyway.
+  // A resource bound, refused before any label is written: the work and
+  // memory of one call (labels, feature matrices, both network passes, the
+  // waveform) grow with the phone count, and the engine hands the runner one
+  // sentence at a time. It is not the 32-bit limit of label times, which
+  // 2,001 phones need not reach (the duration labels refuse that one where
+  // it is met).
   const size_t phoneCount = static_cast<size_t>(
       std::count_if(phones.symbols.begin(), phones.symbols.end(), [](const std::string& s) { return IsPhoneme(s); }));
   if (phoneCount > kMaxPhonesPerCall)

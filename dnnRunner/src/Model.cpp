@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "Definitions.h"
 #include "HtsConverter.h"
 #include "Synth.h"
 #include "talvex_vfs_loader.h"
@@ -33,16 +34,21 @@ std::string readWholeFile(const std::string& path) {
   return bytes;
 }
 
-// The archive's file, read whole within the size limit of its kind; a
-// missing, unreadable or oversized one raises.
+// The archive's file, read whole within the size limit of its kind. A
+// missing, unreadable or oversized one raises "unable to open file"; the log
+// line says which file and why.
 std::string readArchiveFile(vfs::Root& root, const std::string& path, talvex_vfs_loader::EntryKind kind) {
   vfs::File* file = root.GetFile(path.c_str());
-  if (!file) throw std::runtime_error("unable to open file");
-  try {
-    return talvex_vfs_loader::vfsReadFile(file, kind);
-  } catch (const std::exception& e) {
-    throw std::runtime_error(std::string("unable to open file ") + path + ": " + e.what());
+  std::string reason = "not in the voice";
+  if (file) {
+    try {
+      return talvex_vfs_loader::vfsReadFile(file, kind);
+    } catch (const std::exception& e) {
+      reason = e.what();
+    }
   }
+  Dnn::GetLogger("load_models")->error("unable to open file {}: {}", path, reason);
+  throw std::runtime_error("unable to open file");
 }
 
 // Adds an archive image (copied, or taken over when owned) at the top level.

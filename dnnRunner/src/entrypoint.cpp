@@ -50,11 +50,6 @@ int guarded(F&& body) {
   }
 }
 
-bool hasSound(const int16_t* samples, int32_t count) {
-  if (!samples || count <= 0) return false;
-  return std::any_of(samples, samples + count, [](int16_t s) { return s != 0; });
-}
-
 struct OutputStep {
   cDnnRunnerGeneratedAudio* out;
   const cDnnRunnerSynthesizeOptions* options;
@@ -213,10 +208,6 @@ int cDnnRunner_SynthesizeToBuffer(cDnnRunnerEngine* /*engine*/, Model* model, co
     handler.OnWaveformGenerated = OutputStep{out, used, std::chrono::steady_clock::now()};
     try {
       Synth(*model, utterances, "", handler, 1, false);
-      // A call that was not stopped and gave no sound failed, whatever the
-      // stages said: a damaged voice must not pass for a silent success.
-      if (!handler.IsStopRequested() && !hasSound(out->samples, out->sampleCount))
-        throw std::runtime_error("the voice gave no audio");
     } catch (...) {
       // A failed call hands out no audio.
       delete[] out->samples;

@@ -1,5 +1,6 @@
 #include "DeepRnn.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -234,19 +235,17 @@ void CDeepRecurrentNetwork::LoadFromFile(vfs::File* file) {
   if (ok) {
     const int64_t size = file->size();
     ok = size >= 0;
-    // Checked before anything is read: a file larger than the configured
-    // network can hold is not this network.
-    const int64_t needed = FileBytesForShape();
-    if (size > needed) {
-      file->close();
-      Fail(GetLogger("DeepRnn"),
-           fmt::format("Model file of {} bytes is larger than the {} bytes its configured shape needs", size, needed));
-    }
+    // Bytes after the last layer record are ignored, so no more than this
+    // network's records are read: memory stays bounded by the configured
+    // shape whatever follows them. The slack lets a damaged last record (a
+    // longer name, one more size) be diagnosed as with the whole file.
+    constexpr int64_t kDiagnosisSlack = 256;
+    const int64_t wanted = std::min(size, FileBytesForShape() + kDiagnosisSlack);
     // Read in pieces, so a size the file does not really hold never sizes
     // the buffer beyond what arrives.
     constexpr int64_t kPiece = 1 << 20;
-    while (ok && static_cast<int64_t>(bytes.size()) < size) {
-      const int64_t want = std::min<int64_t>(kPiece, size - static_cast<int64_t>(bytes.size()));
+    while (ok && static_cast<int64_t>(bytes.size()) < wanted) {
+      const int64_t want = std::min<int64_t>(kPiece, wanted - static_cast<int64_t>(bytes.size()));
       const size_t before = bytes.size();
       bytes.resize(before + static_cast<size_t>(want));
       const uint64_t got = file->read(bytes.data() + before, static_cast<uint64_t>(want));

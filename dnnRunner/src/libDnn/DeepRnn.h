@@ -49,13 +49,18 @@ public:
                         const std::string& outputType, float dropoutRate, const std::string& optimizer,
                         bool rnnBatchTraining, const std::string& lossFunction);
 
+  // The size of this network's layer records in a weights file, header
+  // included: what a file of the configured shape holds before any trailing
+  // bytes.
+  int64_t FileBytesForShape();
   // Loaders: on failure they log the diagnosis (critical, logger "DeepRnn")
   // and throw std::runtime_error with an empty text; a file that ends early
   // throws "Error while reading model file.". Layers read before a failure
   // keep their values; a network whose load failed must not be used.
-  // The exact size of a weights file for this network's configured shape.
-  int64_t FileBytesForShape();
-  void LoadFromFile(vfs::File* file);   // reads the whole file (at most FileBytesForShape), then parses it
+  // Reads no more of the file than its layer records (and a little slack for
+  // diagnosing a damaged last record), then parses them; trailing bytes are
+  // ignored.
+  void LoadFromFile(vfs::File* file);
   void LoadFromFile(std::istream& stream);
   void LoadFromFile(const std::string& path);  // a file on disk
 

@@ -83,11 +83,13 @@ inline std::string zipStored(const std::map<std::string, std::string>& entries) 
 }
 
 // Entries of a synthetic DNN voice (PARAVOC at 22050 Hz, one-character
-// phone symbols, six frames per phone). A broken voice lacks its acoustic
-// network, so its (background) load fails.
+// phone symbols, six frames per phone unless phoneFrames says otherwise). A
+// broken voice lacks its acoustic network, so its (background) load fails.
 inline std::map<std::string, std::string> dnnVoice(const std::string& voiceName, const std::string& lang,
-                                                   bool broken = false, const std::string& vocoder = "PARAVOC") {
+                                                   bool broken = false, const std::string& vocoder = "PARAVOC",
+                                                   int phoneFrames = 6) {
   dnnfixture::VoiceSpec spec;
+  spec.defaultPhoneFrames = phoneFrames;
   spec.voiceName = voiceName;
   spec.lang = lang;
   spec.vocoder = vocoder;

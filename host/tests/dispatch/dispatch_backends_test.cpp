@@ -141,6 +141,25 @@ TEST_F(OwnVoices, BrokenVoicesGetAnErrorAnswerAndAreTriedAgainNextTime) {
   }
 }
 
+// A voice whose synthesis gives nothing to hear (an Lpcvox voice whose phones
+// last no frames: no samples, or only the vocoder's start-up silence, which
+// the engine trims) is no failure: the request is answered with an empty
+// audio part carrying the last flag, and the log says there were no samples.
+TEST_F(OwnVoices, AVoiceThatGivesNoSamplesIsAnsweredWithAnEmptyLastPart) {
+  const fs::path archive = voices / "empty.zip";
+  voicearchive::writeZip(archive, voicearchive::dnnVoice("empty", "en-US", false, "LPCVOX", 0));
+  StderrCapture log;
+  Answers a;
+  engine_SynthesizeInternal("en", archive.string(), u"Oh.", 1.0f, options, "empty", a.send());
+  const std::string lines = log.text();
+  ASSERT_EQ(a.list.size(), 1u) << lines;
+  EXPECT_EQ(a.list[0].type, kResponseAudio) << lines;
+  EXPECT_EQ(a.list[0].last, 1);
+  EXPECT_TRUE(a.list[0].audio.empty());
+  EXPECT_NE(lines.find(") - no output samples"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("Synthesis failed"), std::string::npos) << lines;
+}
+
 TEST_F(OwnVoices, AFailedSendStopsTheEngineAndIsRaised) {
   const fs::path archive = voices / "own.zip";
   voicearchive::writeZip(archive, voicearchive::dnnVoice("own-voice", "en-US"));

@@ -22,7 +22,11 @@ namespace {
 
 bool isIn(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
 
-// Bounds of a question file: trained sets hold hundreds of questions.
+// Resource bounds of a question file, on the work and memory of a voice:
+// every question is a column of every label matrix and every pattern a
+// matcher tried on every label, so without them a file alone would decide
+// how much each synthesis costs. Trained sets hold hundreds of questions.
+// They are no limit of the label format (nor of its 32-bit times).
 constexpr size_t kMaxQuestions = 20000;
 constexpr size_t kMaxQuestionPatterns = 200000;
 
@@ -106,13 +110,16 @@ FastRegex classify(const std::string& r) {
 std::pair<BinaryQuestionMap, ContinuousQuestionMap> CHTSLabelNormalisation::LoadQuestionSetContinous(
     vfs::Root& root, const std::string& fileName) {
   auto log = GetLogger("labels");
+  // A file that is absent or cannot be read, one past the size limit of a
+  // table included, gives an empty question set without a message.
   vfs::File* file = root.GetFile(fileName.c_str());
-  if (!file) throw std::runtime_error("HTS question file " + fileName + " not found");
   std::string content;
-  try {
-    content = talvex_vfs_loader::vfsReadFile(file, talvex_vfs_loader::EntryKind::Table);
-  } catch (const std::exception& e) {
-    throw std::runtime_error("HTS question file " + fileName + " cannot be read: " + e.what());
+  if (file) {
+    try {
+      content = talvex_vfs_loader::vfsReadFile(file, talvex_vfs_loader::EntryKind::Table);
+    } catch (const std::exception&) {
+      content.clear();
+    }
   }
   talvex_vfs_loader::VFSTextStdStreamIn in(content);
 
@@ -125,8 +132,6 @@ std::pair<BinaryQuestionMap, ContinuousQuestionMap> CHTSLabelNormalisation::Load
   size_t patternCount = 0;
   while (std::getline(in, line)) {
     if (line.size() <= 5) continue;
-    // Every question costs a compiled matcher per pattern and a column of
-    // every label matrix: far beyond any trained set is a damaged file.
     if (binary.size() + continuous.size() >= kMaxQuestions)
       Fail(log, spdlog::level::critical,
            "The question set has more than " + std::to_string(kMaxQuestions) + " questions");

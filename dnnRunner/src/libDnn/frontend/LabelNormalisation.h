@@ -84,9 +84,12 @@ using ContinuousQuestionMap = std::unordered_map<std::string, boost::regex>;
 
 class CHTSLabelNormalisation : public CLabelNormalisation {
 public:
-  // Loads the question file from root. Throws when the file is missing or
-  // unreadable, invalid ("The question set is not defined correctly: ..."),
-  // and for an unknown subphone mode ("Unknown value for subphoneFeats: ...").
+  // Loads the question file from root; a missing or unreadable file (one
+  // past the size limit of a table too) gives an empty question set and a
+  // dimension of 0. Throws when the file is invalid ("The question set is
+  // not defined correctly: ..."), beyond the resource bounds of 20,000
+  // questions or 200,000 patterns, and for an unknown subphone mode
+  // ("Unknown value for subphoneFeats: ...").
   CHTSLabelNormalisation(vfs::Root& root, const std::string& questionFile, bool addFrameFeatures,
                          const std::string& subphoneFeats, bool continuousFlag);
   ~CHTSLabelNormalisation() override;

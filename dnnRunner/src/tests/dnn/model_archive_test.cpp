@@ -6,11 +6,14 @@
 #include <cstring>
 #include <fstream>
 
+#include "../../libDnn/tests/LogCapture.h"
+#include "DeepRnn.h"
 #include "Model.h"
 #include "cDnnRunner.h"
 #include "runner_fixture.h"
 
 using namespace runnertest;
+using Cfg = Dnn::Configuration::CConfiguration;
 
 namespace {
 
@@ -158,21 +161,53 @@ TEST(DnnModelArchive, NullArgumentsRaiseAndFreeingNothingIsHarmless) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+namespace {
+
+// The voice's files with the first occurrence of `from` in one of them
+// replaced by `to`.
+dnnfixture::Files edited(dnnfixture::Files files, const std::string& name, const std::string& from,
+                         const std::string& to) {
+  std::string& text = files.at(name);
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return files;
+}
+
+// Bytes that do not compress, as a real file's tail would not.
+std::string noise(size_t count, uint32_t seed) {
+  std::string bytes(count, '\0');
+  for (char& c : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    c = char(seed >> 24);
+  }
+  return bytes;
+}
+
+// The samples of one synthesis of the phoneme string, or the error text.
+std::string synthesise(Model* model, const char* phonemes, std::vector<int16_t>* samples = nullptr) {
+  cDnnRunnerSynthesizeOptions options;
+  cDnnRunner_CreateSynthesizeOptions(&options);
+  cDnnRunnerGeneratedAudio audio{};
+  const std::string error = errorOf([&] { cDnnRunner_SynthesizeToBuffer(nullptr, model, phonemes, &options, &audio); });
+  if (samples && audio.samples) samples->assign(audio.samples, audio.samples + audio.sampleCount);
+  if (error == "(no error)" && audio.sampleCount <= 0) ADD_FAILURE() << "no samples";
+  cDnnRunner_FreeGeneratedAudio(&audio);
+  return error;
+}
+
+}  // namespace
+
 // Damaged voices are refused when they load, with a text that names the
-// fault, instead of loading and synthesising silence; oversized entries are
-// refused before they are read whole.
+// fault: values the vocoder cannot work with, weights that are not finite
+// numbers and sets beyond the resource bounds. A file that cannot be read
+// whole within the limit of its kind fails with "unable to open file"; the
+// log line says which file and why.
 TEST(DnnModelArchive, DamagedVoicesAreRefusedAtLoad) {
   TempFolder tmp;
   const dnnfixture::Files files = dnnfixture::MakeVoice(smallVoice());
   const std::string conf = "conf/test_synth_anna.conf";
-  auto withSetting = [&](const std::string& from, const std::string& to) {
-    dnnfixture::Files damaged = files;
-    std::string& text = damaged.at(conf);
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return damaged;
-  };
+  auto withSetting = [&](const std::string& from, const std::string& to) { return edited(files, conf, from, to); };
   dnnfixture::Files nanWeights = files;
   {
     // The last four bytes are the output layer's last bias value.
@@ -180,8 +215,8 @@ TEST(DnnModelArchive, DamagedVoicesAreRefusedAtLoad) {
     const uint32_t nanBits = 0x7fc00000u;
     std::memcpy(&model[model.size() - 4], &nanBits, 4);
   }
-  dnnfixture::Files paddedNetwork = files;
-  paddedNetwork.at("w/nnets_model/acoustic.model") += std::string(1 << 20, '\0');
+  dnnfixture::Files nameless = files;
+  nameless.erase("voice_name");
   dnnfixture::Files longName = files;
   longName["voice_name"] = "anna" + std::string(100000, ' ');
   dnnfixture::Files manyQuestions = files;
@@ -193,26 +228,138 @@ TEST(DnnModelArchive, DamagedVoicesAreRefusedAtLoad) {
   struct Case {
     const char* what;
     dnnfixture::Files files;
-    std::string expected;  // part of the error text
+    std::string expected;  // the whole error text, or a part of it when `exact` is false
+    bool exact;
+    std::string logged;    // part of the "load_models" log, when not empty
   };
   const Case cases[] = {
-      {"warping far outside (-1, 1)", withSetting("fw_alpha = ", "fw_alpha = 1e30\n#"), "Waveform:fw_alpha"},
-      {"frame length not a number", withSetting("framelength = 1024", "framelength = abc"), "Waveform:framelength = abc"},
+      {"warping far outside (-1, 1)", withSetting("fw_alpha = ", "fw_alpha = 1e30\n#"), "Waveform:fw_alpha", false, ""},
       {"frame length not a power of two", withSetting("framelength = 1024", "framelength = 1000"),
-       "Waveform:framelength 1000"},
-      {"sample rate zero", withSetting("samplerate = 48000", "samplerate = 0"), "Waveform:samplerate 0"},
+       "Waveform:framelength 1000", false, ""},
+      {"sample rate zero", withSetting("samplerate = 48000", "samplerate = 0"), "Waveform:samplerate 0", false, ""},
       {"post-filter order beyond the frame", withSetting("minimum_phase_order = 511", "minimum_phase_order = 5000"),
-       "Waveform:minimum_phase_order"},
-      {"network weight not a number", nanWeights, ""},  // critical log line, empty message
-      {"network file beyond its shape", paddedNetwork, ""},
-      {"voice name beyond a setting's size", longName, "file too large (vfs)"},
-      {"question file beyond its bound", manyQuestions, "question"},
+       "Waveform:minimum_phase_order", false, ""},
+      {"network weight not a number", nanWeights, "", true, ""},  // critical log line, empty message
+      {"voice name beyond a setting's size", longName, "unable to open file", true,
+       "unable to open file voice_name: file too large (vfs)"},
+      {"no voice name", nameless, "unable to open file", true, "unable to open file voice_name: not in the voice"},
+      {"question file beyond its bound", manyQuestions, "The question set has more than 20000 questions", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dnnfixture::WriteFile(tmp.path() / "damaged.zip", dnnfixture::ZipImage(c.files));
+    LogCapture log("load_models");
     const std::string error = loadPath(tmp.path() / "damaged.zip", "");
     EXPECT_NE(error, "(no error)");
-    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    if (c.exact) {
+      EXPECT_EQ(error, c.expected);
+    } else {
+      EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+    if (!c.logged.empty()) {
+      EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+    }
   }
+}
+
+// Only values the voice's own vocoder reads on the synthesis path are
+// checked at load. A numeric value that does not parse (empty, trailing
+// characters) takes the key's default, with a warning naming the key.
+TEST(DnnModelArchive, SettingsAreCheckedOnlyWhereTheVocoderReadsThem) {
+  TempFolder tmp;
+  const dnnfixture::Files paravoc = dnnfixture::MakeVoice(smallVoice());
+  dnnfixture::VoiceSpec lpcSpec = smallVoice();
+  lpcSpec.vocoder = "LPCVOX";
+  const dnnfixture::Files lpcvox = dnnfixture::MakeVoice(lpcSpec);
+  const std::string conf = "conf/test_synth_anna.conf";
+  auto paravocWith = [&](const std::string& from, const std::string& to) { return edited(paravoc, conf, from, to); };
+  auto lpcvoxWith = [&](const std::string& from, const std::string& to) { return edited(lpcvox, conf, from, to); };
+
+  struct Case {
+    const char* what;
+    dnnfixture::Files files;
+    std::string warning;  // part of a warning of the "configuration" logger, when not empty
+    std::function<void(const Cfg&)> check;
+  };
+  const Case cases[] = {
+      {"frame length not a number", paravocWith("framelength = 1024", "framelength = abc"),
+       "Waveform:framelength has a value that is not a number (abc); using the default 4096",
+       [](const Cfg& c) { EXPECT_EQ(c.framelength, 4096); }},
+      {"frame length empty", paravocWith("framelength = 1024", "framelength ="), "Waveform:framelength",
+       [](const Cfg& c) { EXPECT_EQ(c.framelength, 4096); }},
+      {"frame length with trailing characters", paravocWith("framelength = 1024", "framelength = 1024 samples"),
+       "Waveform:framelength", [](const Cfg& c) { EXPECT_EQ(c.framelength, 4096); }},
+      {"post-filter coefficient with trailing characters", paravocWith("postfilter_coef = 1.4", "postfilter_coef = 1.2x"),
+       "Waveform:postfilter_coef has a value that is not a number (1.2x); using the default 1.4",
+       [](const Cfg& c) { EXPECT_FLOAT_EQ(c.postfilter_coef, 1.4f); }},
+      {"frame shift never read", paravocWith("framelength = 1024", "framelength = 1024\nframeshift = 0"), "",
+       [](const Cfg& c) { EXPECT_EQ(c.frameshift, 0); }},
+      {"frame shift not a number", paravocWith("framelength = 1024", "framelength = 1024\nframeshift = five"),
+       "Waveform:frameshift", [](const Cfg& c) { EXPECT_EQ(c.frameshift, 5); }},
+      {"post-filter order unused without post-filtering",
+       edited(paravocWith("minimum_phase_order = 511", "minimum_phase_order = 5000"), conf,
+              "do_post_filtering = True", "do_post_filtering = False"),
+       "",
+       [](const Cfg& c) { EXPECT_FALSE(c.do_post_filtering); }},
+      {"waveform settings of the duration pass, which makes no waveform",
+       edited(paravoc, "conf/test_dur_synth_anna.conf", "[Waveform]\n",
+              "[Waveform]\nsamplerate = 0\nframelength = 1000\nfw_alpha = 7\n"),
+       "", [](const Cfg& c) { EXPECT_EQ(c.samplerate, 48000); }},
+      {"LPCVOX warping far outside (-1, 1)", lpcvoxWith("fw_alpha = ", "fw_alpha = 1e30\n#"), "",
+       [](const Cfg& c) { EXPECT_TRUE(c.fw_alpha.is<double>()); }},
+      {"LPCVOX warping that names no scale", lpcvoxWith("fw_alpha = ", "fw_alpha = \"Mel\"\n#"), "",
+       [](const Cfg& c) { EXPECT_TRUE(c.fw_alpha.is<std::string>()); }},
+      {"LPCVOX warping that is no JSON value", lpcvoxWith("fw_alpha = ", "fw_alpha = Mel\n#"), "",
+       [](const Cfg& c) { EXPECT_TRUE(c.fw_alpha.is<picojson::null>()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dnnfixture::WriteFile(tmp.path() / "voice.zip", dnnfixture::ZipImage(c.files));
+    LogCapture log("configuration");
+    Model* model = nullptr;
+    ASSERT_EQ(loadPath(tmp.path() / "voice.zip", "", &model), "(no error)");
+    if (!c.warning.empty()) {
+      EXPECT_NE(log.Text().find(c.warning), std::string::npos) << log.Text();
+    }
+    c.check(*model->configurations[1]);
+    EXPECT_EQ(synthesise(model, "_ .aa _"), "(no error)");
+    cDnnRunner_FreeModel(model);
+  }
+}
+
+// Bytes after a network file's last layer record are ignored: the voice
+// loads from a zip or a folder, its networks predict what the networks of
+// the plain voice predict, and it speaks as long.
+TEST(DnnModelArchive, NetworkFileBytesAfterTheLastLayerAreIgnored) {
+  TempFolder tmp;
+  const dnnfixture::Files files = dnnfixture::MakeVoice(smallVoice());
+  dnnfixture::Files padded = files;
+  padded.at("w/nnets_model/acoustic.model") += noise(3 << 20, 1);
+  padded.at("w/nnets_model/duration.model") += noise(1000, 2);
+  dnnfixture::WriteFile(tmp.path() / "plain.zip", dnnfixture::ZipImage(files));
+  dnnfixture::WriteFile(tmp.path() / "padded.zip", dnnfixture::ZipImage(padded));
+  dnnfixture::WriteFolder(tmp.path() / "padded", padded);
+
+  Model* plain = nullptr;
+  ASSERT_EQ(loadPath(tmp.path() / "plain.zip", "", &plain), "(no error)");
+  std::vector<int16_t> expected;
+  ASSERT_EQ(synthesise(plain, "_ .aabb _", &expected), "(no error)");
+  const std::function<bool()> neverStop = [] { return false; };
+  for (const char* form : {"padded.zip", "padded"}) {
+    SCOPED_TRACE(form);
+    Model* model = nullptr;
+    ASSERT_EQ(loadPath(tmp.path() / form, "anna", &model), "(no error)");
+    for (size_t n = 0; n < 2; ++n) {
+      const auto& network = *model->networks[n];
+      Dnn::MatrixRXf input = Dnn::MatrixRXf::Random(7, network.nIn);
+      const Dnn::MatrixRXf want = plain->networks[n]->ParameterPrediction(input, neverStop);
+      const Dnn::MatrixRXf got = network.ParameterPrediction(input, neverStop);
+      EXPECT_TRUE(got == want) << "network " << n;
+    }
+    std::vector<int16_t> samples;
+    EXPECT_EQ(synthesise(model, "_ .aabb _", &samples), "(no error)");
+    EXPECT_EQ(samples.size(), expected.size());
+    cDnnRunner_FreeModel(model);
+  }
+  cDnnRunner_FreeModel(plain);
 }

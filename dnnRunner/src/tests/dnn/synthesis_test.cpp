@@ -237,9 +237,10 @@ TEST(DnnSynthesis, OutputStepResamplesChangesTempoAndDenoises) {
 }
 
 // A phoneme string beyond the bound is refused before any label work, at
-// once and with a text that says why; a call that ends without a sound is
-// an error, not an empty success.
-TEST(DnnSynthesis, OverlongInputAndSilentResultsAreRefused) {
+// once and with a text that says why. A waveform of silence, or of no
+// samples at all, is a result like any other: the call succeeds and hands it
+// out.
+TEST(DnnSynthesis, OverlongInputIsRefusedAndSilentOrEmptyResultsAreReturned) {
   ModelPtr model(loadVoice(paravocVoice(22050, {})));
   std::string phonemes = "_ ";
   for (size_t i = 0; i < kMaxPhonesPerCall + 1; ++i) phonemes += i % 8 == 0 ? " .aa" : "bb";
@@ -251,20 +252,43 @@ TEST(DnnSynthesis, OverlongInputAndSilentResultsAreRefused) {
   });
   EXPECT_NE(error.find("phones is longer than the 2000 one synthesis takes"), std::string::npos) << error;
 
-  // An Lpcvox voice whose utterance is only its two silent start-up frames.
-  dnnfixture::VoiceSpec lpc;
-  lpc.vocoder = "LPCVOX";
-  lpc.acousticHidden = {8};
-  lpc.defaultPhoneFrames = 1;
-  ModelPtr lpcModel(loadVoice(lpc));
-  cDnnRunnerSynthesizeOptions options;
-  cDnnRunner_CreateSynthesizeOptions(&options);
-  options.denoise = 0;
-  cDnnRunnerGeneratedAudio audio{};
-  EXPECT_EQ(errorOf([&] { cDnnRunner_SynthesizeToBuffer(nullptr, lpcModel.get(), "_ .aa _", &options, &audio); }),
-            "the voice gave no audio");
-  EXPECT_EQ(audio.samples, nullptr);
-  EXPECT_EQ(audio.sampleCount, 0);
+  // Lpcvox voices at the output rate, without denoising: the samples are
+  // exactly what the vocoder wrote. One frame of 5 ms makes no Lpcvox frame
+  // at all; two make one, which is all start-up silence.
+  struct Case {
+    int frames;
+    int32_t samples;
+  };
+  for (const Case& c : {Case{1, 0}, Case{2, 160}}) {
+    SCOPED_TRACE(c.frames);
+    dnnfixture::VoiceSpec lpc;
+    lpc.vocoder = "LPCVOX";
+    lpc.sampleRate = 22050;
+    lpc.acousticHidden = {8};
+    lpc.defaultPhoneFrames = c.frames;
+    ModelPtr lpcModel(loadVoice(lpc));
+    ASSERT_NE(lpcModel, nullptr);
+    cDnnRunnerSynthesizeOptions options;
+    cDnnRunner_CreateSynthesizeOptions(&options);
+    options.denoise = 0;
+    cDnnRunnerGeneratedAudio audio{};
+    audio.audioMs = 77;
+    audio.realTimeFactor = 7.0f;
+    ASSERT_EQ(errorOf([&] {
+                EXPECT_EQ(cDnnRunner_SynthesizeToBuffer(nullptr, lpcModel.get(), "_ .aa _", &options, &audio), 1);
+              }),
+              "(no error)");
+    EXPECT_NE(audio.samples, nullptr) << "an allocation, empty or not";
+    EXPECT_EQ(audio.sampleCount, c.samples);
+    EXPECT_EQ(audio.sampleRate, 22050);
+    EXPECT_EQ(audio.bitsPerSample, 16);
+    EXPECT_EQ(audio.audioMs, int32_t(float(c.samples) / 22050 * 1000.0f));
+    if (c.samples == 0) {
+      EXPECT_EQ(audio.realTimeFactor, 0.0f);
+    }
+    for (int32_t i = 0; i < audio.sampleCount; ++i) ASSERT_EQ(audio.samples[i], 0) << i;
+    cDnnRunner_FreeGeneratedAudio(&audio);
+  }
 }
 
 // Waveform values outside the 16-bit range are limited, NaN becomes 0.
@@ -308,6 +332,42 @@ TEST(DnnSynthesis, UnsupportedVocodersAndWarpingAreRefused) {
   EXPECT_NEAR(Dnn::Utils::CGenerate::SettleAlpha(cfg), 0.575564f, 1e-5f);
   cfg.fw_alpha = picojson::value(std::string("ERB"));
   EXPECT_NEAR(Dnn::Utils::CGenerate::SettleAlpha(cfg), 0.671035f, 1e-5f);
+}
+
+// A PARAVOC voice whose fw_alpha names no scale, or is no JSON value at all,
+// loads; its synthesis fails with the vocoder's own texts.
+TEST(DnnSynthesis, UnusableWarpingOfAParavocVoiceFailsAtSynthesis) {
+  const dnnfixture::Files files = dnnfixture::MakeVoice(paravocVoice(22050, {}));
+  const std::string conf = "conf/test_synth_v.conf";
+  struct Case {
+    const char* value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"\"Mel\"", "cfg.fwAlpha=Mel not implemented, the frequency warping coefficient 0.000000 cannot be deduced."},
+      {"'Bark'", "\"type mismatch! call is<type>() before get<type>()\" && is<double>()"},
+      {"\"ERB\"", "(no error)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    dnnfixture::Files edited = files;
+    std::string& text = edited.at(conf);
+    const size_t at = text.find("fw_alpha = ");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + 11, std::string(c.value) + "\n#");
+    const std::string image = dnnfixture::ZipImage(edited);
+    Model* raw = nullptr;
+    ASSERT_EQ(errorOf([&] { cDnnRunner_CreateModelFromBuffer(&raw, image.data(), int32_t(image.size()), ""); }),
+              "(no error)");
+    ModelPtr model(raw);
+    cDnnRunnerGeneratedAudio audio{};
+    EXPECT_EQ(errorOf([&] { cDnnRunner_SynthesizeToBuffer(nullptr, model.get(), "_ .aa _", nullptr, &audio); }),
+              c.expected);
+    if (c.expected != "(no error)") {
+      EXPECT_EQ(audio.samples, nullptr);
+    }
+    cDnnRunner_FreeGeneratedAudio(&audio);
+  }
 }
 
 TEST(DnnSynthesis, ThreadSettingsAreGuarded) {

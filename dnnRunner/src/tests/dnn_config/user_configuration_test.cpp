@@ -1,5 +1,7 @@
 #include "config_fixture.h"
 
+#include "../../libDnn/tests/LogCapture.h"
+
 #include <clocale>
 #include <cstdlib>
 
@@ -113,6 +115,41 @@ TEST(UserConfiguration, ValueReadingRules) {
     EXPECT_EQ(c.batch_size, 16);  // an empty value takes the default
     EXPECT_EQ(c.hidden_layer_size, (std::vector<int>{512, 256}));
   });
+}
+
+// A numeric value that does not parse is no error: the key's default is
+// used and a warning names the key. Values that parse, and absent keys, are
+// not mentioned.
+TEST(UserConfiguration, NumbersThatDoNotParseTakeTheDefaultWithAWarning) {
+  const std::string text =
+      "[Paths]\nwork = w\n"
+      "[Input-Output]\ninp_dim = 12abc\nout_dim = 0x20\n"
+      "[Waveform]\nframelength =\nsamplerate = 22050\npostfilter_coef = 1.5.1\nminimum_phase_order = 0x\n"
+      "frameshift = " + std::string(64, '1') + "\n";
+  LogCapture log("configuration");
+  readBoth(text, [](const CConfiguration& c) {
+    EXPECT_EQ(c.inp_dim, 425);
+    EXPECT_EQ(c.out_dim, 32);
+    EXPECT_EQ(c.framelength, 4096);
+    EXPECT_EQ(c.samplerate, 22050);
+    EXPECT_FLOAT_EQ(c.postfilter_coef, 1.4f);
+    EXPECT_EQ(c.minimum_phase_order, 2047);
+    EXPECT_EQ(c.frameshift, 5);
+  });
+  const std::string logged = log.Text();
+  for (const std::string& line : std::vector<std::string>{
+           "Input-Output:inp_dim has a value that is not a number (12abc); using the default 425\n",
+        "Waveform:framelength has a value that is not a number (); using the default 4096\n",
+        "Waveform:postfilter_coef has a value that is not a number (1.5.1); using the default 1.4\n",
+        "Waveform:minimum_phase_order has a value that is not a number (0x); using the default 2047\n",
+        "Waveform:frameshift has a value that is not a number (" + std::string(64, '1') +
+            "); using the default 5\n"}) {
+    size_t count = 0;
+    for (size_t at = logged.find(line); at != std::string::npos; at = logged.find(line, at + 1)) ++count;
+    EXPECT_EQ(count, 2u) << line << "in\n" << logged;  // once per archive
+  }
+  for (const char* quiet : {"out_dim", "samplerate", "Paths:"})
+    EXPECT_EQ(logged.find(quiet), std::string::npos) << quiet << " in\n" << logged;
 }
 
 TEST(UserConfiguration, CmpDefaultFollowsTheVocoder) {

@@ -1,5 +1,6 @@
 // The network: construction, the weights file reader and its errors, and
 // predictions against a double-precision reference.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -173,6 +174,55 @@ TEST(WeightsFile, ReadsThroughTheVirtualFileSystem) {
     LogCapture log("DeepRnn");
     EXPECT_THROW(missing.LoadFromFile(std::string(TALVEX_BINARY_DIR) + "/no-such-model.modl"), std::runtime_error);
     EXPECT_NE(log.Text().find("Model file failed magic number check."), std::string::npos);
+  }
+}
+
+// A weights file whose records are followed by far more bytes than any
+// memory holds: the records load, and no more of the file is read than the
+// records and a little slack.
+TEST(WeightsFile, BytesAfterTheLastLayerRecordAreNotRead) {
+  class TailedFile : public vfs::File {
+  public:
+    TailedFile(std::string records, int64_t tailBytes)
+        : vfs::File("tailed.modl"), records_(std::move(records)), size_(int64_t(records_.size()) + tailBytes) {}
+    const char* getType() const override { return "TailedFile"; }
+    bool open(const char*) override { return (open_ = true); }
+    bool isopen() const override { return open_; }
+    bool iseof() const override { return pos_ >= size_; }
+    bool seek(int64_t, int) override { return false; }
+    bool flush() override { return true; }
+    int64_t getpos() const override { return pos_; }
+    uint64_t read(void* dst, uint64_t bytes) override {
+      const uint64_t n = std::min<uint64_t>(bytes, uint64_t(size_ - pos_));
+      auto* out = static_cast<char*>(dst);
+      for (uint64_t i = 0; i < n; ++i, ++pos_)
+        out[i] = pos_ < int64_t(records_.size()) ? records_[size_t(pos_)] : char(pos_ * 131 + 7);
+      delivered += n;
+      return n;
+    }
+    uint64_t write(const void*, uint64_t) override { return 0; }
+    int64_t size() override { return size_; }
+    void close() override { open_ = false; }
+    uint64_t delivered = 0;
+
+  private:
+    std::string records_;
+    int64_t size_;
+    int64_t pos_ = 0;
+    bool open_ = false;
+  };
+
+  const modl_fixture::Network spec(3, {4, 2}, {"TANH", "BLSTM"}, 5, 11);
+  const std::string records = spec.File();
+  const Matrix x = RandomInput(6, 3, 5);
+  for (int64_t tail : {int64_t(1), int64_t(64) << 30}) {
+    SCOPED_TRACE(tail);
+    auto net = MakeNetwork(3, {4, 2}, {"TANH", "BLSTM"}, 5);
+    EXPECT_EQ(net.FileBytesForShape(), int64_t(records.size()));
+    TailedFile file(records, tail);
+    ASSERT_NO_THROW(net.LoadFromFile(&file));
+    EXPECT_LE(file.delivered, records.size() + 256);
+    ExpectMatchesReference(spec, net.ParameterPrediction(x, kNeverStop), x, "tailed file");
   }
 }
 

@@ -2,6 +2,7 @@
 // normaliser's dimensions, and the failures of bad question files.
 #include "LabelNormalisation.h"
 #include "frontend_fixture.h"
+#include "talvex_vfs_loader.h"
 
 using namespace frontendtest;
 using Dnn::Frontend::CHTSDurationLabelNormalisation;
@@ -153,13 +154,47 @@ TEST(QuestionSet, BadQuestionFilesRaise) {
   }
 }
 
-TEST(QuestionSet, MissingQuestionFileIsAnError) {
-  VoiceFolder voice(Files{});
-  LogCapture labels("labels");
-  EXPECT_EQ(errorOf([&] { CHTSLabelNormalisation(voice.root(), "data/questions.hed", true, "full", true); }),
-            "HTS question file data/questions.hed not found");
-  EXPECT_TRUE(labels.has(spdlog::level::critical,
-                         "Error whilst loading HTS question set: HTS question file data/questions.hed not found"));
+// A question file that is absent or cannot be read is no error: the set is
+// empty and the dimension 0 in every mode. A file past the size limit of a
+// table counts as unreadable.
+TEST(QuestionSet, MissingOrUnreadableQuestionFileGivesAnEmptySet) {
+  const std::string questions = "QS \"C-Vowel\" {*-a+*,*-e+*}\nQS \"C-Pau\" {*-pau+*}\n";
+  VoiceFolder voice(Files{{"big.hed", questions}, {"folder.hed/inside", "x"}});
+  const talvex_vfs_loader::ReadLimits saved = talvex_vfs_loader::currentReadLimits();
+  talvex_vfs_loader::ReadLimits tiny = saved;
+  tiny.tableBytes = questions.size() - 1;
+  struct Case {
+    const char* what;
+    std::string file;
+    bool pastLimit;
+  };
+  const Case cases[] = {
+      {"absent", "data/questions.hed", false},
+      {"a folder, not a file", "folder.hed", false},
+      {"past the size limit of a table", "big.hed", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.pastLimit) talvex_vfs_loader::setReadLimits(tiny);
+    LogCapture labels("labels");
+    std::string error = errorOf([&] {
+      CHTSLabelNormalisation full(voice.root(), c.file, true, "full", true);
+      EXPECT_EQ(full.m_dictSize, 0);
+      EXPECT_EQ(full.m_frameFeatureSize, 9);
+      EXPECT_EQ(full.m_dimension, 0);
+      EXPECT_TRUE(full.m_binaryQuestions.empty());
+      EXPECT_TRUE(full.m_continuousQuestions.empty());
+      CHTSDurationLabelNormalisation duration(voice.root(), c.file, "none", true);
+      EXPECT_EQ(duration.m_dimension, 0);
+    });
+    talvex_vfs_loader::setReadLimits(saved);
+    EXPECT_EQ(error, "(no error)");
+    EXPECT_TRUE(labels.has(spdlog::level::debug, "HTS-derived input feature dimension is 0 + 9 = 0"));
+    for (const std::string& line : labels.lines()) EXPECT_EQ(line.rfind("critical|", 0), std::string::npos) << line;
+  }
+  // Within the limit the same file gives its two questions.
+  CHTSLabelNormalisation read(voice.root(), "big.hed", true, "full", true);
+  EXPECT_EQ(read.m_dictSize, 2);
 }
 
 TEST(QuestionSet, UnknownSubphoneModeRaises) {

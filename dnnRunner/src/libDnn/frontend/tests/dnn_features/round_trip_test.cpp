@@ -159,8 +159,12 @@ TEST_F(RoundTrip, BuilderKeepsOtherBuildersAndReportsErrors) {
   files.erase("w/questions.hed");
   VoiceFolder noQuestions(files);
   CConfiguration cfg;
+  // Without a question file the set is empty: the input dimension is 0, and
+  // the voice has no label statistics of that width.
   EXPECT_EQ(errorOf([&] { cfg.Configure(noQuestions.root(), "conf/test_synth_v.conf", false); }),
-            "HTS question file w/questions.hed not found");
+            "file doesn't exist: |w/inter_module/label_norm_HTS_0.dat|");
+  ASSERT_NE(cfg.label_normaliser, nullptr);
+  EXPECT_EQ(cfg.label_dimension, 0);
   files = voiceFiles();
   std::string conf = kAcousticConf;
   conf.replace(conf.find("subphone_feats = full"), 21, "subphone_feats = Full");
