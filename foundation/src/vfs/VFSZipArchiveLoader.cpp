@@ -10,6 +10,7 @@
 #include <new>
 
 #include "Log.h"
+#include "talvex_vfs_loader.h"
 #include "vfs/VFSTools.h"
 
 namespace vfs {
@@ -296,10 +297,31 @@ int64_t ZipFile::size() {
     return (int64_t)st.size;
 }
 
+bool ZipFile::inflateAllowed() {
+    if (_buf)
+        return true;
+    if (!_archiveHandle->openRead())
+        return false;
+    zip_stat_t st;
+    if (!entryStat(_archiveHandle->reader(), _fileIdx, st) || !(st.valid & ZIP_STAT_SIZE) ||
+        !(st.valid & ZIP_STAT_COMP_SIZE))
+        return false;
+    const talvex_vfs_loader::InflateLimits limits = talvex_vfs_loader::currentInflateLimits();
+    if (limits.allows(st.size, st.comp_size))
+        return true;
+    talvex::logLine("vfs",
+                    "%s declares %llu bytes from %llu compressed bytes, past %llu:1 "
+                    "(TALVEX_VFS_MAX_INFLATE_RATIO) beyond %llu bytes (TALVEX_VFS_INFLATE_GRACE_BYTES); "
+                    "refused before inflating",
+                    fullname(), (unsigned long long)st.size, (unsigned long long)st.comp_size,
+                    (unsigned long long)limits.maxRatio, (unsigned long long)limits.graceBytes);
+    return false;
+}
+
 bool ZipFile::unpack() {
     close();
     int64_t s = size(); // also reopens the reader and checks the declared size
-    if (s < 0)
+    if (s < 0 || !inflateAllowed())
         return false;
     char* data = new (std::nothrow) char[(size_t)s + 1];
     if (!data)
