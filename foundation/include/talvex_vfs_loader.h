@@ -167,6 +167,9 @@ struct InflateLimits {
     uint64_t maxRatio = 100;
     uint64_t graceBytes = 1024u * 1024u;
     bool allows(uint64_t declaredBytes, uint64_t compressedBytes) const;
+    // allows(), with a log line naming the entry (control characters shown
+    // as '?'), its sizes and the settings when it refuses.
+    bool admits(const std::string& entry, uint64_t declaredBytes, uint64_t compressedBytes) const;
 };
 InflateLimits inflateLimitsFromEnvironment();
 void setInflateLimits(const InflateLimits& limits);

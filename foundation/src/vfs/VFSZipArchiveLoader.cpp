@@ -306,16 +306,9 @@ bool ZipFile::inflateAllowed() {
     if (!entryStat(_archiveHandle->reader(), _fileIdx, st) || !(st.valid & ZIP_STAT_SIZE) ||
         !(st.valid & ZIP_STAT_COMP_SIZE))
         return false;
-    const talvex_vfs_loader::InflateLimits limits = talvex_vfs_loader::currentInflateLimits();
-    if (limits.allows(st.size, st.comp_size))
-        return true;
-    talvex::logLine("vfs",
-                    "%s declares %llu bytes from %llu compressed bytes, past %llu:1 "
-                    "(TALVEX_VFS_MAX_INFLATE_RATIO) beyond %llu bytes (TALVEX_VFS_INFLATE_GRACE_BYTES); "
-                    "refused before inflating",
-                    fullname(), (unsigned long long)st.size, (unsigned long long)st.comp_size,
-                    (unsigned long long)limits.maxRatio, (unsigned long long)limits.graceBytes);
-    return false;
+    // An entry of zeros honestly declares a thousand times its compressed
+    // bytes: a small archive must not make us allocate and inflate that.
+    return talvex_vfs_loader::currentInflateLimits().admits(fullname(), st.size, st.comp_size);
 }
 
 bool ZipFile::unpack() {

@@ -447,6 +447,21 @@ bool InflateLimits::allows(uint64_t declaredBytes, uint64_t compressedBytes) con
     return declaredBytes <= compressedBytes * maxRatio;
 }
 
+bool InflateLimits::admits(const std::string& entry, uint64_t declaredBytes, uint64_t compressedBytes) const {
+    if (allows(declaredBytes, compressedBytes))
+        return true;
+    std::string shown = entry;
+    for (char& ch : shown)
+        if ((unsigned char)ch < 0x20 || ch == 0x7f)
+            ch = '?';
+    talvex::logLine("vfs",
+                    "%s declares %llu bytes from %llu compressed bytes, past %llu:1 (TALVEX_VFS_MAX_INFLATE_RATIO) "
+                    "beyond %llu bytes (TALVEX_VFS_INFLATE_GRACE_BYTES); refused before inflating",
+                    shown.c_str(), (unsigned long long)declaredBytes, (unsigned long long)compressedBytes,
+                    (unsigned long long)maxRatio, (unsigned long long)graceBytes);
+    return false;
+}
+
 InflateLimits inflateLimitsFromEnvironment() {
     InflateLimits limits;
     limits.maxRatio = limitFromEnvironment("TALVEX_VFS_MAX_INFLATE_RATIO", limits.maxRatio);
@@ -615,13 +630,7 @@ void checkCentralDirectory(vfs::File* file, uint64_t fileBytes, const CentralDir
             throw std::runtime_error(kDamagedZip);
         if (!limits.allows(declared, compressed)) {
             const std::string name((const char*)r + kCentralBytes, nameBytes);
-            talvex::logLine("vfs",
-                            "%s: nested zip entry \"%s\" declares %llu bytes from %llu compressed bytes, "
-                            "past %llu:1 (TALVEX_VFS_MAX_INFLATE_RATIO) beyond %llu bytes "
-                            "(TALVEX_VFS_INFLATE_GRACE_BYTES); refused before inflating",
-                            file->fullname(), name.c_str(), (unsigned long long)declared,
-                            (unsigned long long)compressed, (unsigned long long)limits.maxRatio,
-                            (unsigned long long)limits.graceBytes);
+            limits.admits(std::string(file->fullname()) + ": nested zip entry \"" + name + "\"", declared, compressed);
             throw std::runtime_error(kInflateRefused);
         }
         at = end;
