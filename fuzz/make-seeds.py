@@ -68,6 +68,39 @@ buf = io.BytesIO()
 with zipfile.ZipFile(buf, "w", zipfile.ZIP_STORED) as z:
     zip_entry(z, "lexon_resources/en/letters.txt", "a\tey\nb\tbiy\n", zipfile.ZIP_STORED)
 put("archive", "stored.zip", buf.getvalue())
+buf = io.BytesIO()
+with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+    zip_entry(z, "voice_name", "veska\n", zipfile.ZIP_DEFLATED)
+    zip_entry(z, "model.bin", bytes(2 << 20), zipfile.ZIP_DEFLATED)  # past the inflate ratio
+put("archive", "zeros.zip", buf.getvalue())
+
+
+def module_zip(extra):
+    """A TorchScript-like module: stored records and a deflated source."""
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        zip_entry(z, "archive/data.pkl", b"\x80\x02" + bytes(60), zipfile.ZIP_STORED)
+        zip_entry(z, "archive/code/__torch__.py", "def forward(self, x):\n    return x\n", zipfile.ZIP_DEFLATED)
+        zip_entry(z, "archive/data/0", bytes(range(64)), zipfile.ZIP_STORED)
+        for name, data in extra:
+            zip_entry(z, name, data, zipfile.ZIP_DEFLATED)
+    return buf.getvalue()
+
+
+def with_zip64_end(data):
+    """The archive with a zip64 end record and locator, as libtorch writes
+    it, and a classic end record whose fields stand for the zip64 ones."""
+    end = data.rindex(b"PK\x05\x06")
+    entries, dir_size, dir_offset = struct.unpack("<HII", data[end + 10:end + 20])
+    end64 = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, entries, entries, dir_size, dir_offset)
+    locator = struct.pack("<IIQI", 0x07064B50, 0, end, 1)
+    classic = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+    return data[:end] + end64 + locator + classic
+
+
+put("nested_zip", "module.pt", module_zip([]))
+put("nested_zip", "module64.pt", with_zip64_end(module_zip([])))
+put("nested_zip", "zeros64.pt", with_zip64_end(module_zip([("archive/data/1", bytes(2 << 20))])))
 
 put("catalogue", "voices.json", """[
   {"Id": "talvex-he-demo", "ExternalId": "TalvexVendor_he-IL", "LanguageCode": "he",

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <vector>
 
+#include "talvex_vfs_loader.h"
 #include "vfs/vfs.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -19,22 +19,18 @@ MatrixRXf CBinaryIOCollection::LoadBinaryFile(vfs::Root& root, const std::string
     throw std::runtime_error("specified dimension " + std::to_string(dimension) + " not compatible with data");
   vfs::File* file = root.GetFile(name.c_str());
   if (!file) throw std::runtime_error("file doesn't exist: |" + name + "|");
-  if (!file->open("rb")) throw std::runtime_error("unable to open file: |" + name + "|");
-  const int64_t size = file->size();
-  if (size < 0) {
-    file->close();
-    throw std::runtime_error("unable to read file: |" + name + "|");
+  // A matrix file is a table: its size is held to the table limit before
+  // anything is unpacked or allocated.
+  std::string bytes;
+  try {
+    bytes = talvex_vfs_loader::vfsReadFile(file, talvex_vfs_loader::EntryKind::Table);
+  } catch (const std::exception& e) {
+    const std::string why = e.what();
+    if (why == "unable to open file (vfs)") throw std::runtime_error("unable to open file: |" + name + "|");
+    if (why == "unable to read file (vfs)") throw std::runtime_error("unable to read file: |" + name + "|");
+    throw std::runtime_error(why + ": |" + name + "|");
   }
-  std::vector<char> bytes(static_cast<size_t>(size));
-  size_t have = 0;
-  while (have < bytes.size()) {
-    uint64_t got = file->read(bytes.data() + have, bytes.size() - have);
-    if (got == 0) break;
-    have += static_cast<size_t>(got);
-  }
-  file->close();
-  // A file that delivers less than its announced size is damaged.
-  if (have < bytes.size()) throw std::runtime_error("unable to read file: |" + name + "|");
+  const size_t have = bytes.size();
 
   // Only whole rows are accepted: a length that leaves part of a value or
   // part of a row over means the file is damaged.

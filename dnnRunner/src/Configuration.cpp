@@ -18,6 +18,7 @@
 
 #include "BinaryIOCollection.h"
 #include "DnnStringUtils.h"
+#include "talvex_vfs_loader.h"
 #include "vfs/vfs.h"
 
 namespace Dnn::Configuration {
@@ -43,19 +44,9 @@ std::string join(const std::string& a, const std::string& b) {
   return (std::filesystem::path(a) / std::filesystem::path(b)).string();
 }
 
-// The whole content of an opened file; a read that stops before the size
-// the file announced is an error.
-std::string vfsReadFromOpened(vfs::File& file) {
-  const int64_t size = file.size();
-  if (size < 0) throw std::runtime_error("unable to read file");
-  std::string bytes(static_cast<size_t>(size), '\0');
-  size_t have = 0;
-  while (have < bytes.size()) {
-    const uint64_t got = file.read(bytes.data() + have, bytes.size() - have);
-    if (got == 0) throw std::runtime_error("unable to read file");
-    have += static_cast<size_t>(got);
-  }
-  return bytes;
+// The whole content of an opened file, within the size limit of its kind.
+std::string vfsReadFromOpened(vfs::File& file, talvex_vfs_loader::EntryKind kind) {
+  return talvex_vfs_loader::vfsReadFile(&file, kind);
 }
 
 // Bounds of reference expansion: a value that still holds references after
@@ -211,7 +202,7 @@ void CConfiguration::UserConfiguration(vfs::Root& root, const std::string& file)
   if (!f->open("rb")) throw std::runtime_error("unable to open file");
   std::string bytes;
   try {
-    bytes = vfsReadFromOpened(*f);
+    bytes = vfsReadFromOpened(*f, talvex_vfs_loader::EntryKind::Setting);
   } catch (...) {
     f->close();
     throw;
@@ -732,10 +723,10 @@ void CConfiguration::Configure(vfs::Root& root, const std::string& file, bool lo
     if (!f->open("rb")) fail("unable to open output statistics file " + norm_info_path);
     std::string bytes;
     try {
-      bytes = vfsReadFromOpened(*f);
-    } catch (...) {
+      bytes = vfsReadFromOpened(*f, talvex_vfs_loader::EntryKind::Table);
+    } catch (const std::exception& e) {
       f->close();
-      fail("unable to read output statistics file " + norm_info_path);
+      fail("unable to read output statistics file " + norm_info_path + ": " + e.what());
     }
     f->close();
     const size_t n = bytes.size() / 8;

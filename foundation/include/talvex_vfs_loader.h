@@ -155,17 +155,52 @@ ReadLimits readLimitsFromEnvironment();
 void setReadLimits(const ReadLimits& limits);
 ReadLimits currentReadLimits();
 
+// How far a zip entry may inflate: one that declares more than graceBytes
+// and more than maxRatio times its compressed size is refused before it is
+// inflated, whatever its kind allows (a 1 MiB entry of zeros may honestly
+// declare a gigabyte; real models reach about 1.1:1, text 3-5:1). Defaults
+// are ours; the environment variables TALVEX_VFS_MAX_INFLATE_RATIO (a whole
+// number) and TALVEX_VFS_INFLATE_GRACE_BYTES (decimal bytes) override them
+// at start-up; setInflateLimits replaces them (not thread-safe: call before
+// any thread reads archives).
+struct InflateLimits {
+    uint64_t maxRatio = 100;
+    uint64_t graceBytes = 1024u * 1024u;
+    bool allows(uint64_t declaredBytes, uint64_t compressedBytes) const;
+    // allows(), with a log line naming the entry (control characters shown
+    // as '?'), its sizes and the settings when it refuses.
+    bool admits(const std::string& entry, uint64_t declaredBytes, uint64_t compressedBytes) const;
+};
+InflateLimits inflateLimitsFromEnvironment();
+void setInflateLimits(const InflateLimits& limits);
+InflateLimits currentInflateLimits();
+
 // The whole file; closes it afterwards (a zip entry is unpacked again next
 // time). A file larger than the limit of its kind fails with
-// "file too large (vfs)" before anything is unpacked or allocated.
-std::string vfsReadFile(vfs::File* file, EntryKind kind = EntryKind::Model);
-std::string vfsReadFile(vfs::Root& root, const std::string& path, EntryKind kind = EntryKind::Model);
-// The size check of vfsReadFile alone, for readers that stream an entry
+// "file too large (vfs)", a zip entry past the inflate limits with "file
+// inflates beyond the allowed ratio (vfs)", before anything is unpacked or
+// allocated. Every reader names the kind of what it reads.
+std::string vfsReadFile(vfs::File* file, EntryKind kind);
+std::string vfsReadFile(vfs::Root& root, const std::string& path, EntryKind kind);
+// The size checks of vfsReadFile alone, for readers that stream an entry
 // (line by line) instead of taking it whole: the entry's size in bytes, or
 // std::runtime_error "file too large (vfs)" past the limit of its kind,
+// "file inflates beyond the allowed ratio (vfs)" past the inflate limits,
 // "unable to read file (vfs)" when the size cannot be told, "file is empty
 // (vfs)" for a null file. Nothing is unpacked.
 uint64_t vfsCheckEntrySize(vfs::File* file, EntryKind kind);
+
+// The zip archive that a file holds (a TorchScript module is one), checked
+// the way the archive reader checks its own entries before another reader
+// (libtorch) inflates them: every entry of its central directory must fit
+// in the file and stay within the inflate limits. Reads the end records and
+// the central directory only (at most 16 MiB of it); the file must be open.
+// std::runtime_error "file inflates beyond the allowed ratio (vfs)" for an
+// entry past the limits (logged with its name and sizes), "file too large
+// (vfs)" for a directory past 16 MiB,
+// "damaged zip archive (vfs)" when no central directory can be read or one
+// points outside the file.
+void vfsCheckNestedZip(vfs::File* file);
 
 std::shared_ptr<vfs::Root> vfsOpenZip(const std::string& path);
 std::shared_ptr<vfs::Root> vfsLoadTalvexResources(const std::string& path);

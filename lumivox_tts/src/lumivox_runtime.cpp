@@ -60,9 +60,11 @@ std::unique_ptr<cLumivoxModel> loadModel(const std::string& path, const std::str
   vfs::File* moduleFile = root->GetFile("module.pt");
   if (!moduleFile || !moduleFile->open("rb")) throw std::runtime_error("unable to open module file (vfs)");
   // The module loader reads what the entry declares: a small zip may declare
-  // gigabytes, so the entry is held to the model limit before any is read.
+  // gigabytes, so the entry is held to the model limit before any is read,
+  // and so are the module's own zip entries, which libtorch inflates.
   try {
     talvex_vfs_loader::vfsCheckEntrySize(moduleFile, EntryKind::Model);
+    talvex_vfs_loader::vfsCheckNestedZip(moduleFile);
   } catch (...) {
     moduleFile->close();
     throw;

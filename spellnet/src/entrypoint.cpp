@@ -91,8 +91,10 @@ void loadModelFromRoot(const std::shared_ptr<vfs::Root>& root)
         throw std::runtime_error("can't open file: " + model.path);
     try {
         // The module loader reads what the entry declares, which a small zip
-        // may put at gigabytes.
+        // may put at gigabytes; and the module is a zip whose own entries
+        // libtorch inflates.
         talvex_vfs_loader::vfsCheckEntrySize(file, talvex_vfs_loader::EntryKind::Model);
+        talvex_vfs_loader::vfsCheckNestedZip(file);
     } catch (...) {
         file->close();
         throw;

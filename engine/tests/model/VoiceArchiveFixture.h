@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -67,6 +68,44 @@ inline std::string zipBytes(const std::map<std::string, std::string>& entries) {
     zip_source_close(sink);
   }
   zip_source_free(sink);
+  return bytes;
+}
+
+// The zip `zip` with one more entry holding `zeros` zero bytes, deflated: a
+// TorchScript module (a zip) with a record that inflates about a thousand
+// times past its compressed bytes, which libtorch would inflate.
+inline std::string withZeroRecord(const std::string& zip, const std::string& name, size_t zeros) {
+  zip_error_t error;
+  zip_error_init(&error);
+  // libzip writes the new archive over a clone of the old one's bytes, which
+  // it must own.
+  void* image = std::malloc(zip.size());
+  if (!image) throw std::runtime_error("zip image");
+  std::memcpy(image, zip.data(), zip.size());
+  zip_source_t* source = zip_source_buffer_create(image, zip.size(), 1, &error);
+  if (!source) {
+    std::free(image);
+    throw std::runtime_error("zip source");
+  }
+  zip_source_keep(source);
+  zip_t* archive = zip_open_from_source(source, 0, &error);
+  if (!archive) throw std::runtime_error("zip open");
+  const std::string content(zeros, '\0');
+  zip_source_t* data = zip_source_buffer(archive, content.data(), content.size(), 0);
+  const zip_int64_t index = data ? zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_UTF_8) : -1;
+  if (index < 0 || zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) < 0)
+    throw std::runtime_error("zip add " + name);
+  if (zip_close(archive) < 0) throw std::runtime_error("zip close");
+  std::string bytes;
+  if (zip_source_open(source) == 0) {
+    zip_source_seek(source, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(source);
+    zip_source_seek(source, 0, SEEK_SET);
+    bytes.resize(static_cast<size_t>(size));
+    zip_source_read(source, bytes.data(), static_cast<zip_uint64_t>(size));
+    zip_source_close(source);
+  }
+  zip_source_free(source);
   return bytes;
 }
 

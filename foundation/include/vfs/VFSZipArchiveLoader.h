@@ -85,7 +85,13 @@ public:
     // plausible for the archive; -1 otherwise.
     int64_t size() override;
 
+    // Unpacks the entry unless it declares more than the inflate limits let
+    // its compressed size hold; such an entry is refused before inflating,
+    // with a log line.
     bool unpack();
+    // False, with a log line, for an entry that unpack() refuses for its
+    // inflate ratio; true once unpacked.
+    bool inflateAllowed();
 
 protected:
     char* _buf = nullptr;

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "Log.h"
+#include "talvex_vfs_loader.h"
 #include "vfs/VFSTools.h"
 
 namespace vfs {
@@ -296,10 +297,24 @@ int64_t ZipFile::size() {
     return (int64_t)st.size;
 }
 
+bool ZipFile::inflateAllowed() {
+    if (_buf)
+        return true;
+    if (!_archiveHandle->openRead())
+        return false;
+    zip_stat_t st;
+    if (!entryStat(_archiveHandle->reader(), _fileIdx, st) || !(st.valid & ZIP_STAT_SIZE) ||
+        !(st.valid & ZIP_STAT_COMP_SIZE))
+        return false;
+    // An entry of zeros honestly declares a thousand times its compressed
+    // bytes: a small archive must not make us allocate and inflate that.
+    return talvex_vfs_loader::currentInflateLimits().admits(fullname(), st.size, st.comp_size);
+}
+
 bool ZipFile::unpack() {
     close();
     int64_t s = size(); // also reopens the reader and checks the declared size
-    if (s < 0)
+    if (s < 0 || !inflateAllowed())
         return false;
     char* data = new (std::nothrow) char[(size_t)s + 1];
     if (!data)

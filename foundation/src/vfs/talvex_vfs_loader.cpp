@@ -403,6 +403,14 @@ ReadLimits& readLimits() {
     return limits;
 }
 
+InflateLimits& inflateLimits() {
+    static InflateLimits limits = inflateLimitsFromEnvironment();
+    return limits;
+}
+
+const char kInflateRefused[] = "file inflates beyond the allowed ratio (vfs)";
+const char kDamagedZip[] = "damaged zip archive (vfs)";
+
 } // namespace
 
 uint64_t ReadLimits::forKind(EntryKind kind) const {
@@ -429,6 +437,42 @@ void setReadLimits(const ReadLimits& limits) { readLimits() = limits; }
 
 ReadLimits currentReadLimits() { return readLimits(); }
 
+bool InflateLimits::allows(uint64_t declaredBytes, uint64_t compressedBytes) const {
+    if (declaredBytes <= graceBytes)
+        return true;
+    // compressedBytes * maxRatio without overflow: a product past 2^64 is
+    // past any declared size.
+    if (maxRatio != 0 && compressedBytes > UINT64_MAX / maxRatio)
+        return true;
+    return declaredBytes <= compressedBytes * maxRatio;
+}
+
+bool InflateLimits::admits(const std::string& entry, uint64_t declaredBytes, uint64_t compressedBytes) const {
+    if (allows(declaredBytes, compressedBytes))
+        return true;
+    std::string shown = entry;
+    for (char& ch : shown)
+        if ((unsigned char)ch < 0x20 || ch == 0x7f)
+            ch = '?';
+    talvex::logLine("vfs",
+                    "%s declares %llu bytes from %llu compressed bytes, past %llu:1 (TALVEX_VFS_MAX_INFLATE_RATIO) "
+                    "beyond %llu bytes (TALVEX_VFS_INFLATE_GRACE_BYTES); refused before inflating",
+                    shown.c_str(), (unsigned long long)declaredBytes, (unsigned long long)compressedBytes,
+                    (unsigned long long)maxRatio, (unsigned long long)graceBytes);
+    return false;
+}
+
+InflateLimits inflateLimitsFromEnvironment() {
+    InflateLimits limits;
+    limits.maxRatio = limitFromEnvironment("TALVEX_VFS_MAX_INFLATE_RATIO", limits.maxRatio);
+    limits.graceBytes = limitFromEnvironment("TALVEX_VFS_INFLATE_GRACE_BYTES", limits.graceBytes);
+    return limits;
+}
+
+void setInflateLimits(const InflateLimits& limits) { inflateLimits() = limits; }
+
+InflateLimits currentInflateLimits() { return inflateLimits(); }
+
 uint64_t vfsCheckEntrySize(vfs::File* file, EntryKind kind) {
     if (!file)
         throw std::runtime_error("file is empty (vfs)");
@@ -442,6 +486,10 @@ uint64_t vfsCheckEntrySize(vfs::File* file, EntryKind kind) {
     // it): what it may hold is limited by its kind, before any unpacking.
     if ((uint64_t)s > readLimits().forKind(kind))
         throw std::runtime_error("file too large (vfs)");
+    // Within its kind's limit an entry may still declare far more than its
+    // compressed bytes can hold.
+    if (auto* entry = dynamic_cast<vfs::ZipFile*>(file); entry && !entry->inflateAllowed())
+        throw std::runtime_error(kInflateRefused);
     return (uint64_t)s;
 }
 
@@ -492,6 +540,145 @@ std::string vfsReadFile(vfs::Root& root, const std::string& path, EntryKind kind
     if (!f)
         throw std::runtime_error("file doesn't exist: |" + path + "|");
     return vfsReadFile(f, kind);
+}
+
+namespace {
+
+// Zip records of the nested archive check, by their fixed layouts.
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kEnd64LocatorSignature = 0x07064b50;
+constexpr uint32_t kEnd64Signature = 0x06064b50;
+constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr size_t kEndBytes = 22;
+constexpr size_t kEnd64LocatorBytes = 20;
+constexpr size_t kEnd64Bytes = 56;
+constexpr size_t kCentralBytes = 46;
+constexpr size_t kMaxCommentBytes = 65535;
+// A module's directory holds one record of about a hundred bytes per tensor:
+// this is room for a hundred thousand.
+constexpr uint64_t kMaxNestedDirectoryBytes = 16u << 20;
+
+uint64_t le(const unsigned char* p, size_t bytes) {
+    uint64_t v = 0;
+    for (size_t i = bytes; i-- > 0;)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// bytes at offset of the file; false when it delivers fewer.
+bool readAt(vfs::File* file, uint64_t offset, unsigned char* dst, size_t bytes) {
+    if (offset > (uint64_t)INT64_MAX || !file->seek((int64_t)offset, 0))
+        return false;
+    size_t got = 0;
+    while (got < bytes) {
+        const uint64_t k = file->read(dst + got, bytes - got);
+        if (k == 0 || k > bytes - got)
+            return false;
+        got += (size_t)k;
+    }
+    return true;
+}
+
+struct CentralDirectory {
+    uint64_t offset;
+    uint64_t bytes;
+};
+
+// Every record of the directory, up to its end or the first bytes that are
+// no record, checked against the file's size and the inflate limits. A zip
+// reader walks at most these records, by its entry count.
+void checkCentralDirectory(vfs::File* file, uint64_t fileBytes, const CentralDirectory& dir) {
+    if (dir.offset > fileBytes || dir.bytes > fileBytes - dir.offset)
+        throw std::runtime_error(kDamagedZip);
+    if (dir.bytes > kMaxNestedDirectoryBytes)
+        throw std::runtime_error("file too large (vfs)");
+    std::vector<unsigned char> records((size_t)dir.bytes);
+    if (!records.empty() && !readAt(file, dir.offset, records.data(), records.size()))
+        throw std::runtime_error(kDamagedZip);
+    const InflateLimits& limits = inflateLimits();
+    size_t at = 0;
+    while (at + kCentralBytes <= records.size() && le(&records[at], 4) == kCentralSignature) {
+        const unsigned char* r = &records[at];
+        uint64_t compressed = le(r + 20, 4), declared = le(r + 24, 4);
+        const size_t nameBytes = (size_t)le(r + 28, 2), extraBytes = (size_t)le(r + 30, 2),
+                     commentBytes = (size_t)le(r + 32, 2);
+        const size_t end = at + kCentralBytes + nameBytes + extraBytes + commentBytes;
+        if (end > records.size())
+            throw std::runtime_error(kDamagedZip);
+        // Sizes of 0xFFFFFFFF stand in the zip64 field of the extra data, in
+        // the order uncompressed, compressed.
+        const unsigned char* extra = r + kCentralBytes + nameBytes;
+        for (size_t e = 0; e + 4 <= extraBytes;) {
+            const uint64_t id = le(extra + e, 2), len = le(extra + e + 2, 2);
+            if (e + 4 + len > extraBytes)
+                break;
+            if (id == 0x0001) {
+                size_t f = e + 4;
+                if (declared == 0xFFFFFFFFu && f + 8 <= e + 4 + len) {
+                    declared = le(extra + f, 8);
+                    f += 8;
+                }
+                if (compressed == 0xFFFFFFFFu && f + 8 <= e + 4 + len)
+                    compressed = le(extra + f, 8);
+                break;
+            }
+            e += 4 + (size_t)len;
+        }
+        // The compressed bytes lie in the file: a larger claim would buy a
+        // larger allowance.
+        if (compressed > fileBytes)
+            throw std::runtime_error(kDamagedZip);
+        if (!limits.allows(declared, compressed)) {
+            const std::string name((const char*)r + kCentralBytes, nameBytes);
+            limits.admits(std::string(file->fullname()) + ": nested zip entry \"" + name + "\"", declared, compressed);
+            throw std::runtime_error(kInflateRefused);
+        }
+        at = end;
+    }
+}
+
+} // namespace
+
+void vfsCheckNestedZip(vfs::File* file) {
+    if (!file)
+        throw std::runtime_error("file is empty (vfs)");
+    const int64_t size = file->size();
+    if (size < 0)
+        throw std::runtime_error("unable to read file (vfs)");
+    const uint64_t fileBytes = (uint64_t)size;
+    if (fileBytes < kEndBytes)
+        throw std::runtime_error(kDamagedZip);
+    // The end record is the last one in the file's tail, which a comment
+    // may lengthen by up to 65535 bytes.
+    const uint64_t tailBytes = std::min<uint64_t>(fileBytes, kEndBytes + kMaxCommentBytes + kEnd64LocatorBytes);
+    std::vector<unsigned char> tail((size_t)tailBytes);
+    if (!readAt(file, fileBytes - tailBytes, tail.data(), tail.size()))
+        throw std::runtime_error(kDamagedZip);
+    size_t end = tail.size() - kEndBytes + 1;
+    while (end-- > 0 && le(&tail[end], 4) != kEndSignature) {
+    }
+    if (end == (size_t)-1)
+        throw std::runtime_error(kDamagedZip);
+    const unsigned char* e = &tail[end];
+    // The classic end record's directory, unless its fields stand for zip64
+    // ones, and the zip64 record's when there is one: both are checked,
+    // whichever one a reader believes.
+    std::vector<CentralDirectory> dirs;
+    const uint64_t entries = le(e + 10, 2), dirBytes = le(e + 12, 4), dirOffset = le(e + 16, 4);
+    if (entries != 0xFFFF && dirBytes != 0xFFFFFFFFu && dirOffset != 0xFFFFFFFFu)
+        dirs.push_back({dirOffset, dirBytes});
+    if (end >= kEnd64LocatorBytes && le(&tail[end - kEnd64LocatorBytes], 4) == kEnd64LocatorSignature) {
+        const uint64_t end64Offset = le(&tail[end - kEnd64LocatorBytes + 8], 8);
+        unsigned char end64[kEnd64Bytes];
+        if (end64Offset > fileBytes || fileBytes - end64Offset < kEnd64Bytes ||
+            !readAt(file, end64Offset, end64, kEnd64Bytes) || le(end64, 4) != kEnd64Signature)
+            throw std::runtime_error(kDamagedZip);
+        dirs.push_back({le(end64 + 48, 8), le(end64 + 40, 8)});
+    }
+    if (dirs.empty())
+        throw std::runtime_error(kDamagedZip);
+    for (const CentralDirectory& dir : dirs)
+        checkCentralDirectory(file, fileBytes, dir);
 }
 
 std::shared_ptr<vfs::Root> vfsOpenZip(const std::string& path) {

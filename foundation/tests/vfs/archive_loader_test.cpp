@@ -30,7 +30,11 @@ protected:
         saved = ldr::currentKeys();
         ldr::setKeys(ldr::Keys{kTestModelKey, kTestResourcesKey});
     }
-    void TearDown() override { ldr::setKeys(saved); }
+    void TearDown() override {
+        ldr::setKeys(saved);
+        ldr::setReadLimits(ldr::ReadLimits());
+        ldr::setInflateLimits(ldr::InflateLimits());
+    }
 
     ldr::Keys saved;
     vfstest::TempDir tmp;
@@ -177,9 +181,9 @@ TEST_F(ArchiveLoader, VoiceDatArchiveReadsEntriesAtOffsetsOffTheKeyGrid) {
     std::string name;
     auto root = ldr::vfsLoadTalvexModel(path, "voice1", name);
     EXPECT_EQ(name, "voice1");
-    EXPECT_EQ(ldr::vfsReadFile(*root, "model/acoustic.BIN"), body);
-    EXPECT_EQ(ldr::vfsReadFile(*root, "ENGINE_TYPE"), "dnn");
-    EXPECT_EQ(ldr::vfsReadFile(*root, "Engine_Type"), "dnn"); // unpacked afresh each time
+    EXPECT_EQ(ldr::vfsReadFile(*root, "model/acoustic.BIN", ldr::EntryKind::Model), body);
+    EXPECT_EQ(ldr::vfsReadFile(*root, "ENGINE_TYPE", ldr::EntryKind::Setting), "dnn");
+    EXPECT_EQ(ldr::vfsReadFile(*root, "Engine_Type", ldr::EntryKind::Setting), "dnn"); // unpacked afresh each time
 
     std::string fromEmpty;
     ldr::vfsLoadTalvexModel(path, "", fromEmpty);
@@ -210,13 +214,13 @@ TEST_F(ArchiveLoader, ArchiveFormsOpenByTheirExtension) {
         auto root = c.model ? ldr::vfsLoadTalvexModel(c.path, "", name)
                             : ldr::vfsLoadTalvexResources(c.path);
         ASSERT_TRUE(root);
-        EXPECT_EQ(ldr::vfsReadFile(*root, "DATA/x.txt"), c.expectX);
+        EXPECT_EQ(ldr::vfsReadFile(*root, "DATA/x.txt", ldr::EntryKind::Table), c.expectX);
     }
     std::string name;
     ldr::vfsLoadTalvexModel(tmp / "folder.zip", "expected", name);
     EXPECT_EQ(name, "expected"); // a folder voice keeps the expected name
     auto zipRoot = ldr::vfsOpenZip(tmp / "plain.zip");
-    EXPECT_EQ(ldr::vfsReadFile(*zipRoot, "data/X.TXT"), "x");
+    EXPECT_EQ(ldr::vfsReadFile(*zipRoot, "data/X.TXT", ldr::EntryKind::Table), "x");
 }
 
 TEST_F(ArchiveLoader, VoiceNameIsTrimmedAndComparedExactly) {
@@ -297,17 +301,17 @@ TEST_F(ArchiveLoader, EveryFailureHasItsMessage) {
          "unable to add archive: |" + (tmp / "wrongkey.dat") + "|, size: " + sizeOf(tmp / "wrongkey.dat")},
         {"model without voice_name", [&] { ldr::vfsLoadTalvexModel(tmp / "noname.zip", "", name); }, "file doesn't exist: |voice_name|"},
         {"voice name differs", [&] { ldr::vfsLoadTalvexModel(tmp / "good.zip", "voice2", name); }, "invalid archive voice name"},
-        {"read null file", [&] { ldr::vfsReadFile(nullptr); }, "file is empty (vfs)"},
+        {"read null file", [&] { ldr::vfsReadFile(nullptr, ldr::EntryKind::Table); }, "file is empty (vfs)"},
         {"read unopenable file",
          [&] {
              vfs::CountedPtr<vfs::File> f(new vfs::DiskFile(missing.c_str()));
-             ldr::vfsReadFile(f);
+             ldr::vfsReadFile(f, ldr::EntryKind::Table);
          },
          "unable to open file (vfs)"},
         {"folder entry that is a FIFO",
          [&] {
              auto root = ldr::vfsLoadTalvexModel(tmp / "fifovoice", "", name);
-             ldr::vfsReadFile(*root, "lang");
+             ldr::vfsReadFile(*root, "lang", ldr::EntryKind::Setting);
          },
          "unable to open file (vfs)"},
         {"stream over a FIFO",
@@ -322,13 +326,13 @@ TEST_F(ArchiveLoader, EveryFailureHasItsMessage) {
         {"read missing path",
          [&] {
              auto root = ldr::vfsOpenZip(tmp / "good.zip");
-             ldr::vfsReadFile(*root, "nope.txt");
+             ldr::vfsReadFile(*root, "nope.txt", ldr::EntryKind::Table);
          },
          "file doesn't exist: |nope.txt|"},
         {"read shortened file",
          [&] {
              vfs::CountedPtr<vfs::File> f(new ShortFile());
-             ldr::vfsReadFile(f);
+             ldr::vfsReadFile(f, ldr::EntryKind::Table);
          },
          "unable to read file (vfs)"},
         {"stream over missing file", [&] { ldr::VFSFileStreamBuf buf(nullptr); }, "file does not exist"},
@@ -355,13 +359,13 @@ TEST_F(ArchiveLoader, DamagedEntriesFailToReadWithAnError) {
     vfstest::writeFile(tmp / "declared.zip", zip);
     std::string name;
     auto root = ldr::vfsLoadTalvexModel(tmp / "declared.zip", "v", name);
-    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "big.bin"); }), "unable to read file (vfs)");
+    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "big.bin", ldr::EntryKind::Model); }), "unable to read file (vfs)");
 
     std::string crc = vfstest::makeZip({{"voice_name", "v"}, {"big.bin", patterned(4000), false}});
     crc[vfstest::localRecordOf(crc, "big.bin") + 30 + 7 + 500] ^= 1;
     vfstest::writeFile(tmp / "crc.zip", crc);
     root = ldr::vfsLoadTalvexModel(tmp / "crc.zip", "v", name);
-    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "big.bin"); }), "unable to read file (vfs)");
+    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "big.bin", ldr::EntryKind::Model); }), "unable to read file (vfs)");
 
     // A 4.5 MiB deflated entry that declares 4 GiB (within the ratio deflate
     // can reach) fails by its data, not by reserving the declared size first:
@@ -378,7 +382,7 @@ TEST_F(ArchiveLoader, DamagedEntriesFailToReadWithAnError) {
     vfstest::writeFile(tmp / "bomb.zip", bomb);
     root = ldr::vfsLoadTalvexModel(tmp / "bomb.zip", "v", name);
     // With our limits it is refused before anything is unpacked.
-    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "big.bin"); }), "file too large (vfs)");
+    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "big.bin", ldr::EntryKind::Model); }), "file too large (vfs)");
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -386,6 +390,9 @@ TEST_F(ArchiveLoader, DamagedEntriesFailToReadWithAnError) {
         ldr::ReadLimits generous = ldr::currentReadLimits();
         generous.modelBytes = 1ull << 33;
         ldr::setReadLimits(generous);
+        ldr::InflateLimits unbounded;
+        unbounded.maxRatio = 1u << 20;
+        ldr::setInflateLimits(unbounded);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         // Sanitizer runtimes reserve terabytes of address space at start, so
         // their builds read without the limit (their allocator still refuses
@@ -393,7 +400,7 @@ TEST_F(ArchiveLoader, DamagedEntriesFailToReadWithAnError) {
         struct rlimit limit = {3ull << 30, 3ull << 30};
         ::setrlimit(RLIMIT_AS, &limit);
 #endif
-        const std::string message = messageOf([&] { ldr::vfsReadFile(*root, "big.bin"); });
+        const std::string message = messageOf([&] { ldr::vfsReadFile(*root, "big.bin", ldr::EntryKind::Model); });
         ::_exit(message == "unable to read file (vfs)" ? 0 : 1);
     }
     int status = 0;
@@ -408,12 +415,12 @@ TEST_F(ArchiveLoader, FolderArchivesKeepNamesInside) {
     for (bool model : {true, false}) {
         std::string name;
         auto root = model ? ldr::vfsLoadTalvexModel(tmp / "voice", "", name) : ldr::vfsLoadTalvexResources(tmp / "voice");
-        EXPECT_EQ(ldr::vfsReadFile(*root, "sub/in.txt"), "inside");
-        EXPECT_EQ(ldr::vfsReadFile(*root, "SUB/IN.TXT"), "inside");
+        EXPECT_EQ(ldr::vfsReadFile(*root, "sub/in.txt", ldr::EntryKind::Table), "inside");
+        EXPECT_EQ(ldr::vfsReadFile(*root, "SUB/IN.TXT", ldr::EntryKind::Table), "inside");
         for (std::string bad : {std::string("../outside.txt"), std::string("sub/../../outside.txt"), tmp / "outside.txt",
                                 std::string("/etc/passwd"), std::string("..\\outside.txt")}) {
             EXPECT_EQ(root->GetFile(bad.c_str()), nullptr) << bad;
-            EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, bad); }), "file doesn't exist: |" + bad + "|");
+            EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, bad, ldr::EntryKind::Table); }), "file doesn't exist: |" + bad + "|");
         }
     }
 }
@@ -429,13 +436,13 @@ TEST_F(ArchiveLoader, FolderArchivesNeverFollowLinksOrWaitOnPlantedFiles) {
     for (bool model : {true, false}) {
         std::string name;
         auto root = model ? ldr::vfsLoadTalvexModel(tmp / "voice", "", name) : ldr::vfsLoadTalvexResources(tmp / "voice");
-        EXPECT_EQ(ldr::vfsReadFile(*root, "own.txt"), "own");
+        EXPECT_EQ(ldr::vfsReadFile(*root, "own.txt", ldr::EntryKind::Table), "own");
         // A FIFO would block its reader for ever and /dev/zero never ends:
         // the test's time limit catches either.
         for (const char* planted : {"file-link.txt", "dir-link/secret.txt", "zero", "fifo", "FIFO"}) {
             vfs::File* f = root->GetFile(planted);
             EXPECT_TRUE(f == nullptr || !f->open("rb")) << planted;
-            EXPECT_ANY_THROW(ldr::vfsReadFile(*root, planted)) << planted;
+            EXPECT_ANY_THROW(ldr::vfsReadFile(*root, planted, ldr::EntryKind::Table)) << planted;
         }
         vfs::DirBase* dir = root->GetDir("dir-link");
         EXPECT_TRUE(dir == nullptr || dir->getFile("secret.txt") == nullptr);
@@ -447,6 +454,11 @@ TEST_F(ArchiveLoader, EntriesReadWholeHaveLimitsByKind) {
     // setting just over 64 KiB and a table just over 64 MiB (a 1 MiB zip
     // whose entry inflates to a gigabyte is refused the same way, unread).
     const ldr::ReadLimits defaults;
+    // Only the kinds' limits here: entries this compressible are also past
+    // the inflate ratio, which has a test of its own.
+    ldr::InflateLimits unbounded;
+    unbounded.maxRatio = 1u << 20;
+    ldr::setInflateLimits(unbounded);
     const std::string zip = vfstest::makeZip({
         {"lang", std::string(defaults.settingBytes + 1, ' ')},
         {"voice_name", "v"},
@@ -490,7 +502,7 @@ TEST_F(ArchiveLoader, EntriesReadWholeHaveLimitsByKind) {
     tight.modelBytes = 1;
     ldr::setReadLimits(tight);
     EXPECT_EQ(ldr::vfsReadFile(*root, "voice_name", ldr::EntryKind::Setting), "v");
-    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "model.bin"); }), "file too large (vfs)");
+    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "model.bin", ldr::EntryKind::Model); }), "file too large (vfs)");
     ldr::setReadLimits(saved);
     setenv("TALVEX_VFS_MAX_SETTING_BYTES", "12", 1);
     setenv("TALVEX_VFS_MAX_TABLE_BYTES", "-5", 1);  // refused: the default stays
@@ -502,15 +514,107 @@ TEST_F(ArchiveLoader, EntriesReadWholeHaveLimitsByKind) {
     EXPECT_EQ(fromEnvironment.modelBytes, defaults.modelBytes);
 }
 
+// A small compressed entry may declare a size far beyond what its bytes can
+// honestly hold; past the grace size, one that declares more than the ratio
+// allows is refused before it is inflated, whatever its kind allows, with
+// a log line naming the entry and the settings.
+TEST_F(ArchiveLoader, EntriesPastTheInflateRatioAreRefusedBeforeInflating) {
+    const ldr::InflateLimits defaults;
+    // Data shaped like real entries: weights (about 1:1 deflated) and a
+    // lexicon's lines (a few to one).
+    uint32_t state = 2024;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    std::string noise(3u << 20, '\0');
+    for (char& ch : noise)
+        ch = (char)next();
+    std::string text;
+    while (text.size() < (3u << 20)) {
+        for (uint32_t n = 3 + next() % 8; n > 0; --n)
+            text += (char)('a' + next() % 26);
+        text += '\t';
+        for (uint32_t n = 2 + next() % 6; n > 0; --n) {
+            text += "bdfgklmnprst"[next() % 12];
+            text += "aeiou"[next() % 5];
+            text += ' ';
+        }
+        text += '\n';
+    }
+    const std::string zip = vfstest::makeZip({
+        {"zeros.bin", std::string(6u << 20, '\0')},                    // about 1000:1, past the ratio
+        {"grace.bin", std::string(defaults.graceBytes, '\0')},          // as far, within the grace size
+        {"noise.bin", noise},
+        {"text.txt", text},
+        {"stored.bin", std::string(6u << 20, '\0'), false},
+    });
+    ASSERT_LT(zip.size(), 12u << 20);
+    auto root = ldr::vfsOpenMemory(zip);
+    struct Case {
+        const char* entry;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"zeros.bin", true}, {"grace.bin", false}, {"noise.bin", false}, {"text.txt", false}, {"stored.bin", false},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        const std::string message = messageOf([&] { ldr::vfsReadFile(*root, c.entry, ldr::EntryKind::Model); });
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(message, c.refused ? "file inflates beyond the allowed ratio (vfs)" : "<no exception>") << c.entry;
+        EXPECT_EQ(messageOf([&] { ldr::vfsCheckEntrySize(root->GetFile(c.entry), ldr::EntryKind::Model); }), message)
+            << c.entry;
+        EXPECT_EQ(log.find("TALVEX_VFS_MAX_INFLATE_RATIO") != std::string::npos, c.refused) << log;
+        if (c.refused) {
+            EXPECT_NE(log.find(std::string(c.entry) + " declares 6291456 bytes from "), std::string::npos) << log;
+        }
+    }
+    // A reader that skips the checks gets nothing: the archive reader itself
+    // refuses to inflate the entry.
+    vfs::File* zeros = root->GetFile("zeros.bin");
+    ASSERT_TRUE(zeros && zeros->open("rb"));
+    char byte = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zeros->read(&byte, 1), 0u);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("refused before inflating"), std::string::npos);
+
+    // The ratio and the grace size are settings: setInflateLimits, or the
+    // environment's values.
+    ldr::InflateLimits wide;
+    wide.maxRatio = 2000;
+    ldr::setInflateLimits(wide);
+    EXPECT_EQ(ldr::vfsReadFile(*root, "zeros.bin", ldr::EntryKind::Model), std::string(6u << 20, '\0'));
+    ldr::InflateLimits graceful;
+    graceful.graceBytes = 8u << 20;
+    ldr::setInflateLimits(graceful);
+    EXPECT_EQ(ldr::vfsCheckEntrySize(root->GetFile("zeros.bin"), ldr::EntryKind::Model), 6u << 20);
+    ldr::InflateLimits tight;
+    tight.maxRatio = 1;
+    tight.graceBytes = 1;
+    ldr::setInflateLimits(tight);
+    EXPECT_EQ(messageOf([&] { ldr::vfsReadFile(*root, "text.txt", ldr::EntryKind::Table); }),
+              "file inflates beyond the allowed ratio (vfs)");
+    EXPECT_EQ(ldr::vfsReadFile(*root, "stored.bin", ldr::EntryKind::Model).size(), 6u << 20);
+    setenv("TALVEX_VFS_MAX_INFLATE_RATIO", "250", 1);
+    setenv("TALVEX_VFS_INFLATE_GRACE_BYTES", "many", 1); // refused: the default stays
+    const ldr::InflateLimits fromEnvironment = ldr::inflateLimitsFromEnvironment();
+    unsetenv("TALVEX_VFS_MAX_INFLATE_RATIO");
+    unsetenv("TALVEX_VFS_INFLATE_GRACE_BYTES");
+    EXPECT_EQ(fromEnvironment.maxRatio, 250u);
+    EXPECT_EQ(fromEnvironment.graceBytes, defaults.graceBytes);
+    EXPECT_EQ(defaults.maxRatio, 100u);
+}
+
 TEST_F(ArchiveLoader, WholeFileReads) {
     vfstest::writeFile(tmp / "empty.txt", "");
     vfs::CountedPtr<vfs::File> empty(new vfs::DiskFile((tmp / "empty.txt").c_str()));
-    EXPECT_EQ(ldr::vfsReadFile(empty), "");
+    EXPECT_EQ(ldr::vfsReadFile(empty, ldr::EntryKind::Table), "");
     std::string data = patterned(300000);
     std::string zip = vfstest::makeZip({{"d.bin", data}, {"e", ""}});
     auto root = ldr::vfsOpenMemory(zip);
-    EXPECT_EQ(ldr::vfsReadFile(*root, "D.BIN"), data);
-    EXPECT_EQ(ldr::vfsReadFile(*root, "e"), "");
+    EXPECT_EQ(ldr::vfsReadFile(*root, "D.BIN", ldr::EntryKind::Model), data);
+    EXPECT_EQ(ldr::vfsReadFile(*root, "e", ldr::EntryKind::Table), "");
     auto junk = ldr::vfsOpenMemory(std::string("no zip here"));
     ASSERT_TRUE(junk);
     EXPECT_EQ(junk->GetFile("d.bin"), nullptr);

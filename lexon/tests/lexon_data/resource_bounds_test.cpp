@@ -156,4 +156,27 @@ TEST_F(ResourceBounds, DefaultLimitsRefuseATableThatInflatesPastThem) {
   }
 }
 
+TEST_F(ResourceBounds, ModelsPastTheInflateRatioAreRefusedBeforeInflating) {
+  // Models within the model limit whose zeros inflate about a thousand
+  // times past their compressed bytes: refused by the archive reader before
+  // they are inflated, with a line naming the entry; the rest of the
+  // archive still reads.
+  struct Case {
+    const char* language;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {"de", "lexon_resources/de/de_crf.crf"},
+      {"en_us", "lexon_resources/en/pos_tagger_weight.txt.bin"},
+      {"he_il", "lexon_resources/he_il/lts-model.lts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const LoadResult result = loadWithEntry(c.language, c.entry, std::string(6u << 20, '\0'));
+    EXPECT_NE(result.log.find(std::string(c.entry) + " declares 6291456 bytes from "), std::string::npos)
+        << result.log;
+    EXPECT_NE(result.log.find("refused before inflating"), std::string::npos) << result.log;
+  }
+}
+
 }  // namespace

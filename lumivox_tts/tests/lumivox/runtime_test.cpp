@@ -174,3 +174,33 @@ TEST(LumivoxRuntime, EachArchiveEntryIsHeldToTheLimitOfItsKind) {
   }
   ldr::setReadLimits(ldr::ReadLimits());
 }
+
+TEST(LumivoxRuntime, ModuleRecordsPastTheInflateRatioAreRefusedBeforeLibtorch) {
+  // A module whose extra record of zeros inflates about a thousand times
+  // past its compressed bytes: libtorch would load the module, the record
+  // unused; it is refused for its ratio before libtorch reads it.
+  registerOps();
+  const std::string module = torchscriptfixtures::bytes("lumivox_echo4");
+  const std::string bomb = modeltest::withZeroRecord(module, "archive/data/zeros", 6u << 20);
+  ASSERT_LT(bomb.size(), module.size() + (64u << 10));
+  modeltest::TempFolder tmp;
+  int n = 0;
+  for (modeltest::ArchiveForm form : {modeltest::ArchiveForm::Folder, modeltest::ArchiveForm::Zip}) {
+    for (const bool damaged : {false, true}) {
+      SCOPED_TRACE(std::string(damaged ? "damaged" : "good") + " as " + modeltest::formName(form));
+      const std::string path =
+          modeltest::writeArchive(tmp.path, "v" + std::to_string(++n), form, {{"module.pt", damaged ? bomb : module}}, "v");
+      std::string message = "<loaded>";
+      testing::internal::CaptureStderr();
+      try {
+        std::string version;
+        loadModel(path, "", version);
+      } catch (const std::exception& e) {
+        message = e.what();
+      }
+      const std::string log = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(message, damaged ? "file inflates beyond the allowed ratio (vfs)" : "<loaded>");
+      EXPECT_EQ(log.find("\"archive/data/zeros\" declares 6291456 bytes from ") != std::string::npos, damaged) << log;
+    }
+  }
+}

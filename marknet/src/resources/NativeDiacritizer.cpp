@@ -91,8 +91,10 @@ bool NativeDiacritizer::load(ResourceFileRef& model, ResourceFileRef& tokenizerF
   }
   try {
     // The module loader reads what the entry declares, which a small zip
-    // may put at gigabytes.
+    // may put at gigabytes; and the module is a zip whose own entries
+    // libtorch inflates.
     talvex_vfs_loader::vfsCheckEntrySize(file, talvex_vfs_loader::EntryKind::Model);
+    talvex_vfs_loader::vfsCheckNestedZip(file);
     module = torch::jit::load(std::make_shared<VFSReadAdapterInterface>(file), c10::nullopt);
     file->close();
     for (const auto& sub : module.named_modules()) {

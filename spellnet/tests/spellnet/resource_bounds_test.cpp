@@ -93,3 +93,31 @@ TEST(SpellnetResourceBounds, EachEntryIsHeldToTheLimitOfItsKind)
     cSpellnet_Finalize();
     ldr::setReadLimits(ldr::ReadLimits());
 }
+
+TEST(SpellnetResourceBounds, ModuleRecordsPastTheInflateRatioAreRefusedBeforeLibtorch)
+{
+    // A module whose extra record of zeros inflates about a thousand times
+    // past its compressed bytes: libtorch would load the module, the record
+    // unused; it is refused for its ratio, and the model before stays.
+    const std::string module = torchscriptfixtures::bytes("spellnet_idmap");
+    const std::string bomb = modeltest::withZeroRecord(module, "archive/data/zeros", 6u << 20);
+    ASSERT_LT(bomb.size(), module.size() + (64u << 10));
+    const std::map<std::string, std::string> good = {
+        {kInputVocabPath, "_ 10\nt 5\ni 5\np 5\nk 5\na 5\n"}, {kOutputVocabPath, "| 10\nt 5\ni 5\np 5\nk 5\na 5\n"},
+        {kModelPath, module}};
+    std::map<std::string, std::string> damaged = good;
+    damaged[kModelPath] = bomb;
+    modeltest::TempFolder tmp;
+    int n = 0;
+    for (modeltest::ArchiveForm form : {modeltest::ArchiveForm::Folder, modeltest::ArchiveForm::Zip}) {
+        SCOPED_TRACE(modeltest::formName(form));
+        ASSERT_EQ(initializeFrom(modeltest::writeArchive(tmp.path, "g" + std::to_string(++n), form, good, "r")), "");
+        const std::string log = initializeFrom(modeltest::writeArchive(tmp.path, "b" + std::to_string(n), form, damaged, "r"));
+        EXPECT_NE(log.find("\"archive/data/zeros\" declares 6291456 bytes from "), std::string::npos) << log;
+        EXPECT_NE(log.find("cSpellnet_InitializeFromFile failed: file inflates beyond the allowed ratio (vfs)\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(phoneticize("tipik"), "tipik");
+    }
+    cSpellnet_Finalize();
+}

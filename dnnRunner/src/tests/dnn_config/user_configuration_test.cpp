@@ -255,7 +255,7 @@ TEST(UserConfiguration, ShortReadIsAnError) {
   root.AddVFSDir(dir, "");
   ASSERT_NE(root.GetFile("short.conf"), nullptr);
   CConfiguration cfg;
-  EXPECT_EQ(errorOf([&] { cfg.UserConfiguration(root, "short.conf"); }), "unable to read file");
+  EXPECT_EQ(errorOf([&] { cfg.UserConfiguration(root, "short.conf"); }), "unable to read file (vfs)");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../../engine/tests/model/VoiceArchiveFixture.h"
 #include "../../../../lumivox_tts/tests/TorchScriptFixtures.h"
 #include "NativeDiacritizer.h"
 #include "ResourceFixtures.h"
@@ -231,6 +232,24 @@ TEST_F(Diacritizer, TokenizerAndModelAreHeldToTheLimitsOfTheirKinds) {
     }
   }
   ldr::setReadLimits(ldr::ReadLimits());
+}
+
+TEST_F(Diacritizer, ModelRecordsPastTheInflateRatioAreRefusedBeforeLibtorch) {
+  // A model whose extra record of zeros inflates about a thousand times past
+  // its compressed bytes: libtorch would load the model, the record unused;
+  // it is refused for its ratio before libtorch reads it.
+  const std::string model = modeltest::withZeroRecord(fixtureBytes("marknet_pointer"), "archive/data/zeros", 6u << 20);
+  ASSERT_LT(model.size(), fixtureBytes("marknet_pointer").size() + (64u << 10));
+  for (Form form : {Form::Folder, Form::Zip}) {
+    SCOPED_TRACE(marknettest::formName(form));
+    Loaded l(form, {{kModelPath, model}, {kTokenizerPath, kTokenizerJson}});
+    EXPECT_FALSE(l.ok);
+    EXPECT_FALSE(l.diacritizer.loaded);
+    EXPECT_NE(l.log.find("\"archive/data/zeros\" declares 6291456 bytes from "), std::string::npos) << l.log;
+    EXPECT_NE(l.log.find("NativeDiacritizer: failed to load model: file inflates beyond the allowed ratio (vfs)\n"),
+              std::string::npos)
+        << l.log;
+  }
 }
 
 TEST_F(Diacritizer, LoadsOnce) {
