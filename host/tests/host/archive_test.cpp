@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FourFieldResponse.h"
 #include "ipc/RPC.h"
 
 namespace {
@@ -121,19 +122,6 @@ TEST(Archive, ResponsesHaveTheGoldenWireForm) {
     }
   }
 }
-
-// The response as a receiver knows it that reads the four fields alone.
-struct FourFieldResponse {
-  uint8_t type = 9;
-  std::string audio;
-  std::vector<RPCTimingEntry> timings;
-  uint8_t last = 9;
-
-  template <class Ar>
-  void Serialize(Ar& ar) {
-    ar & type & audio & timings & last;
-  }
-};
 
 TEST(Archive, ACutFinalPartIsAPlainFinalPartToAFourFieldReceiver) {
   RPCSpeakResponse cut;

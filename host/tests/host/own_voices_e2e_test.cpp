@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "FourFieldResponse.h"
 #include "../dispatch/VoiceArchiveWriter.h"
 #include "ipc/Frame.h"
 #include "utils.h"
@@ -271,19 +272,6 @@ TEST_F(OwnVoicesE2E, DnnVoicesOfBothVocodersGiveSoundAndTimings) {
   }
   EXPECT_EQ(stopWorker(), 0);
 }
-
-// The response as a receiver knows it that reads the four fields alone.
-struct FourFieldResponse {
-  uint8_t type = 9;
-  std::string audio;
-  std::vector<RPCTimingEntry> timings;
-  uint8_t last = 9;
-
-  template <class Ar>
-  void Serialize(Ar& ar) {
-    ar & type & audio & timings & last;
-  }
-};
 
 // A request whose audio the worker's limit cuts ends with `last` 1; the cut
 // travels as one byte after it, which a four-field receiver never reads.
