@@ -1,7 +1,6 @@
 // eSpeak phonemizer: clause terminators, clause post-processing and the ids of
 // whole texts through espeak-ng's English voice.
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "phonemes/EspeakPhonemizer.h"
+#include "../../../foundation/tests/CpuTimeBudget.h"
 
 namespace {
 
@@ -139,13 +139,6 @@ TEST(EspeakCodepoints, TextItselfAsOneSentence) {
   EXPECT_EQ(sentences[0], (Sentence{U'c', 0x0327, U'a'}));
 }
 
-// Unoptimised code under the sanitizers runs about ten times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kSlowdown = 10;
-#else
-constexpr double kSlowdown = 1;
-#endif
-
 // 40,000 marks with no letter: decomposed in linear time (reordering the
 // whole run took over a second), each 30 of them ordered and followed by a
 // grapheme joiner.
@@ -155,12 +148,8 @@ TEST(EspeakCodepoints, LongRunOfMarksDecomposesInLinearTime) {
   for (int i = 0; i < 20000; ++i) text += "\u05B4\u05B0";  // the higher combining class first
   piper::CodepointsPhonemeConfig config;
   std::vector<Sentence> sentences;
-  timespec start{}, end{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-  piper::phonemize_codepoints(text, config, sentences);
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-  EXPECT_LT(static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9,
-            0.5 * kSlowdown);
+  EXPECT_LT(talvex_test::threadCpuSeconds([&] { piper::phonemize_codepoints(text, config, sentences); }),
+            0.5 * talvex_test::kSanitizerSlowdown);
   Sentence block(15, kSheva);
   block.insert(block.end(), 15, kHiriq);
   block.push_back(kJoiner);

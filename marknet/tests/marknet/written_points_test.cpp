@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <time.h>
 
 #include "WrittenPoints.h"
 #include "hebrew_letters.h"
+#include "../../../foundation/tests/CpuTimeBudget.h"
 
 using namespace hebrew;
 using marknet::applyWrittenPoints;
@@ -91,13 +91,6 @@ TEST(WrittenPoints, MalformedInputStaysInBounds) {
     EXPECT_EQ(applyWrittenPoints("", HET + PATAH), "");
 }
 
-// Unoptimised code under the sanitizers runs about ten times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kSlowdown = 10;
-#else
-constexpr double kSlowdown = 1;
-#endif
-
 // One long pointed word: its written vowels are put in, and letters the IPA
 // lacks (the alefs) are passed over, in time linear in the word (each unit
 // once searched and edited the whole rest, quadratic in the word).
@@ -119,15 +112,10 @@ TEST(WrittenPoints, LongWordInLinearTime) {
             ipa += c.ipaUnit;
             if (i > 0) expected += c.expectedUnit;
         }
-        timespec start{}, end{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-        const std::string out = applyWrittenPoints(ipa, written);
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        std::string out;
+        const double seconds = talvex_test::threadCpuSeconds([&] { out = applyWrittenPoints(ipa, written); });
         EXPECT_TRUE(out == expected) << c.what;
-        EXPECT_LT(static_cast<double>(end.tv_sec - start.tv_sec) +
-                      static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9,
-                  0.5 * kSlowdown)
-            << c.what;
+        EXPECT_LT(seconds, 0.5 * talvex_test::kSanitizerSlowdown) << c.what;
     }
 }
 

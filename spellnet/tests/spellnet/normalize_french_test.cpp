@@ -1,10 +1,10 @@
 // The whole French normaliser: the passes in their order on real sentences.
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <string>
 
 #include "NormalizeFrench.h"
+#include "../../../foundation/tests/CpuTimeBudget.h"
 
 using spellnet::normalizeFrench;
 
@@ -66,13 +66,6 @@ TEST(NormalizeFrench, LongDigitRunsKeepTheirReadings)
     }
 }
 
-// Unoptimised code under the sanitizers runs about ten times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kSlowdown = 10;
-#else
-constexpr double kSlowdown = 1;
-#endif
-
 // Combining marks with no letter, or far too many on one letter: the normal
 // forms took time quadratic in the run (seconds at this size, minutes at
 // 200,000 marks).
@@ -92,12 +85,8 @@ TEST(NormalizeFrench, LongRunsOfMarksTakeLinearTime)
                           {"Arabic vowel marks", times("\u0650\u064E", 20000)},
                           {"300 marks on each letter", times("e" + times("\u0301\u0323", 150), 130)}};
     for (const Case& c : cases) {
-        timespec start{}, end{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-        ASSERT_NO_THROW(normalizeFrench(c.text)) << c.what;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-        const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
-                               static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
-        EXPECT_LT(seconds, 0.5 * kSlowdown) << c.what;
+        double seconds = 0;
+        ASSERT_NO_THROW(seconds = talvex_test::threadCpuSeconds([&] { normalizeFrench(c.text); })) << c.what;
+        EXPECT_LT(seconds, 0.5 * talvex_test::kSanitizerSlowdown) << c.what;
     }
 }

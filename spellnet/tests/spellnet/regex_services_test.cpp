@@ -1,7 +1,6 @@
 // Regular-expression services of the French normaliser: byte-wise classes,
 // the expression cache, replacement semantics and the text helpers.
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <stdexcept>
 #include <string>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "RegexServices.h"
+#include "../../../foundation/tests/CpuTimeBudget.h"
 
 using namespace spellnet;
 
@@ -128,26 +128,12 @@ TEST(FrenchRegex, TextHelpers)
 
 namespace {
 
-// Unoptimised code under the sanitizers runs about ten times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kSlowdown = 10;
-#else
-constexpr double kSlowdown = 1;
-#endif
-
 std::string times(const std::string& unit, size_t count)
 {
     std::string out;
     for (size_t i = 0; i < count; ++i)
         out += unit;
     return out;
-}
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 }  // namespace
@@ -170,11 +156,10 @@ TEST(FrenchRegex, LongRunsOfMarksNormaliseInLinearTime)
         const std::string expected =
             times(times(c.low, 15) + times(c.high, 15) + CGJ, 1333) + times(c.low, 5) + times(c.high, 5);
         for (auto normalize : {normalizeNfc, normalizeNfcFold}) {
-            const double start = threadCpuSeconds();
-            const std::string out = normalize(text);
-            const double seconds = threadCpuSeconds() - start;
+            std::string out;
+            const double seconds = talvex_test::threadCpuSeconds([&] { out = normalize(text); });
             EXPECT_EQ(out, expected) << c.name;
-            EXPECT_LT(seconds, 0.5 * kSlowdown) << c.name;
+            EXPECT_LT(seconds, 0.5 * talvex_test::kSanitizerSlowdown) << c.name;
         }
     }
     // A letter carrying a long run is broken the same way.
