@@ -69,7 +69,13 @@ public:
     uint32_t GetActions() override
     {
         uint32_t actions = pending_;
-        if (options_.abortAfterMs >= 0 && msSince(start_) >= static_cast<double>(options_.abortAfterMs)) {
+        const bool timeUp =
+            options_.abortAfterMs >= 0 && msSince(start_) >= static_cast<double>(options_.abortAfterMs);
+        const uint64_t bytesPerSecond = result_.format.nAvgBytesPerSec;
+        const bool heardEnough =
+            options_.abortAfterAudioMs >= 0 && bytesPerSecond > 0 &&
+            result_.audioBytes * 1000 >= static_cast<uint64_t>(options_.abortAfterAudioMs) * bytesPerSecond;
+        if (timeUp || heardEnough) {
             actions |= SPVES_ABORT;
             if (!aborted_) {
                 aborted_ = true;

@@ -21,6 +21,9 @@ struct SpeakOptions {
     int32_t rate = 0;          // site rate, -10 .. 10
     uint16_t volume = 100;     // site volume, 0 .. 100
     int64_t abortAfterMs = -1;  // the application stops the speaking after this long (< 0: never)
+    // The application stops the speaking once this much audio has arrived
+    // (< 0: never): a point in the speech, whatever the machine's speed.
+    int64_t abortAfterAudioMs = -1;
     // When set, audio goes here as it arrives instead of into SpeakResult::audio;
     // false refuses it (the engine is told the write failed).
     std::function<bool(const char* data, size_t bytes)> audioSink;

@@ -7,6 +7,7 @@
 //     --rate N               speaking rate -10 .. 10 (0 normal)
 //     --volume N             volume 0 .. 100
 //     --abort-after-ms N     the application stops the speaking after N ms
+//     --abort-after-audio-ms N   ... once N ms of audio have arrived
 //     --verbose              show the libraries' diagnostics on standard error
 //   talvex-say --list-voices
 //   talvex-say --register-voice NAME --internal-name ID [--display-name TEXT]
@@ -14,13 +15,16 @@
 //
 // Word events go to standard output, one line each:
 //   word <position> <length> <audio ms> <text>
+// (text: the word's first 60 characters, then "…" when it is longer).
 // A summary goes to standard error; the libraries' diagnostics are dropped
 // unless --verbose (or a log file is chosen in Talvex.ini).
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,11 +44,34 @@ int usage(const char* message)
         std::fprintf(stderr, "talvex-say: %s\n", message);
     std::fprintf(stderr,
                  "usage: talvex-say [-o out.wav] [--voice NAME] [--rate -10..10] [--volume 0..100]\n"
-                 "                  [--abort-after-ms N] [--verbose] (\"text\" | --file PATH | -)\n"
+                 "                  [--abort-after-ms N] [--abort-after-audio-ms N] [--verbose]\n"
+                 "                  (\"text\" | --file PATH | -)\n"
                  "       talvex-say --list-voices\n"
                  "       talvex-say --register-voice NAME --internal-name ID [--display-name TEXT]\n"
                  "                  [--language HEX] [--module PATH]\n");
     return 2;
+}
+
+// A word whose audio spans many parts has its event once per part, so a
+// line shows at most the first kWordLineCharacters characters of the word,
+// then "…"; the position and length fields still give the whole word.
+constexpr size_t kWordLineCharacters = 60;
+
+std::string wordForLine(const std::u16string& text, uint32_t position, uint32_t length)
+{
+    if (position >= text.size())
+        return std::string();
+    const size_t end = position + std::min<size_t>(length, text.size() - position);
+    size_t at = position;
+    for (size_t characters = 0; at < end && characters < kWordLineCharacters; ++characters) {
+        const bool pair = at + 1 < end && text[at] >= 0xD800 && text[at] <= 0xDBFF && text[at + 1] >= 0xDC00 &&
+                          text[at + 1] <= 0xDFFF;
+        at += pair ? 2 : 1;
+    }
+    std::string line = StringUtils::wstring_to_stringUTF8(text.substr(position, at - position));
+    if (at < end)
+        line += "\u2026";
+    return line;
 }
 
 bool parseInt(const char* text, long lo, long hi, long& out)
@@ -116,6 +143,10 @@ int main(int argc, char** argv)
             if (!parseInt(value("--volume"), 0, 100, n))
                 return usage("--volume takes 0 .. 100");
             options.volume = static_cast<uint16_t>(n);
+        } else if (a == "--abort-after-audio-ms") {
+            if (!parseInt(value("--abort-after-audio-ms"), 0, INT_MAX, n))
+                return usage("--abort-after-audio-ms takes a number of milliseconds");
+            options.abortAfterAudioMs = n;
         } else if (a == "--abort-after-ms") {
             if (!parseInt(value("--abort-after-ms"), 0, INT_MAX, n))
                 return usage("--abort-after-ms takes a number of milliseconds");
@@ -267,11 +298,9 @@ int main(int argc, char** argv)
         }
         const double bytesPerMs = r.format.nAvgBytesPerSec / 1000.0;
         for (const auto& w : r.words) {
-            const std::u16string word =
-                w.position < text.size() ? text.substr(w.position, w.length) : std::u16string();
             std::fprintf(results, "word %u %u %.0f %s\n", w.position, w.length,
                          bytesPerMs > 0 ? static_cast<double>(w.audioOffsetBytes) / bytesPerMs : 0.0,
-                         StringUtils::wstring_to_stringUTF8(word).c_str());
+                         wordForLine(text, w.position, w.length).c_str());
         }
         std::fprintf(status,
                      "talvex-say: %s: %zu bytes of audio (%.2f s), %zu word events, first audio after %.0f ms, "

@@ -91,6 +91,11 @@ constexpr int kStreamSafeRun = 30;
 std::string streamSafe(const std::string& text);
 icu::UnicodeString streamSafe(const icu::UnicodeString& text);
 
+// The text without its ill-formed UTF-8: each maximal ill-formed part (the
+// bytes one U+FFFD would replace) and a sequence cut short by the end are
+// left out. Well-formed text comes back unchanged, byte for byte.
+std::string dropIllFormedUtf8(const std::string& text);
+
 // Every byte in 0x20..0x7E (an empty text is printable).
 bool isPrintableAscii(const std::string& text);
 // The text when printable ASCII, else str2hex of its bytes (safe for log lines).

@@ -153,6 +153,28 @@ std::string toUtf8(const icu::UnicodeString& text) {
 
 }  // namespace
 
+std::string dropIllFormedUtf8(const std::string& text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::string out;
+  bool dropped = false;
+  size_t copied = 0;  // bytes of text before this position are in out, or left out
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    size_t consumed = 0;
+    const Decode result = decodeUtf8(p + i, text.size() - i, c, consumed);
+    if (result != Decode::Ok) {
+      if (!dropped) out.reserve(text.size());
+      dropped = true;
+      out.append(text, copied, i - copied);
+      copied = i + consumed;
+    }
+    i += consumed;
+  }
+  if (!dropped) return text;
+  out.append(text, copied, std::string::npos);
+  return out;
+}
+
 // ---- bounded normalisation ----
 
 std::string streamSafe(const std::string& text) {

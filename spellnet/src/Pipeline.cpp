@@ -4,6 +4,7 @@
 
 #include "NormalizeFrench.h"
 #include "RegexServices.h"
+#include "StringUtils.h"
 
 namespace spellnet {
 
@@ -90,7 +91,11 @@ Vocabulary vocabularyFromLines(std::istream& lines)
 PhoneticizeResult phoneticize(SpellnetModel& model, const std::string& text, bool quebec)
 {
     PhoneticizeResult result;
-    result.normalized = normalizeFrench(text);
+    // The normaliser's case folding gives back ill-formed text unfolded, and
+    // its capitals are then lost: a caller's stray byte must not cost the
+    // rest of the text, so the ill-formed parts are left out first.
+    // Well-formed text is not touched.
+    result.normalized = normalizeFrench(StringUtils::dropIllFormedUtf8(text));
     if (result.normalized.empty())
         return result;
     std::vector<int64_t> ids = encodeInput(result.normalized, model.inputVocab);

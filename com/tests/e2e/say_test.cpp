@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -282,6 +281,32 @@ TEST_F(SayTest, WordEventsOfAnOwnVoicePointAtTheWords)
         EXPECT_TRUE(seen[k]) << "no event for " << words[k].second;
 }
 
+// A word whose audio spans many parts has its event once per part: each
+// line shows only the word's first 60 characters, cut between characters,
+// so the output stays small however long the word is.
+TEST_F(SayTest, WordLinesShowAShortPrefixOfALongWord)
+{
+    const std::string prefix = std::string(59, 'a') + "\xF0\x9F\x98\x80";  // the 60th character is two UTF-16 units
+    const std::string longWord = prefix + std::string(3000, 'b');
+    const SayRun r = say("--voice Talvex_en-US_Standin -o long.wav " + quote("Hello " + longWord + " world"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    size_t longLines = 0;
+    bool hello = false, world = false;
+    for (const WordLine& e : r.words) {
+        if (e.position == 6) {
+            ++longLines;
+            EXPECT_GT(e.length, 3000u);  // the length field still gives the whole word
+            EXPECT_EQ(e.text, prefix + "\u2026");
+        } else {
+            hello |= e.position == 0 && e.text == "Hello";
+            world |= e.position == 6 + 3061 + 1 && e.text == "world";
+        }
+    }
+    EXPECT_GE(longLines, 1u) << r.out.substr(0, 2000);
+    EXPECT_TRUE(hello && world) << "short words are shown whole\n" << r.out.substr(0, 2000);
+    EXPECT_LT(r.out.size(), 200 * (r.words.size() + 1)) << "a line holds more than the word's prefix";
+}
+
 TEST_F(SayTest, RateAndVolumeReachTheAudio)
 {
     settings("[general]\nuse_cache=no\n");
@@ -406,24 +431,45 @@ TEST_F(SayTest, AudioCutByTheWorkersLimitIsToldAndFails)
 
 TEST_F(SayTest, AbortMidTextEndsTheSpeakingPromptly)
 {
-    settings("[general]\nuse_cache=no\n");
+    settings("[general]\nuse_cache=no\nlog_enabled=yes\n");
+    const auto sentence = [](int i) {
+        return "Sentence number " + std::to_string(i * 13) + " of a long text that goes on and on. ";
+    };
     std::string text;
     for (int i = 0; i < 150; ++i)
-        text += "Sentence number " + std::to_string(i * 13) + " of a long text that goes on and on. ";
+        text += sentence(i);
     std::ofstream(folder + "/long.txt") << text;
-    // The outside voice: each sentence is one helper run of a few tens of
-    // milliseconds, so the whole text takes seconds; the abort comes early.
-    // (The stand-in own voice is too fast to be caught mid-text.)
-    const SayRun r = say("--voice Talvex_he-IL_Demo --abort-after-ms 300 --file long.txt -o abort.wav");
+    // The outside voice speaks each sentence with one helper run. The
+    // application aborts as soon as the first audio has arrived: a point in
+    // the speech, not a time, so the outcome is the same on any machine.
+    const SayRun r = say("--voice Talvex_he-IL_Demo --abort-after-audio-ms 1 --file long.txt -o abort.wav");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.err, m, std::regex("stopped ([0-9]+) ms after the abort")))
+    EXPECT_NE(r.err.find(" ms after the abort"), std::string::npos)
         << "the abort was never asked for\n"
         << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
-    EXPECT_LE(std::stoi(m[1]), 1500) << "speaking went on after the abort";
-    Wav w;
-    ASSERT_TRUE(readWav(folder + "/abort.wav", w));
-    EXPECT_LT(w.seconds(), 60.0);  // the whole text is several minutes
+    // Speaking stopped at once: the bridge keeps at most three sentences in
+    // the worker's queue and sends no new one once the abort is seen, so the
+    // worker was asked for a handful of the 150 sentences (the three first,
+    // and one more when the first answer ends its sentence before the abort
+    // is looked at).
+    const std::string log = workerLog();
+    size_t requests = 0;
+    for (size_t at = log.find("Got speak request"); at != std::string::npos;
+         at = log.find("Got speak request", at + 1))
+        ++requests;
+    EXPECT_GE(requests, 1u) << log;
+    EXPECT_LE(requests, 4u) << "sentences went on being sent after the abort\n" << log;
+    // Nothing was taken after the abort: the file holds at most the first
+    // sentence's audio.
+    Wav aborted;
+    ASSERT_TRUE(readWav(folder + "/abort.wav", aborted));
+    EXPECT_GT(aborted.seconds(), 0.0);
+    const SayRun first = say("--voice Talvex_he-IL_Demo " + quote(sentence(0)) + " -o first.wav");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    Wav firstSentence;
+    ASSERT_TRUE(readWav(folder + "/first.wav", firstSentence));
+    ASSERT_GT(firstSentence.seconds(), 0.5);
+    EXPECT_LE(aborted.samples.size(), firstSentence.samples.size());
 }
 
 }  // namespace

@@ -273,6 +273,31 @@ TEST(StringUtilsConvert, LenientUtf16ConversionsReplaceIllFormedInput) {
   EXPECT_EQ(StringUtils::wstring_to_stringUTF8(u""), "");
 }
 
+// Each part one U+FFFD would replace is left out, and nothing else: the
+// letters around it, and after a lead byte, stay.
+TEST(StringUtilsConvert, IllFormedUtf8IsDroppedAndTheRestKept) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {"", ""},
+      {"\xC3\xA9t\xC3\xA9 \xD7\xA9\xD7\x9C \xF0\x9F\x98\x80", "\xC3\xA9t\xC3\xA9 \xD7\xA9\xD7\x9C \xF0\x9F\x98\x80"},
+      {"\x80" "PARIS", "PARIS"},                    // stray continuation byte at the start
+      {"PA\xBFRIS", "PARIS"},                       // in the middle
+      {"PARIS\xFF", "PARIS"},                       // a byte that never begins a character, at the end
+      {"PARIS\xE2\x82", "PARIS"},                   // cut short by the end
+      {"PA\xC3RIS", "PARIS"},                       // a lead byte followed by a letter
+      {"PA\xE2\x82RIS", "PARIS"},                   // two of three bytes, then a letter
+      {"a\xC0\xAF" "b", "ab"},                      // overlong
+      {"a\xED\xA0\x80" "b", "ab"},                  // encoded surrogate
+      {"a\xF4\x90\x80\x80" "b", "ab"},              // beyond U+10FFFF
+      {"\x80\x80\xC3\xA9\xC3", "\xC3\xA9"},         // only bad bytes around one letter
+      {"\xC3", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StringUtils::dropIllFormedUtf8(c.input), c.expected) << StringUtils::str2hex(c.input);
+}
+
 TEST(StringUtilsConvert, OneEncoderWithAPolicyForSurrogates) {
   struct Case {
     char32_t codePoint;

@@ -261,10 +261,9 @@ TEST_F(LexonApi, ErrorCodesSayWhatFailed) {
 // the library checks it first.
 // - Strict: the engines decode the text to code points; an ill-formed
 //   sequence is error 2, one cut short by the end of the text is dropped.
-// - French: libspellnet splits the text into characters by their lead bytes:
-//   a stray continuation byte (or a byte 0xF8 to 0xFF) is skipped, a lead
-//   byte takes the bytes after it as one character the model does not know,
-//   and a character cut off at the end is dropped.
+// - Spanish: its first pass reads the text with the regex library's decoder,
+//   which refuses every ill-formed sequence, one cut short by the end too.
+// - French: libspellnet leaves every ill-formed part out and reads the rest.
 // - Hebrew rules (he_il): the analyser reads each ill-formed sequence as
 //   U+FFFD; its normalised text is the text as given.
 // - libmarknet (he_il_ipa with its resources): any bytes give some text.
@@ -277,24 +276,23 @@ TEST_F(LexonApi, IllFormedUtf8MeetsEachLanguagesOwnConversion) {
   ASSERT_TRUE(std::filesystem::exists(everyLanguage.path() / "marknet_resources"));
   initialise(nullptr, false, everyLanguage.string());
 
-  enum class Reading { Strict, French, HebrewRules, Marknet };
+  enum class Reading { Strict, RegexDecoder, French, HebrewRules, Marknet };
   struct Language {
     const char* name;
     Reading reading;
   };
   const Language languages[] = {
-      {"de", Reading::Strict},         {"de_ipa", Reading::Strict},       {"en_uk", Reading::Strict},
-      {"en_uk_ipa", Reading::Strict},  {"en_us", Reading::Strict},        {"en_us_ipa", Reading::Strict},
-      {"es_us", Reading::Strict},      {"es_us_ipa", Reading::Strict},    {"fr_ca_ipa", Reading::French},
-      {"fr_fr_ipa", Reading::French},  {"he_il", Reading::HebrewRules},   {"he_il_ipa", Reading::Marknet},
-      {"pt_br", Reading::Strict},      {"pt_br_ipa", Reading::Strict},    {"zh_cn", Reading::Strict},
+      {"de", Reading::Strict},           {"de_ipa", Reading::Strict},           {"en_uk", Reading::Strict},
+      {"en_uk_ipa", Reading::Strict},    {"en_us", Reading::Strict},            {"en_us_ipa", Reading::Strict},
+      {"es_us", Reading::RegexDecoder},  {"es_us_ipa", Reading::RegexDecoder},  {"fr_ca_ipa", Reading::French},
+      {"fr_fr_ipa", Reading::French},    {"he_il", Reading::HebrewRules},       {"he_il_ipa", Reading::Marknet},
+      {"pt_br", Reading::Strict},        {"pt_br_ipa", Reading::Strict},        {"zh_cn", Reading::Strict},
   };
   ASSERT_EQ(std::size(languages), std::size(kAllLanguagesInByteOrder));
 
   // Each ill-formed text, and the well-formed text each reading takes it
-  // for: the strict conversion (null: error 2), the French split (U+4E00
-  // stands for a character the model does not know), U+FFFD for the
-  // Hebrew engines.
+  // for: the strict conversion (null: error 2), French without the bad
+  // bytes, U+FFFD for the Hebrew engines.
   struct Row {
     const char* what;
     std::string text;
@@ -302,23 +300,22 @@ TEST_F(LexonApi, IllFormedUtf8MeetsEachLanguagesOwnConversion) {
     std::string frenchAs;
     std::string replacedAs;
   };
-  const std::string unknown = "\xE4\xB8\x80", fffd = "\xEF\xBF\xBD";
+  const std::string fffd = "\xEF\xBF\xBD";
   const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
   const Row rows[] = {
       {"stray continuation byte", "tu \x80" "dis", nullptr, "tu dis", "tu " + fffd + "dis"},
       {"stray byte in Hebrew", shalom + "\xBF " + shalom, nullptr, shalom + " " + shalom,
        shalom + fffd + " " + shalom},
       {"cut short by the end", "tu dis\xE4\xB8", "tu dis", "tu dis", "tu dis" + fffd},
-      {"cut short by a blank, which the French split takes along", "tu \xE4\xB8 dis", nullptr,
-       "tu " + unknown + "dis", "tu " + fffd + " dis"},
-      {"overlong \"/\"", "tu \xC0\xAF dis", nullptr, "tu " + unknown + " dis", "tu " + fffd + fffd + " dis"},
-      {"overlong \"/\" in three bytes", "tu \xE0\x80\xAF dis", nullptr, "tu " + unknown + " dis",
+      {"cut short by a blank", "tu \xE4\xB8 dis", nullptr, "tu  dis", "tu " + fffd + " dis"},
+      {"overlong \"/\"", "tu \xC0\xAF dis", nullptr, "tu  dis", "tu " + fffd + fffd + " dis"},
+      {"overlong \"/\" in three bytes", "tu \xE0\x80\xAF dis", nullptr, "tu  dis",
        "tu " + fffd + fffd + fffd + " dis"},
-      {"surrogate U+D800", "tu \xED\xA0\x80 dis", nullptr, "tu " + unknown + " dis",
+      {"surrogate U+D800", "tu \xED\xA0\x80 dis", nullptr, "tu  dis",
        "tu " + fffd + fffd + fffd + " dis"},
-      {"U+110000", "tu \xF4\x90\x80\x80 dis", nullptr, "tu " + unknown + " dis",
+      {"U+110000", "tu \xF4\x90\x80\x80 dis", nullptr, "tu  dis",
        "tu " + fffd + fffd + fffd + fffd + " dis"},
-      {"lead byte beyond U+10FFFF", "tu \xF5\x80\x80\x80 dis", nullptr, "tu " + unknown + " dis",
+      {"lead byte beyond U+10FFFF", "tu \xF5\x80\x80\x80 dis", nullptr, "tu  dis",
        "tu " + fffd + fffd + fffd + fffd + " dis"},
       {"byte 0xFE", "tu \xFE" "dis", nullptr, "tu dis", "tu " + fffd + "dis"},
   };
@@ -329,11 +326,15 @@ TEST_F(LexonApi, IllFormedUtf8MeetsEachLanguagesOwnConversion) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(language.name) + ": " + row.what);
       const char* text = row.text.c_str();
+      // What the strict conversion takes the row for (null: refused); every
+      // row is ill-formed, so the regex library's decoder refuses each.
+      const char* readAs = language.reading == Reading::RegexDecoder ? nullptr : row.strictAs;
       switch (language.reading) {
         case Reading::Strict:
-          if (row.strictAs) {
-            EXPECT_EQ(phoneticize(text, language.name), phoneticize(row.strictAs, language.name));
-            EXPECT_EQ(normalize(text, language.name), normalize(row.strictAs, language.name));
+        case Reading::RegexDecoder:
+          if (readAs) {
+            EXPECT_EQ(phoneticize(text, language.name), phoneticize(readAs, language.name));
+            EXPECT_EQ(normalize(text, language.name), normalize(readAs, language.name));
           } else {
             EXPECT_EQ(phoneticize(text, language.name), failed);
             EXPECT_EQ(normalize(text, language.name), failed);
@@ -360,7 +361,7 @@ TEST_F(LexonApi, IllFormedUtf8MeetsEachLanguagesOwnConversion) {
       lexon_ProcessOptions options{language.name};
       int err = -1;
       lexon_ProcessOutput* output = api_.process(text, &options, &err);
-      if (row.strictAs) {
+      if (readAs) {
         ASSERT_NE(output, nullptr);
         EXPECT_EQ(err, LEXON_OK);
         EXPECT_EQ(output->phonemes, phoneticize(text, language.name).text);
@@ -372,11 +373,45 @@ TEST_F(LexonApi, IllFormedUtf8MeetsEachLanguagesOwnConversion) {
     }
     api_.disable(language.name);
   }
-  // The French split, seen in the toy model's sounds: the skipped byte and
-  // the dropped character leave "tu dis" as it was.
+  // In the toy model's sounds: the left-out byte and character leave
+  // "tu dis" as it was.
   api_.enable("fr_fr_ipa");
   EXPECT_EQ(phoneticize("tu \x80" "dis\xE4\xB8", "fr_fr_ipa"), (Outcome{"tydis", LEXON_OK}));
   api_.disable("fr_fr_ipa");
+}
+
+// French folds capitals to lower case over the whole text at once; a stray
+// byte anywhere used to leave the text unfolded, and every capitalised word
+// was then read as nothing.
+TEST_F(LexonApi, FrenchReadsIllFormedTextAsTheTextWithoutTheBadBytes) {
+  lexon_fixtures::FixtureFolder french({"fr_fr_ipa"});
+  initialise(nullptr, false, french.string());
+  struct Row {
+    const char* what;
+    std::string text;
+    std::string withoutBadBytes;
+  };
+  const Row rows[] = {
+      {"stray byte at the start", "\x80PARIS est belle", "PARIS est belle"},
+      {"stray byte in the middle", "PARIS est\xBF belle", "PARIS est belle"},
+      {"stray byte at the end", "PARIS est belle\x80", "PARIS est belle"},
+      {"character cut off at the end", "PARIS est belle\xC3", "PARIS est belle"},
+      {"lead byte followed by a letter", "PARIS \xC3" "est Belle", "PARIS est Belle"},
+      {"overlong, then capitals", "\xC0\xAF" "ETE \xC3\x89T\xC3\x89", "ETE \xC3\x89T\xC3\x89"},
+  };
+  for (const char* language : {"fr_fr_ipa", "fr_ca_ipa"}) {
+    api_.enable(language);
+    // The capitals are read at all: the fault shows as their sounds missing.
+    ASSERT_NE(phoneticize("PARIS est belle", language), phoneticize("est belle", language)) << language;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(language) + ": " + row.what);
+      const Outcome clean = phoneticize(row.withoutBadBytes.c_str(), language);
+      ASSERT_EQ(clean.err, LEXON_OK);
+      EXPECT_FALSE(clean.text.empty());
+      EXPECT_EQ(phoneticize(row.text.c_str(), language), clean);
+    }
+    api_.disable(language);
+  }
 }
 
 TEST_F(LexonApi, Utf16TextIsConvertedFirst) {

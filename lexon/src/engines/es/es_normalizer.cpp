@@ -162,10 +162,12 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   const std::u32string pause = U" , ";
   const std::u32string space = U" ";
 
-  // The text stays in UTF-32 between passes; each pass is tried only where a
+  // The brackets pass reads the caller's UTF-8 with the regex library's own
+  // decoder, which refuses text that is not UTF-8, a character cut off at
+  // the end included (std::out_of_range, the caller's error). After it the
+  // text stays in UTF-32 between passes; each pass is tried only where a
   // match can begin.
-  std::u32string text = StringUtils::u8_to_u32(input);
-  passAt(traps_brackets, text, starts::brackets, std::u32string());
+  std::u32string text = StringUtils::u8_to_u32(traps_brackets.sub(std::string(), input));
   passAt(traps_numeric_date, text, starts::esNumericDate, H(norm_numeric_date));
   passAt(traps_dashes, text, starts::dashes, pause);
   passAt(traps_hyphens, text, starts::hyphens, space);
