@@ -1,8 +1,10 @@
 #pragma once
 // Shared pieces of the bridge tests: a private temp folder with settings and
 // a channel folder, callbacks that record what the bridge hands back, the
-// notifier hook, and helpers to inspect child processes and descriptors.
+// gate through which the test paces the fake worker, the notifier hook, and
+// helpers to inspect child processes and descriptors.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,9 +14,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "open_descriptors.h"
@@ -32,8 +36,17 @@ struct Recorder {
     std::vector<size_t> audioSizeAtEvent;   // audio.size() when each event arrived
     int writeCalls = 0;
     int abortChecks = 0;
+    int abortsReported = 0;   // abort checks answered true
     int abortFromWrite = -1;  // isAborted is true once writeCalls reaches this (-1: never)
     bool refuseWhenAborted = false;
+    // The fake worker's gate (BridgeFixture::gateFd), or -1: every abort
+    // check writes writeCalls to it as one byte. The bridge checks for an
+    // abort only after a wait for the worker timed out (or the application
+    // refused audio), and before waiting again it reads whatever is there:
+    // a byte written after the worker sent something tells the worker the
+    // bridge takes it in before its next time-out; the value tells how many
+    // writes of audio the application took.
+    int gateFd = -1;
 
     bool aborted() const { return abortFromWrite >= 0 && writeCalls >= abortFromWrite; }
 
@@ -56,7 +69,13 @@ struct Recorder {
         cb.isAborted = [](void* ctx) -> bool {
             auto* r = static_cast<Recorder*>(ctx);
             ++r->abortChecks;
-            return r->aborted();
+            if (r->gateFd >= 0) {
+                const unsigned char progress = static_cast<unsigned char>(r->writeCalls);
+                (void)!write(r->gateFd, &progress, 1);  // never blocks; dropped when nobody reads
+            }
+            const bool aborted = r->aborted();
+            if (aborted) ++r->abortsReported;
+            return aborted;
         };
         return cb;
     }
@@ -165,13 +184,22 @@ class BridgeFixture : public ::testing::Test {
         setenv("FAKE_WORKER_REPORT", reportPath.c_str(), 1);
         setenv("FAKE_WORKER_START", "normal", 1);
         setenv("FAKE_WORKER_SCRIPT", "words", 1);
-        writeSettings(3000, 5000, 3000);
+        const std::string gatePath = dir + "/gate";
+        ASSERT_EQ(mkfifo(gatePath.c_str(), 0600), 0);
+        // Read and write, so the open never waits for a reader and the
+        // worker never sees the FIFO's end.
+        gateFd = open(gatePath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(gateFd, 0);
+        setenv("FAKE_WORKER_GATE", gatePath.c_str(), 1);
+        writeSettings(kUnreachedLimitMs, kUnreachedLimitMs, kUnreachedLimitMs);
         notifications().clear();
         sapi_SetNotifier(&recordNotification, nullptr);
     }
 
     void TearDown() override {
         sapi_SetNotifier(nullptr, nullptr);
+        if (gateFd >= 0) close(gateFd);
+        gateFd = -1;
         if (chdir(previousDir.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previousDir;
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
@@ -193,13 +221,30 @@ class BridgeFixture : public ::testing::Test {
         ASSERT_EQ(sapi_Initialize(logTarget), 0);
     }
 
+    // The bridge's time limits when a test sets none of its own: far above
+    // what the fake worker needs on a loaded machine, so only a fault (a
+    // worker that stays silent, a stop byte never set) reaches them.
+    static constexpr int kUnreachedLimitMs = 20000;
+
     std::string dir;
     std::string previousDir;
     std::string reportPath;
+    int gateFd = -1;  // write end of the fake worker's gate (FAKE_WORKER_GATE)
 };
 
 inline double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Polls `done` until it holds or `limitSeconds` have passed; returns its last
+// value. The limit only ends a wait for something that never happens.
+inline bool waitUntil(const std::function<bool()>& done, double limitSeconds) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (secondsSince(start) > limitSeconds) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 }  // namespace bridge_test

@@ -16,19 +16,35 @@
 //     cut        as plain, the response marked as cut by the audio limit
 //     type1      one "not handled" response; type2: one "handled error" response
 //     slow       wait 200 ms, then as plain
-//     slowframe  as plain, the frame written in 7 pieces 30 ms apart
-//     waitstop   100 samples (last = 0), then wait up to 1.5 s for the stop byte,
-//                report it, then 100 samples with last = 1
+//     slowframe  as plain, the frame written in 7 pieces; after each but the
+//                last, the next waits for a fresh byte of the gate, so the
+//                bridge times out with part of the frame in hand; reports
+//                "slowframe pieces <count> gated <pieces that waited for it>"
+//     waitstop   100 samples (last = 0), then wait for the stop byte (up to
+//                60 s, longer than any reply limit of the tests), report
+//                "stop-seen <requestId>" or "stop-not-seen <requestId>", then
+//                100 samples with last = 1
+//     stopflag   report "stop-flag <stop byte> <requestId>" as the request
+//                arrives, then as plain
 //     die        end with status 0 right after reading the request
 //     hang       never answer (sleep 60 s)
-//     peek       wait 200 ms, report "queued <bytes waiting on the pipe>", then as plain
+//     peek       wait until the gate says the application took at least as
+//                many writes of audio as this worker had requests before this
+//                one, report "queued <bytes waiting on the pipe>", then as plain
 //     diepartial write half a frame, then end
 //   FAKE_WORKER_REPORT  file the worker appends report lines to: "start <argument
 //                       count> <arguments>", "cwd", "fds <open descriptors>",
 //                       "frame <length> <payload hex>" and "request ..." per request
+//   FAKE_WORKER_GATE    a FIFO the test writes one byte to at every abort check
+//                       of the bridge: how many writes of audio the application
+//                       has taken so far (Recorder::gateFd). A wait for it that
+//                       ends without a byte is reported as "gate-timeout".
 // Every sample of the answer to a request carries the request's requestId.
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +113,60 @@ std::string hex(const std::string& bytes) {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Longest wait for the test's gate or the stop byte: only a fault (a bridge
+// that never checks for an abort or never sets the stop byte) reaches it.
+constexpr int kSignalLimitMs = 60000;
+
+// The read end of FAKE_WORKER_GATE, opened on first use (so that a worker
+// that needs none starts with its standard streams alone).
+class Gate {
+ public:
+    // Drops the bytes written so far: what counts is a byte written after now.
+    void discard() {
+        unsigned char b;
+        while (open() && ::read(fd_, &b, 1) == 1) {
+        }
+    }
+
+    // The next byte, or -1 when none came within limitMs (or there is no gate).
+    int next(int limitMs) {
+        if (!open()) return -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        for (;;) {
+            unsigned char b;
+            if (::read(fd_, &b, 1) == 1) return b;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return -1;
+            pollfd p{fd_, POLLIN, 0};
+            ::poll(&p, 1, static_cast<int>(left.count()));
+        }
+    }
+
+    // Waits for a byte of at least `writes`; false (reported) when none came.
+    bool awaitWrites(int writes) {
+        for (;;) {
+            const int b = next(kSignalLimitMs);
+            if (b < 0) {
+                report("gate-timeout");
+                return false;
+            }
+            if (b >= writes) return true;
+        }
+    }
+
+ private:
+    bool open() {
+        if (fd_ == -2) {
+            const std::string path = env("FAKE_WORKER_GATE", "");
+            fd_ = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        }
+        return fd_ >= 0;
+    }
+
+    int fd_ = -2;  // -2: not opened yet; -1: no gate
+};
+
 std::string frame(const RPCSpeakResponse& response) {
     const std::string payload = serializeRecord(response);
     const uint32_t n = static_cast<uint32_t>(payload.size());
@@ -136,6 +206,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto* block = static_cast<RPCSpeakRequestShm*>(shm->getBuffer());
+    Gate gate;
     const std::vector<std::string> actions = splitActions(env("FAKE_WORKER_SCRIPT", "words"));
 
     for (size_t index = 0;; ++index) {
@@ -209,11 +280,17 @@ int main(int argc, char** argv) {
                 response.last = 1;
                 response.cutByLimit = true;
                 sendObject(*pipe, response);
-            } else if (action == "plain" || action == "slow" || action == "peek") {
+            } else if (action == "plain" || action == "slow" || action == "peek" || action == "stopflag") {
                 if (action == "slow") sleepMs(200);
                 if (action == "peek") {
-                    sleepMs(200);
+                    // The bridge checks for an abort only while it waits for
+                    // an answer, after sending all it sends before that answer.
+                    gate.awaitWrites(static_cast<int>(index));
                     report("queued " + std::to_string(pipe->availableBytes()));
+                }
+                if (action == "stopflag") {
+                    report("stop-flag " + std::to_string(block->stopRequested) + " " +
+                           std::to_string(request.requestId));
                 }
                 response.audio = samples(500, marker);
                 response.last = 1;
@@ -223,15 +300,27 @@ int main(int argc, char** argv) {
                 response.last = 1;
                 const std::string bytes = frame(response);
                 const size_t piece = bytes.size() / 7 + 1;
+                int pieces = 0;
+                int gated = 0;
+                bool gateOpen = true;  // false after one wait in vain: the rest follow at once
                 for (size_t at = 0; at < bytes.size(); at += piece) {
+                    if (at > 0 && gateOpen) {
+                        gateOpen = gate.next(kSignalLimitMs) >= 0;
+                        if (gateOpen) ++gated;
+                        else report("gate-timeout");
+                    }
                     pipe->write(bytes.data() + at, static_cast<int>(std::min(piece, bytes.size() - at)));
-                    sleepMs(30);
+                    ++pieces;
+                    // A byte written before this piece may come from a
+                    // time-out the piece did not follow.
+                    gate.discard();
                 }
+                report("slowframe pieces " + std::to_string(pieces) + " gated " + std::to_string(gated));
             } else if (action == "waitstop") {
                 response.audio = samples(100, marker);
                 sendObject(*pipe, response);
                 bool seen = false;
-                for (int waited = 0; waited < 1500 && !seen; waited += 5) {
+                for (int waited = 0; waited < kSignalLimitMs && !seen; waited += 5) {
                     seen = block->stopRequested != 0;
                     if (!seen) sleepMs(5);
                 }

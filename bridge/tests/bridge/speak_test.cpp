@@ -6,7 +6,6 @@
 #include <chrono>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "StringUtils.h"
 #include "bridge_test_support.h"
@@ -227,6 +226,7 @@ TEST_F(SpeakTest, AudioWrittenWholeCountsForLaterWordEvents) {
 TEST_F(SpeakTest, ResponsesWithoutTimingsAreWrittenWholeWithoutEvents) {
     setenv("FAKE_WORKER_SCRIPT", "peek", 1);
     Recorder r;
+    r.gateFd = gateFd;  // each answer waits until the bridge, having sent all it will, waits for it
     ASSERT_EQ(speak(r, u"One. Two. Three. Four. Five."), 0);
     EXPECT_TRUE(r.events.empty());
     EXPECT_EQ(r.writeCalls, 5);
@@ -234,16 +234,16 @@ TEST_F(SpeakTest, ResponsesWithoutTimingsAreWrittenWholeWithoutEvents) {
 
     // All five parts arrived in order, at most three ahead of the answers:
     // while "One." is being answered, only the frames of "Two." (77 bytes)
-    // and "Three." (81 bytes) wait on the pipe; "Four." follows the first answer.
+    // and "Three." (81 bytes) wait on the pipe; "Four." (79 bytes) follows
+    // the first answer, "Five." (79 bytes) the second.
     const auto requests = linesStartingWith(reportPath, "request ");
     ASSERT_EQ(requests.size(), 5u);
     EXPECT_NE(requests[0].find("|One.|"), std::string::npos);
     EXPECT_NE(requests[4].find("|Five.|"), std::string::npos);
-    const auto queued = linesStartingWith(reportPath, "queued ");
-    ASSERT_EQ(queued.size(), 5u);
-    EXPECT_EQ(queued[0], "queued 158");
-    EXPECT_EQ(queued[1], "queued 160");  // "Three." and "Four." (79 bytes)
-    EXPECT_EQ(queued[4], "queued 0");
+    const std::vector<std::string> expectedQueued = {"queued 158", "queued 160", "queued 158", "queued 79",
+                                                     "queued 0"};
+    EXPECT_EQ(linesStartingWith(reportPath, "queued "), expectedQueued);
+    EXPECT_TRUE(linesStartingWith(reportPath, "gate-timeout").empty());
 }
 
 TEST_F(SpeakTest, NullTextStartsNothingAndUsesUpItsRequestNumber) {
@@ -266,22 +266,23 @@ TEST_F(SpeakTest, EmptyTextStartsWorkerAndSendsNothing) {
 }
 
 TEST_F(SpeakTest, AbortSetsTheStopByteDropsTheRestAndEndsTheCall) {
-    setenv("FAKE_WORKER_SCRIPT", "waitstop", 1);
+    // The worker finishes a part only once it sees the stop byte, so the
+    // call can end before the bridge's reply limit only through the stop.
+    setenv("FAKE_WORKER_SCRIPT", "waitstop,waitstop,stopflag", 1);
     Recorder r;
     r.abortFromWrite = 1;  // the application aborts once the first audio was written
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(speak(r, u"First part. Second part."), 0);
-    EXPECT_LT(secondsSince(start), 2.5);
+    EXPECT_EQ(r.abortsReported, 1) << "the first abort the bridge is told of must stop the worker";
     // Only the first response's 100 samples got through.
     EXPECT_EQ(r.audio.size(), 200u);
-    const auto seen = linesStartingWith(reportPath, "stop-seen ");
-    EXPECT_EQ(seen.size(), 2u) << "both parts must have seen the stop byte";
+    const std::vector<std::string> seen = {"stop-seen 1", "stop-seen 1"};
+    EXPECT_EQ(linesStartingWith(reportPath, "stop-"), seen) << "both parts must have seen the stop byte";
 
     // The next call clears the byte once the worker answered everything.
     Recorder next;
     ASSERT_EQ(speak(next, u"Again."), 0);
-    EXPECT_EQ(linesStartingWith(reportPath, "stop-not-seen 2").size(), 1u);
-    EXPECT_EQ(next.audio.size(), 400u);
+    EXPECT_EQ(linesStartingWith(reportPath, "stop-flag "), std::vector<std::string>{"stop-flag 0 2"});
+    EXPECT_EQ(next.audio.size(), 1000u);
     EXPECT_TRUE(next.allSamplesAre(2));
 }
 
@@ -307,15 +308,19 @@ TEST_F(SpeakTest, ErrorAnswerEndsTheCallAndLateAnswersAreDrainedNextTime) {
 
     // The answers to "Two." and "Three." come late and belong to call 1.
     Recorder next;
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(speak(next, u"Four."), 0);
-    EXPECT_LT(secondsSince(start), 2.0);
     EXPECT_EQ(next.audio.size(), 1000u);
     EXPECT_TRUE(next.allSamplesAre(2)) << "audio of the earlier call leaked into this one";
+    // Drained as they came: a drain that waited for its limit instead would
+    // have replaced the worker.
+    EXPECT_EQ(linesStartingWith(reportPath, "start ").size(), 1u);
+    EXPECT_EQ(linesStartingWith(reportPath, "request ").size(), 4u);
 }
 
 TEST_F(SpeakTest, LateAnswersThatNeverComeReplaceTheWorker) {
-    writeSettings(3000, 5000, 500);
+    // Only the drain limit is short; the other limits are far longer than
+    // the bound below, so a wait for one of them instead fails it.
+    writeSettings(kUnreachedLimitMs, kUnreachedLimitMs, 500);
     ASSERT_EQ(sapi_Initialize(u""), 0);
     setenv("FAKE_WORKER_SCRIPT", "type2,hang", 1);
     Recorder r;
@@ -327,8 +332,11 @@ TEST_F(SpeakTest, LateAnswersThatNeverComeReplaceTheWorker) {
     Recorder next;
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(speak(next, u"Three."), 0);
-    EXPECT_LT(secondsSince(start), 2.0);
-    EXPECT_GE(secondsSince(start), 0.5);
+    const double seconds = secondsSince(start);
+    EXPECT_GE(seconds, 0.5) << "the drain limit was cut short";
+    // 500 ms and a worker start: only a wait for the silent worker's end
+    // (60 s) or for another limit (20 s) comes near this, never slowness.
+    EXPECT_LT(seconds, 10.0) << "the drain limit did not end the wait";
     EXPECT_EQ(next.audio.size(), 1000u);
     EXPECT_TRUE(next.allSamplesAre(2));
     EXPECT_EQ(linesStartingWith(reportPath, "start ").size(), 2u);
@@ -362,43 +370,61 @@ TEST_F(SpeakTest, NotHandledAnswerNotifiesAndNeverHangsTheNextCall) {
     setenv("FAKE_WORKER_SCRIPT", "type1", 1);
     for (int call = 0; call < 2; ++call) {
         Recorder r;
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(speak(r, u"A b. C d. E f. G h."), 1) << call;
-        EXPECT_LT(secondsSince(start), 2.0) << call;
     }
     ASSERT_EQ(notifications().size(), 2u);
     EXPECT_EQ(notifications()[0].text, "Unknown error has occurred.");
     EXPECT_EQ(notifications()[0].title, "Talvex");
+    EXPECT_EQ(notifications()[1].text, "Unknown error has occurred.") << "the second call did not end by an answer";
+    // The second call took the answers left over from the first as they came
+    // and was answered by the same worker: a drain that did not count those
+    // answers would have waited for its limit and replaced the worker.
     EXPECT_EQ(linesStartingWith(reportPath, "start ").size(), 1u) << "the worker itself is fine";
 }
 
 TEST_F(SpeakTest, MessageCutAcrossTimeoutsStaysInSync) {
+    // Each piece of the first answer's frame after the first is written only
+    // once the bridge, having the pieces before it, timed out waiting.
     setenv("FAKE_WORKER_SCRIPT", "slowframe,plain", 1);
     Recorder r;
+    r.gateFd = gateFd;
     ASSERT_EQ(speak(r, u"One. Two."), 0);
-    EXPECT_GT(r.abortChecks, 3) << "the frame should have arrived across several 10 ms waits";
+    EXPECT_EQ(linesStartingWith(reportPath, "slowframe "), std::vector<std::string>{"slowframe pieces 7 gated 6"})
+        << "the frame should have arrived across several time-outs";
+    EXPECT_GE(r.abortChecks, 6);
     EXPECT_EQ(r.audio.size(), 2000u);
     EXPECT_TRUE(r.allSamplesAre(1));
 }
+
+// The limit a failure case is about, and the limits it must not wait for:
+// a call that ends within kFailureBoundSeconds ended by the first, or by
+// noticing the worker's end, never by the others.
+constexpr int kExercisedLimitMs = 1000;
+constexpr int kLongLimitMs = 30000;
+// Far above a worker start and 1 s on a loaded machine; a failure means a
+// hang or a wait for a long limit, not slowness.
+constexpr double kFailureBoundSeconds = 15.0;
 
 struct FailureCase {
     const char* name;
     const char* start;
     const char* script;
-    double maxSeconds;
+    int connectMs;
+    int replyMs;
+    double minSeconds;  // the limit the call must have waited for, if any
 };
 
 TEST_F(SpeakTest, FailingWorkersEndTheCallInBoundedTimeAndAreReplaced) {
-    writeSettings(2500, 1500, 1500);
-    ASSERT_EQ(sapi_Initialize(u""), 0);
     const FailureCase cases[] = {
-        {"dies after reading a request", "normal", "die", 1.5},
-        {"dies in the middle of a frame", "normal", "diepartial", 1.5},
-        {"ends before connecting: noticed before the connect limit", "exit", "plain", 1.5},
-        {"never connects", "never", "plain", 5.0},
-        {"stays silent after a request", "normal", "hang", 4.0},
+        {"dies after reading a request", "normal", "die", kLongLimitMs, kLongLimitMs, 0},
+        {"dies in the middle of a frame", "normal", "diepartial", kLongLimitMs, kLongLimitMs, 0},
+        {"ends before connecting: noticed before the connect limit", "exit", "plain", kLongLimitMs, kLongLimitMs, 0},
+        {"never connects", "never", "plain", kExercisedLimitMs, kLongLimitMs, kExercisedLimitMs / 1000.0},
+        {"stays silent after a request", "normal", "hang", kLongLimitMs, kExercisedLimitMs, kExercisedLimitMs / 1000.0},
     };
     for (const FailureCase& c : cases) {
+        writeSettings(c.connectMs, c.replyMs, kLongLimitMs);
+        ASSERT_EQ(sapi_Initialize(u""), 0);
         // A fresh handler, so the next worker reads this case's script.
         sapi_FreeHandler(handler);
         sapi_NewHandler(&handler);
@@ -408,13 +434,18 @@ TEST_F(SpeakTest, FailingWorkersEndTheCallInBoundedTimeAndAreReplaced) {
         Recorder r;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(speak(r, u"Hello there."), 1) << c.name;
-        EXPECT_LT(secondsSince(start), c.maxSeconds) << c.name;
+        const double seconds = secondsSince(start);
+        EXPECT_GE(seconds, c.minSeconds) << c.name << ": the limit was cut short";
+        EXPECT_LT(seconds, kFailureBoundSeconds) << c.name << ": waited for a limit it should not have";
         ASSERT_EQ(notifications().size(), 1u) << c.name;
         EXPECT_EQ(notifications()[0].text, "Voice engine has stopped.") << c.name;
         const ChildCount children = countChildren();
         EXPECT_EQ(children.alive + children.zombies, 0) << c.name << ": failed worker not ended and reaped";
 
-        // The next call starts a fresh worker under a new name.
+        // The next call starts a fresh worker under a new name, with no
+        // short limit a loaded machine could reach.
+        writeSettings(kLongLimitMs, kLongLimitMs, kLongLimitMs);
+        ASSERT_EQ(sapi_Initialize(u""), 0);
         setenv("FAKE_WORKER_START", "normal", 1);
         setenv("FAKE_WORKER_SCRIPT", "plain", 1);
         Recorder again;
@@ -448,7 +479,9 @@ TEST_F(SpeakTest, WorkerKilledBetweenCallsFailsOnceThenRecovers) {
         if (ppid == getpid()) kill(std::stoi(e->d_name), SIGKILL);
     }
     closedir(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Between the calls: the worker has ended (a zombie nobody reaped yet).
+    // The limit only ends the wait should SIGKILL never take effect.
+    ASSERT_TRUE(waitUntil([] { return countChildren().zombies == 1; }, 30.0));
 
     Recorder failed;
     EXPECT_EQ(speak(failed, u"Two."), 1);

@@ -235,6 +235,9 @@ TEST_F(StartupTest, FirstChannelNamesOfSeparateProcessesDiffer) {
 
 TEST_F(StartupTest, NamesLeftByKilledSpeakersGoAtTheNextStart) {
     setenv("FAKE_WORKER_SCRIPT", "plain", 1);
+    // The speaker waits for its worker (which never connects) far longer
+    // than this test can take to look, so its names are there when it looks.
+    writeSettings(120000, kUnreachedLimitMs, kUnreachedLimitMs);
     initializeWith(fakeWorkerPath());
     // A speaking process killed after making its channel, before the worker
     // took it: its socket and its block stay behind.
@@ -266,7 +269,8 @@ TEST_F(StartupTest, NamesLeftByKilledSpeakersGoAtTheNextStart) {
         }
         return count;
     };
-    for (int i = 0; i < 200 && countNames() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The limit only ends the wait should the names never appear.
+    waitUntil([&] { return countNames() >= 2; }, 30.0);
     ASSERT_EQ(countNames(), 2) << "the speaker made its pipe and its block";
     kill(speaker, SIGKILL);
     int status = 0;

@@ -1,9 +1,8 @@
 // sapi_Speak against the real built voxhost, found by the bridge's own search
 // ("voxhost" in the current folder). The voxhost of this build answers with
-// whatever its back ends can do; every answer must end the call in bounded
-// time, and the worker must stay usable and be ended with its handler.
-#include <chrono>
-
+// whatever its back ends can do; every call must end by an answer (not by
+// one of the bridge's time limits), and the worker must stay usable and be
+// ended with its handler.
 #include "bridge_test_support.h"
 
 using namespace bridge_test;
@@ -14,7 +13,11 @@ class VoxhostTest : public BridgeFixture {
  protected:
     void SetUp() override {
         BridgeFixture::SetUp();
-        writeSettings(10000, 30000, 10000);
+        // Far above what voxhost needs to start and answer even under the
+        // sanitizers on a busy machine: a call these limits end is a voxhost
+        // that hangs, and fails below ("Voice engine has stopped."). Three
+        // calls stay well inside the test's time limit even then.
+        writeSettings(30000, 30000, 30000);
         ASSERT_EQ(chdir((binaryDir() + "/bin").c_str()), 0);
         ASSERT_EQ(sapi_Initialize(u""), 0) << "voxhost not built next to the tests' current folder";
     }
@@ -30,16 +33,15 @@ TEST_F(VoxhostTest, SpeakCallsEndInBoundedTimeWithAnAnswerTheBridgeUnderstands) 
         notifications().clear();
         Recorder r;
         SAPI_SpeakCallbacks cb = r.callbacks();
-        const auto start = std::chrono::steady_clock::now();
         const int32_t result = sapi_Speak(handler, "no-such-voice", text, 0, 0, 1.0f, 1.0f, &cb);
-        EXPECT_LT(secondsSince(start), 20.0);
         if (result == 0) {
             // Audio, or an error answer (no voice of that name): no message.
             EXPECT_TRUE(notifications().empty());
         } else {
-            // The stand-in back ends answer "not handled".
+            // The stand-in back ends answer "not handled"; a worker that
+            // ended, or stayed silent past a limit, is "Voice engine has stopped.".
             ASSERT_EQ(notifications().size(), 1u);
-            EXPECT_EQ(notifications()[0].text, "Unknown error has occurred.");
+            EXPECT_EQ(notifications()[0].text, "Unknown error has occurred.") << "the call did not end by an answer";
         }
         EXPECT_EQ(r.audio.size() % 2, 0u);
     }
