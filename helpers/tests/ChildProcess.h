@@ -44,8 +44,12 @@ inline std::string framedText(const std::string& text)
     return frame + text;
 }
 
+// Default limit of a run: far beyond what a loaded machine with sanitizers
+// needs, so a child killed at it (timedOut) has hung, not been slow.
+inline constexpr int kHangLimitMs = 60000;
+
 inline Outcome run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                   const std::map<std::string, std::string>& envOverrides = {}, int timeoutMs = 30000,
+                   const std::map<std::string, std::string>& envOverrides = {}, int timeoutMs = kHangLimitMs,
                    bool closeInput = false)
 {
     signal(SIGPIPE, SIG_IGN);

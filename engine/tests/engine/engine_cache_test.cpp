@@ -160,8 +160,9 @@ TEST_F(EngineCache, HitRefreshesTheEntrysAge) {
     fs::last_write_time(path, std::time(nullptr) - 7200);
     std::vector<int16_t> back;
     int rate = 0;
+    const std::time_t beforeHit = std::time(nullptr);
     ASSERT_TRUE(engine->getFromCache(&model, "_ a _", &options, back, rate));
-    EXPECT_GE(fs::last_write_time(path), std::time(nullptr) - 5);
+    EXPECT_GE(fs::last_write_time(path), beforeHit);
     engine->pruneCache();
     EXPECT_TRUE(fs::exists(path));
 }
@@ -175,9 +176,11 @@ TEST_F(EngineCache, AgePassRemovesOnlyOlderCacheFiles) {
         long age;
         bool kept;
     };
-    // A second of slack on each side: the pass reads the clock itself.
+    // The pass reads the clock itself, later than `now`: the young entry has
+    // an hour of slack, more than any run of this test lasts, the old one
+    // only grows older.
     const Case cases[] = {
-        {"synth_e_young.dat", 604800 - 2, true},
+        {"synth_e_young.dat", 604800 - 3600, true},
         {"synth_e_old.dat", 604800 + 2, false},
         {"synth_ipc_old.dat", 700000, false},
         {"synth_e_upper.DAT", 700000, true},

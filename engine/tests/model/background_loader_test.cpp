@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -12,6 +13,10 @@ using talvexengine::BackgroundLoadingException;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Limit of waits for something that should come soon: far beyond any
+// scheduler delay on a loaded machine, so reaching it means a hang.
+constexpr int kHangLimitMs = 60000;
 
 // How a load ends, and what assertLoaded must say about it afterwards.
 struct Case {
@@ -49,7 +54,7 @@ TEST(BackgroundLoader, OutcomeOfEachKindOfLoad) {
       loader.loadInBackground(c.load);
     else
       loader.loadWait(c.load);
-    ASSERT_TRUE(loader.waitLoadedFor(5000));
+    ASSERT_TRUE(loader.waitLoadedFor(kHangLimitMs));
     EXPECT_EQ(assertThrows(loader), c.expectFailed);
     EXPECT_NO_THROW(loader.assertLoaded(true));  // noThrow only logs
   }
@@ -57,16 +62,31 @@ TEST(BackgroundLoader, OutcomeOfEachKindOfLoad) {
 
 TEST(BackgroundLoader, AssertWaitsForARunningLoad) {
   BackgroundLoader loader("slow");
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  std::atomic<bool> gateTimedOut{false};
   std::atomic<bool> done{false};
-  const auto start = std::chrono::steady_clock::now();
+  std::thread::id loadThread;
   loader.loadInBackground([&] {
-    std::this_thread::sleep_for(150ms);
+    loadThread = std::this_thread::get_id();
+    // Opened only once loadInBackground has returned: a load run on the
+    // caller's thread would wait here until the limit, then fail the test.
+    gateTimedOut = opened.wait_for(std::chrono::milliseconds(kHangLimitMs)) != std::future_status::ready;
     done = true;
     return true;
   });
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "the load must not run on the caller's thread";
+  EXPECT_FALSE(loader.waitLoadedFor(0)) << "the call waited for the load";
+  // Opened from another thread while assertLoaded waits: a correct
+  // assertLoaded passes however soon or late that comes.
+  std::thread opener([&] {
+    std::this_thread::sleep_for(50ms);
+    gate.set_value();
+  });
   loader.assertLoaded(false);
   EXPECT_TRUE(done.load());
+  opener.join();
+  EXPECT_FALSE(gateTimedOut.load()) << "the load ran on the caller's thread";
+  EXPECT_NE(loadThread, std::this_thread::get_id()) << "the load must not run on the caller's thread";
 }
 
 TEST(BackgroundLoader, SecondBackgroundLoadStartsWithCleanFlags) {

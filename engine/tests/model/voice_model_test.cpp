@@ -3,19 +3,25 @@
 // scripted fixture modules): archives of each
 // family in each form load in the background, synthesise to a buffer and as
 // a stream, and unload; failed loads, prepopulated sentences and clips.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "DnnVoiceEntries.h"
 #include "VoiceArchiveFixture.h"
 #include "../../../lumivox_tts/tests/TorchScriptFixtures.h"
 #include "cLumivox.h"
+#include "cPiper.h"
 #include "model/ClipCodec.h"
 #include "model/cTalvexModelImpl.h"
 
@@ -65,7 +71,7 @@ std::vector<Family> families() {
         {"model.onnx", "onnx"},
         {"model.onnx.json",
          R"({"audio":{"sample_rate":16000},"phoneme_type":"espeak","streaming":true,)"
-         R"("standin":{"samples_per_phoneme":160,"part_phonemes":2,"load_delay_ms":150}})"}},
+         R"("standin":{"samples_per_phoneme":160,"part_phonemes":2}})"}},
        "1,20,33,2",
        "PIPR",
        16000,
@@ -92,6 +98,71 @@ std::vector<Family> families() {
        {{"engine_type", "glowtts_melgan"}, {"module.pt", "not a TorchScript module"}}},
   };
 }
+
+// Holds the Piper runtime's model load at a gate the test opens, and notes
+// the thread the load ran on. Unarmed, the load passes straight through.
+class PiperLoadGate {
+public:
+  // Limit of the waits below: far beyond any scheduler delay on a loaded
+  // machine, so reaching it means a hang (or a load on the caller's thread).
+  static constexpr auto kHangLimit = std::chrono::seconds(60);
+
+  static PiperLoadGate& instance() {
+    static PiperLoadGate gate;
+    return gate;
+  }
+
+  void arm() {
+    std::lock_guard<std::mutex> lock(mutex);
+    armed = true;
+    open = reached = timedOut = false;
+    loadThread = std::thread::id();
+  }
+
+  // Called by the runtime's load: waits while armed and closed.
+  void pass() {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!armed) return;
+    loadThread = std::this_thread::get_id();
+    reached = true;
+    changed.notify_all();
+    timedOut = !changed.wait_for(lock, kHangLimit, [this] { return open; });
+  }
+
+  // True once a load has reached the gate (waits for it at most kHangLimit).
+  bool waitReached() {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, kHangLimit, [this] { return reached; });
+  }
+
+  // Lets the held load go on and disarms the gate.
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      open = true;
+      armed = false;
+    }
+    changed.notify_all();
+  }
+
+  std::thread::id thread() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return loadThread;
+  }
+  bool waitedTooLong() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return timedOut;
+  }
+
+private:
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool armed = false;
+  bool open = false;
+  bool reached = false;
+  bool timedOut = false;
+  std::thread::id loadThread;
+};
 
 bool neverStop(void*) { return false; }
 bool alwaysStop(void*) { return true; }
@@ -131,6 +202,15 @@ const std::pair<const char*, std::function<void(cTalvexModelImpl&)>> kForwarding
 
 }  // namespace
 
+// The engine layer's calls come here first (this program's definition wins
+// over the library's); the runtime's own one is the next in line.
+extern "C" bool cPiper_CreateModelFromPath(cPiperModel** out, const char* path, const char* voiceName) {
+  using Create = bool (*)(cPiperModel**, const char*, const char*);
+  static const auto runtime = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "cPiper_CreateModelFromPath"));
+  PiperLoadGate::instance().pass();
+  return runtime != nullptr && runtime(out, path, voiceName);
+}
+
 class VoiceModel : public ::testing::Test {
 protected:
   // The TorchScript voices' modules, scripted in one run; their runtime
@@ -155,8 +235,6 @@ TEST_F(VoiceModel, EachFamilyInEachFormLoadsInBackgroundSynthesisesAndUnloads) {
       cTalvexModelImpl model;
       cTalvexModelLoadOptions load{"voice1", true};
       ASSERT_TRUE(model.loadModel(path, &load));
-      // The runtime's load (150 ms) runs on the loader thread, not here.
-      EXPECT_FALSE(model.loader.waitLoadedFor(0));
       EXPECT_EQ(model.engineType, family.name);
       EXPECT_EQ(model.voiceName, "voice1");
 
@@ -203,6 +281,37 @@ TEST_F(VoiceModel, EachFamilyInEachFormLoadsInBackgroundSynthesisesAndUnloads) {
       EXPECT_TRUE(contains(log, "[talvex/bg] [model] Load in background\n")) << log;
       EXPECT_TRUE(contains(log, "[talvex/bg] [model] Load completed\n")) << log;
     }
+  }
+}
+
+TEST_F(VoiceModel, BackgroundLoadReturnsWhileTheRuntimeLoadsOnTheLoaderThread) {
+  const Family piper = families()[1];
+  ASSERT_STREQ(piper.name, "piper");
+  for (ArchiveForm form : {ArchiveForm::Folder, ArchiveForm::Zip, ArchiveForm::Dat}) {
+    SCOPED_TRACE(modeltest::formName(form));
+    const std::string path =
+        modeltest::writeArchive(tmp.path, std::string("gated_") + modeltest::formName(form), form, piper.entries, "voice1");
+    testing::internal::CaptureStderr();
+    PiperLoadGate& gate = PiperLoadGate::instance();
+    cTalvexModelImpl model;
+    gate.arm();
+    {
+      // Opens the gate however this block ends, before the model's
+      // destructor joins its loader thread.
+      std::unique_ptr<PiperLoadGate, void (*)(PiperLoadGate*)> opener(&gate, [](PiperLoadGate* g) { g->release(); });
+      cTalvexModelLoadOptions load{"voice1", true};
+      ASSERT_TRUE(model.loadModel(path, &load));
+      // The runtime's load cannot end before the gate opens below.
+      EXPECT_FALSE(model.loader.waitLoadedFor(0)) << "loadModel waited for the runtime's load";
+      ASSERT_TRUE(gate.waitReached()) << "the runtime's load never started";
+      EXPECT_FALSE(gate.waitedTooLong()) << "the gate was held closed until the limit: loadModel did not return";
+      EXPECT_NE(gate.thread(), std::this_thread::get_id()) << "the runtime's load ran on the caller's thread";
+    }
+    EXPECT_NO_THROW(model.assertModelLoaded(false));
+    EXPECT_EQ(model.getPhonemizerType(), piper.phonemizerType);
+    model.unload();
+    testing::internal::GetCapturedStderr();
+    if (HasFailure()) break;  // each further form would wait out the limit again
   }
 }
 

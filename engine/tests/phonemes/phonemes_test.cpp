@@ -200,9 +200,12 @@ TEST_F(Phonemes, ExposedMutexHoldsOffLiblexonCalls) {
   std::unique_lock<std::recursive_mutex> held(ph::phonemesEngineMutex);
   auto pending = std::async(std::launch::async,
                             [] { return ph::generatePhonemes("en_us", 0, "Hello world.", nullptr, false); });
+  // While the lock is held the call cannot end, however slow or fast the
+  // machine: the wait only gives a call that ignores the lock time to show.
   EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout);
   held.unlock();
-  ASSERT_EQ(pending.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  // Far beyond what a loaded machine needs: reaching it means a hang.
+  ASSERT_EQ(pending.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_EQ(pending.get(), "_ hAlo wRld _");
 }
 

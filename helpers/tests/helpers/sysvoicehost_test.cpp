@@ -197,14 +197,14 @@ TEST_F(SysvoicehostTest, FailuresFollowTheProtocol)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto o = testchild::run(sysvoicehost(), c.args, c.input, {{"TALVEX_COMMON_DIR", common_}}, 20000);
+        const auto o = testchild::run(sysvoicehost(), c.args, c.input, {{"TALVEX_COMMON_DIR", common_}});
         EXPECT_FALSE(o.timedOut);
         EXPECT_EQ(o.exitCode, c.exitCode);
         EXPECT_EQ(o.err, c.err);
         EXPECT_TRUE(o.out.empty());
     }
     const auto cut = testchild::run(sysvoicehost(), {"TalvexTest_en-US"}, std::string("\x05\x00\x00\x00Hi", 6),
-                                    {{"TALVEX_COMMON_DIR", common_}}, 10000, /*closeInput=*/true);
+                                    {{"TALVEX_COMMON_DIR", common_}}, testchild::kHangLimitMs, /*closeInput=*/true);
     EXPECT_FALSE(cut.timedOut);
     EXPECT_EQ(cut.exitCode, 1);
     EXPECT_EQ(cut.err.rfind("Can't read text", 0), 0u) << cut.err;

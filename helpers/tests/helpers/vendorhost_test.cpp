@@ -128,7 +128,7 @@ TEST_F(VendorhostTest, FailuresFollowTheProtocol)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto o = testchild::run(vendorhost(), c.args, testchild::framedText("Hello."), env(c.script), 10000);
+        const auto o = testchild::run(vendorhost(), c.args, testchild::framedText("Hello."), env(c.script));
         EXPECT_FALSE(o.timedOut);
         EXPECT_EQ(o.exitCode, c.exitCode);
         if (c.errPrefix)
@@ -159,7 +159,7 @@ TEST_F(VendorhostTest, InputIsReadAsBinaryAndExactlyAsAnnounced)
     }
     // Input that ends early is a clear failure, never a hang.
     const auto cut = testchild::run(vendorhost(), {"Veska2"}, testchild::framedText("Hello").substr(0, 6), env({}),
-                                    10000, /*closeInput=*/true);
+                                    testchild::kHangLimitMs, /*closeInput=*/true);
     EXPECT_FALSE(cut.timedOut);
     EXPECT_EQ(cut.exitCode, 1);
     EXPECT_TRUE(cut.out.empty());

@@ -4,6 +4,7 @@
 // under the engine's phoneme lock, failures raised).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -303,6 +304,7 @@ TEST(TextToPhonemes, WaitsForThePhonemeUnitsLock) {
   std::mutex m;
   bool held = false;
   std::condition_variable cv;
+  std::atomic<bool> released{false};
   std::thread holder([&] {
     std::lock_guard<std::recursive_mutex> lock(talvexengine::phonemes::phonemesEngineMutex);
     {
@@ -310,15 +312,19 @@ TEST(TextToPhonemes, WaitsForThePhonemeUnitsLock) {
       held = true;
     }
     cv.notify_one();
+    // Time for a call that ignores the lock to finish first; a call that
+    // takes the lock ends after `released` is set, however long this is.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    released = true;
   });
   {
     std::unique_lock<std::mutex> g(m);
-    ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(5), [&] { return held; }));
+    // Far beyond what a thread needs to start on a loaded machine: reaching
+    // it means a hang.
+    ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(60), [&] { return held; }));
   }
-  const auto start = std::chrono::steady_clock::now();
   textToPhonemes("en", "Hello world.");
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_TRUE(released.load()) << "the phonemes were made while another thread held the lock";
   holder.join();
 }
 

@@ -231,23 +231,27 @@ TEST_F(Dispatch, HelperOutcomesEndInBoundedTimeWithTheirAnswer) {
   struct Case {
     const char* what;
     const char* script;  // body of the vendorhost stand-in; null: no program at all
+    bool killed;         // ends only at the helper time limit
     uint8_t type;        // of the one answer
     bool audio;          // the answer carries audio
   };
+  // A helper that never ends outlives the one-second limit by far: it stops
+  // only when it is killed. The helpers that end by themselves run under the
+  // default limit, which no scheduler delay reaches.
   const Case cases[] = {
-      {"floods its error stream forever", "while :; do echo 'diagnostic line that never ends' >&2; done",
+      {"floods its error stream forever", "while :; do echo 'diagnostic line that never ends' >&2; done", true,
        kResponseHandledError, false},
-      {"hangs", "sleep 30", kResponseHandledError, false},
-      {"missing", nullptr, kResponseHandledError, false},
-      {"fails without audio", "echo 'FAILURE: Speak' >&2; exit 1", kResponseHandledError, false},
+      {"hangs", "sleep 30", true, kResponseHandledError, false},
+      {"missing", nullptr, false, kResponseHandledError, false},
+      {"fails without audio", "echo 'FAILURE: Speak' >&2; exit 1", false, kResponseHandledError, false},
       // Success with empty audio is no failure: an empty audio answer.
-      {"succeeds with no audio", "exit 0", kResponseAudio, false},
+      {"succeeds with no audio", "exit 0", false, kResponseAudio, false},
       // Audio is used whatever the exit code says.
-      {"writes audio, exits 1", "head -c 4410 /dev/zero | tr '\\0' '\\1'; exit 1", kResponseAudio, true},
+      {"writes audio, exits 1", "head -c 4410 /dev/zero | tr '\\0' '\\1'; exit 1", false, kResponseAudio, true},
   };
-  env->userSettings("[general]\nuse_cache=yes\nhelper_timeout_seconds=1\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    env->userSettings(c.killed ? "[general]\nuse_cache=yes\nhelper_timeout_seconds=1\n" : "[general]\nuse_cache=yes\n");
     fs::remove_all(helpers);
     fs::create_directories(helpers);
     if (c.script) {
@@ -259,7 +263,9 @@ TEST_F(Dispatch, HelperOutcomesEndInBoundedTimeWithTheirAnswer) {
     StderrCapture log;
     // Audio that came is stored; its own text keeps it apart from the check below.
     Answers a = run(request("he-vendor", c.audio ? u"Hello with audio." : u"Hello.", "en"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    // Twenty times the limit, yet short of the hung helper's own end (30 s):
+    // a failure means the helper was not killed, not that the machine is slow.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     ASSERT_EQ(a.list.size(), 1u);
     EXPECT_EQ(a.list[0].type, c.type);
     EXPECT_EQ(a.list[0].last, 1);
@@ -269,6 +275,7 @@ TEST_F(Dispatch, HelperOutcomesEndInBoundedTimeWithTheirAnswer) {
         << log.text();
   }
   // Nothing was stored: with a working helper the same request is a miss.
+  env->userSettings("[general]\nuse_cache=yes\n");
   env->useBuiltHelpers();
   StderrCapture log;
   Answers a = run(request("he-vendor", u"Hello.", "en"));

@@ -16,6 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Limit of runs that end by themselves: far beyond any scheduler delay on a
+// loaded machine, so reaching it means a hang.
+constexpr int kHangLimitMs = 60000;
+
+// Bound on a run whose child ends by itself or is killed at a limit of at
+// most a second: far beyond that and any scheduler delay, yet short of the
+// hung children's own end (they sleep 30 s). A failure means a child was not
+// killed in time, not that the machine is slow.
+constexpr auto kKilledHelperBound = std::chrono::seconds(20);
+
 std::string binDir()
 {
     const char* dir = std::getenv("TALVEX_BIN_DIR");
@@ -87,10 +97,11 @@ TEST_F(ExternalBackendsTest, ParentSendsExactFrameAndCollectsBothStreams)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto program = script("child", c.body);
-        const auto start = std::chrono::steady_clock::now();
-        const auto run = helperbackend::runVoiceHelper(program, "voice name with spaces", c.text, 10000);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        // The limit only ends a run that deadlocks (and fails it: the run is
+        // then not completed); no scheduler delay reaches it.
+        const auto run = helperbackend::runVoiceHelper(program, "voice name with spaces", c.text, kHangLimitMs);
         EXPECT_TRUE(run.started);
+        EXPECT_FALSE(run.timedOut);
         EXPECT_TRUE(run.completed) << run.failure;
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.audio, c.expectedAudio == "=frame" ? helperbackend::frameText(c.text) : c.expectedAudio);
@@ -119,7 +130,7 @@ TEST_F(ExternalBackendsTest, HungMissingOrBrokenChildNeverHangsTheWorker)
         SCOPED_TRACE(c.what);
         const auto start = std::chrono::steady_clock::now();
         const auto run = helperbackend::runVoiceHelper(c.program, "v", "text", 700);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kKilledHelperBound);
         EXPECT_EQ(run.started, c.started);
         EXPECT_EQ(run.timedOut, c.timedOut);
         EXPECT_FALSE(run.completed);
@@ -203,7 +214,7 @@ TEST_F(ExternalBackendsTest, FailuresGiveEmptyAudioAndTheirLogLines)
             unsetenv("TALVEX_SDK_STANDIN_SAMPLES");
         EXPECT_EQ(failed, c.failed);
         const std::string text = log.text();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kKilledHelperBound);
         EXPECT_TRUE(audio.empty());
         for (const auto& line : c.lines)
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n--- log:\n" << text;

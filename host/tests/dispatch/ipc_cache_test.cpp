@@ -11,9 +11,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -45,6 +47,13 @@ protected:
         const timespec t{static_cast<time_t>(std::time(nullptr) - ageSeconds), 0};
         const timespec times[2] = {t, t};
         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    }
+    // Returns just after time() has moved on to the next second.
+    static void waitForNextSecond()
+    {
+        const time_t start = std::time(nullptr);
+        for (int polls = 0; polls < 2000 && std::time(nullptr) == start; ++polls)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     static void writeFile(const std::string& path, size_t bytes)
     {
@@ -139,8 +148,12 @@ TEST_F(IpcCacheTest, AgePruningKeepsEntriesUpToTheLimit)
         SCOPED_TRACE(testing::Message() << c.days << " days, age " << c.ageSeconds);
         cache_manager::setExpirationTime(c.days);
         // The boundary case needs the clock to stay in one second from
-        // setting the file's time to the lookup; try again when it moved on.
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        // setting the file's time to the lookup; try again when it moved on,
+        // just after the second changes, so that a retry has all of a second.
+        constexpr int kAttempts = 5;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            if (attempt > 0)
+                waitForNextSecond();
             cache_manager::saveToCache("old", "audio");
             const time_t before = std::time(nullptr);
             setAge(pathOf("old"), c.ageSeconds);
@@ -149,7 +162,7 @@ TEST_F(IpcCacheTest, AgePruningKeepsEntriesUpToTheLimit)
             const bool hit = cache_manager::getFromCache("old", audio);
             const std::string text = log.text();
             fs::remove(pathOf("old"));
-            if (std::time(nullptr) != before && attempt < 4)
+            if (std::time(nullptr) != before && attempt < kAttempts - 1)
                 continue;
             EXPECT_EQ(hit, c.kept);
             EXPECT_EQ(text.find("[voxhost/cache] Pruning cache entries older than " + std::to_string(c.days * 86400) +
@@ -168,10 +181,11 @@ TEST_F(IpcCacheTest, HitMakesEntryYoungAgain)
     cache_manager::saveToCache("k", "audio");
     setAge(pathOf("k"), 86000);
     std::string audio;
+    const time_t beforeHit = std::time(nullptr);
     ASSERT_TRUE(cache_manager::getFromCache("k", audio));
     struct stat st {};
     ASSERT_EQ(stat(pathOf("k").c_str(), &st), 0);
-    EXPECT_LE(std::time(nullptr) - st.st_mtime, 5);
+    EXPECT_GE(st.st_mtime, beforeHit);
 }
 
 TEST_F(IpcCacheTest, PruningLeavesOtherFilesAloneAndRemovesStaleTemporaries)
@@ -259,6 +273,8 @@ TEST_F(IpcCacheTest, PlantedEntriesAreMissesNeverWaitedOnOrFollowed)
     const std::string victim = dir_ + "/victim";
     writeFile(victim, 4);
     setAge(victim, 7200);
+    struct stat planted {};
+    ASSERT_EQ(stat(victim.c_str(), &planted), 0);
     struct Case {
         const char* key;
         std::function<int(const std::string&)> plant;
@@ -276,5 +292,5 @@ TEST_F(IpcCacheTest, PlantedEntriesAreMissesNeverWaitedOnOrFollowed)
     }
     struct stat st {};
     ASSERT_EQ(stat(victim.c_str(), &st), 0);
-    EXPECT_GE(std::time(nullptr) - st.st_mtime, 7000) << "the link's target was touched";
+    EXPECT_EQ(st.st_mtime, planted.st_mtime) << "the link's target was touched";
 }

@@ -2,7 +2,9 @@
 // payloads that lie about their lengths.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,53 @@
 #include "ipc/RPC.h"
 
 namespace {
+
+// Bytes asked of operator new while an AllocationCount is alive.
+std::atomic<bool> gCountingAllocations{false};
+std::atomic<size_t> gAllocatedBytes{0};
+
+void* allocate(size_t size) {
+  if (gCountingAllocations.load(std::memory_order_relaxed)) gAllocatedBytes += size;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+// Every plain form of new and delete of this program goes through these, so
+// each allocation meets its own kind of release (the sanitizers check that).
+void* operator new(size_t size) { return allocate(size); }
+void* operator new[](size_t size) { return allocate(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+// Counts what is allocated through operator new during its life (one at a
+// time; the test's own thread is the only one allocating meanwhile).
+class AllocationCount {
+ public:
+  AllocationCount() {
+    gAllocatedBytes = 0;
+    gCountingAllocations = true;
+  }
+  ~AllocationCount() { gCountingAllocations = false; }
+  AllocationCount(const AllocationCount&) = delete;
+  AllocationCount& operator=(const AllocationCount&) = delete;
+  size_t bytes() const { return gAllocatedBytes.load(); }
+};
 
 std::string bytes(std::initializer_list<int> list) {
   std::string out;
@@ -204,7 +253,7 @@ TEST(Archive, PayloadsThatLieAboutLengthsAreMalformedNotAllocated) {
       {"one timing announced, half of it sent", bytes({0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0}), false},
   };
   for (const Case& c : cases) {
-    const auto start = std::chrono::steady_clock::now();
+    AllocationCount counted;
     try {
       if (c.isRequest) {
         RPCSpeakRequest r;
@@ -219,7 +268,9 @@ TEST(Archive, PayloadsThatLieAboutLengthsAreMalformedNotAllocated) {
     } catch (const std::exception& e) {
       ADD_FAILURE() << c.label << ": " << e.what();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.label;
+    // Every payload here is a few bytes long; a reader that trusted the
+    // announced length would ask for gigabytes.
+    EXPECT_LT(counted.bytes(), 64u * 1024u) << c.label;
   }
 }
 

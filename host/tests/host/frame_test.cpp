@@ -17,6 +17,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Limit of waits for data the test itself sends: far beyond any scheduler
+// delay on a loaded machine, so reaching it means a hang.
+constexpr uint32_t kHangLimitMs = 60000;
+
 class Frames : public ::testing::Test {
  public:
   void SetUp() override {
@@ -58,7 +62,7 @@ TEST_F(Frames, LargeRecordCrossesInPiecesAndArrivesWhole) {
   response.timings.push_back({0, 4, 10, 2000});
   response.last = 1;
   writer_ = std::thread([this, response] { sendObject(*server_, response); });
-  RPCSpeakResponse back = recvObject<RPCSpeakResponse>(client_, 5000);
+  RPCSpeakResponse back = recvObject<RPCSpeakResponse>(client_, kHangLimitMs);
   EXPECT_EQ(back.audio, response.audio);
   ASSERT_EQ(back.timings.size(), 1u);
   EXPECT_EQ(back.timings[0].sampleEnd, 2000);
@@ -79,7 +83,7 @@ TEST_F(Frames, PayloadTricklingInSmallPiecesIsAssembledUnchanged) {
       if (at % 9770 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
-  EXPECT_EQ(receiveFrame(client_, 5000, 5000), payload);
+  EXPECT_EQ(receiveFrame(client_, kHangLimitMs, kHangLimitMs), payload);
 }
 
 TEST_F(Frames, BrokenFramesEndInTheirErrors) {
@@ -105,13 +109,21 @@ TEST_F(Frames, BrokenFramesEndInTheirErrors) {
        [](Frames& f) { f.writeRaw(lengthBytes(100) + std::string(10, 'x')); },
        "named pipe timeout (#110 - Connection timed out)", false},
   };
+  // The bound is ten times the piece limit plus five seconds: no scheduler
+  // delay reaches it, and it stays short of the other two limits.
+  constexpr uint32_t kPieceLimitMs = 200;
+  constexpr uint32_t kPieceBound = 10 * kPieceLimitMs + 5000;
+  static_assert(kPieceBound < kMidFrameTimeoutMs && kPieceBound < kHangLimitMs);
   for (const Case& c : cases) {
     TearDown();
     SetUp();
     c.misbehave(*this);
     const auto start = Clock::now();
     try {
-      receiveFrame(client_, 1000, 200);
+      // Only the stalled frame waits, for its piece limit; a reader that
+      // waited the length's limit (or the default mid-frame one) instead
+      // would overrun the bound below.
+      receiveFrame(client_, kHangLimitMs, kPieceLimitMs);
       ADD_FAILURE() << c.label << ": no error";
     } catch (const StreamClosedException& e) {
       EXPECT_TRUE(c.streamClosed) << c.label;
@@ -120,7 +132,7 @@ TEST_F(Frames, BrokenFramesEndInTheirErrors) {
       EXPECT_FALSE(c.streamClosed) << c.label;
       EXPECT_STREQ(e.what(), c.error) << c.label;
     }
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << c.label;
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kPieceBound)) << c.label;
   }
 }
 

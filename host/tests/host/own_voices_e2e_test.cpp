@@ -32,6 +32,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// Limit of each wait for the worker (to connect, to answer, to exit): far
+// beyond what a loaded machine with sanitizers needs, so reaching it means a
+// hang, not slowness.
+constexpr uint32_t kHangLimitMs = 60000;
+
 const char* kVeskaId = "68e32a07-ee2a-45bb-8888-10011b45aa27";
 
 std::string binDir() {
@@ -118,7 +123,7 @@ class OwnVoicesE2E : public ::testing::Test {
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     ASSERT_EQ(posix_spawn(&child_, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    ASSERT_NE(pipe_->waitForClient(10000), 0);
+    ASSERT_NE(pipe_->waitForClient(kHangLimitMs), 0);
   }
 
   // Sends one request and reads responses until the one that ends it.
@@ -132,7 +137,7 @@ class OwnVoicesE2E : public ::testing::Test {
     sendObject(*pipe_, request);
     std::vector<RPCSpeakResponse> responses;
     for (;;) {
-      responses.push_back(recvObject<RPCSpeakResponse>(pipe_, 10000));
+      responses.push_back(recvObject<RPCSpeakResponse>(pipe_, kHangLimitMs));
       const RPCSpeakResponse& r = responses.back();
       if (r.last != 0 || r.type != kResponseAudio) break;
     }
@@ -141,7 +146,7 @@ class OwnVoicesE2E : public ::testing::Test {
 
   int stopWorker() {
     pipe_.reset();
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kHangLimitMs);
     while (Clock::now() < deadline) {
       int status = 0;
       if (waitpid(child_, &status, WNOHANG) == child_) {
@@ -301,7 +306,7 @@ TEST_F(OwnVoicesE2E, AFinalPartCutByTheAudioLimitHasLastOneAndOneByteMore) {
     sendObject(*pipe_, request);
     size_t samples = 0;
     for (;;) {
-      const std::string payload = receiveFrame(pipe_, 20000);
+      const std::string payload = receiveFrame(pipe_, kHangLimitMs);
       FourFieldResponse plain;
       deserializeRecord(payload, plain);
       ASSERT_EQ(plain.type, kResponseAudio);

@@ -30,6 +30,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// Limit of each wait for the worker (to connect, to answer, to exit): far
+// beyond what a loaded machine with sanitizers needs, so reaching it means a
+// hang, not slowness.
+constexpr uint32_t kHangLimitMs = 60000;
+
 std::string voxhostPath() {
   const char* bin = std::getenv("TALVEX_BIN_DIR");
   return std::string(bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin") + "/voxhost";
@@ -114,11 +119,11 @@ class Voxhost : public ::testing::Test {
     std::vector<std::string> args{baseName_};
     if (withLog) args.push_back(encodeLogPath(logPath16_));
     spawn(args);
-    ASSERT_NE(pipe_->waitForClient(10000), 0);
+    ASSERT_NE(pipe_->waitForClient(kHangLimitMs), 0);
   }
 
   // Exit code of the worker, or -1 (and the worker killed) after the limit.
-  int waitExit(std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+  int waitExit(std::chrono::milliseconds limit = std::chrono::milliseconds(kHangLimitMs)) {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
       int status = 0;
@@ -219,7 +224,7 @@ TEST_F(Voxhost, ServesRequestsUntilTheBridgeCloses) {
     request.text = u"\u05e9\u05dc\u05d5\u05dd \U0001F600 hello";
     request.detectedLang = "en";
     sendObject(*pipe_, request);
-    RPCSpeakResponse response = recvObject<RPCSpeakResponse>(pipe_, 10000);
+    RPCSpeakResponse response = recvObject<RPCSpeakResponse>(pipe_, kHangLimitMs);
     EXPECT_EQ(response.type, kResponseNotHandled);
     EXPECT_TRUE(response.audio.empty());
     EXPECT_TRUE(response.timings.empty());
@@ -251,7 +256,7 @@ TEST_F(Voxhost, BrokenCatalogueLeavesAnEmptyOneAndNoLogArgumentKeepsStandardErro
   request.voiceId = "default";
   sendObject(*pipe_, request);
   // An empty catalogue: "default" names no voice.
-  EXPECT_EQ(recvObject<RPCSpeakResponse>(pipe_, 10000).type, kResponseHandledError);
+  EXPECT_EQ(recvObject<RPCSpeakResponse>(pipe_, kHangLimitMs).type, kResponseHandledError);
   pipe_.reset();
   EXPECT_EQ(waitExit(), 0);
   const std::string stdio = readFile(root_ + "/stdio.txt");
@@ -311,11 +316,14 @@ TEST_F(Voxhost, BrokenFramesEndTheLoopWithTheirLogLineAndExitCodeZero) {
     startWorker();
     // One good request first: the loop is running when the bad frame comes.
     sendObject(*pipe_, sample);
-    EXPECT_EQ(recvObject<RPCSpeakResponse>(pipe_, 10000).type, kResponseNotHandled) << c.label;
-    const auto start = Clock::now();
+    EXPECT_EQ(recvObject<RPCSpeakResponse>(pipe_, kHangLimitMs).type, kResponseNotHandled) << c.label;
     c.misbehave(*this);
-    EXPECT_EQ(waitExit(), 0) << c.label;
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << c.label;
+    // Far beyond what a loaded machine needs to exit, and short of the
+    // mid-frame limit: a worker that waits for the rest of a broken frame
+    // fails here.
+    constexpr std::chrono::milliseconds kExitLimit(20000);
+    static_assert(kExitLimit < std::chrono::milliseconds(kMidFrameTimeoutMs));
+    EXPECT_EQ(waitExit(kExitLimit), 0) << c.label;
     const std::string log = readFile(logPath8_);
     EXPECT_NE(log.find(c.logLine), std::string::npos) << c.label << "\n--- log:\n" << log;
     EXPECT_NE(log.find("engine_Finalize"), std::string::npos) << c.label;

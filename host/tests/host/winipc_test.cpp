@@ -27,6 +27,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Upper limit of a wait that should end after timeoutMs: ten times that plus
+// five seconds, far beyond any scheduler delay on a loaded machine, so only a
+// wait that ignores its limit (or hangs) reaches it.
+std::chrono::milliseconds hangLimit(uint32_t timeoutMs) {
+  return std::chrono::milliseconds(10 * static_cast<int64_t>(timeoutMs) + 5000);
+}
+
+long msSince(Clock::time_point start) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
 std::string uniqueName(const char* what) {
   static std::atomic<int> counter{0};
   std::random_device rd;
@@ -253,15 +264,14 @@ TEST_F(WinIpc, ReadTimeoutsAreKept) {
   char buf[4];
   struct Case {
     uint32_t timeoutMs;
-    long minMs, maxMs;
+    long minMs;  // the wait's own length, less a millisecond of rounding
   };
-  for (const Case c : {Case{0, 0, 50}, Case{10, 9, 500}, Case{120, 115, 1000}}) {
+  for (const Case c : {Case{0, 0}, Case{10, 9}, Case{120, 115}}) {
     const auto start = Clock::now();
     EXPECT_THROW(client->read(buf, sizeof buf, c.timeoutMs), winipc::NamedPipeTimeoutException);
-    const long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const long ms = msSince(start);
     EXPECT_GE(ms, c.minMs) << c.timeoutMs;
-    EXPECT_LE(ms, c.maxMs) << c.timeoutMs;
+    EXPECT_LE(ms, hangLimit(c.timeoutMs).count()) << c.timeoutMs;
   }
 }
 
@@ -294,7 +304,8 @@ TEST_F(WinIpc, WaitsAndBlockedWritesHaveTimeLimits) {
   auto server = winipc::NamedPipe::createServer(uniqueName("lonely"), 4096, 4096);
   auto start = Clock::now();
   EXPECT_THROW(server->waitForClient(100), winipc::NamedPipeConnectException);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  EXPECT_GE(msSince(start), 99);
+  EXPECT_LE(msSince(start), hangLimit(100).count());
 
   std::shared_ptr<winipc::NamedPipe> a, b;
   connectPair(a, b);
@@ -307,7 +318,9 @@ TEST_F(WinIpc, WaitsAndBlockedWritesHaveTimeLimits) {
   } catch (const winipc::NamedPipeAccessException& e) {
     EXPECT_NE(std::string(e.what()).find("#110"), std::string::npos) << e.what();
   }
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  // The limit restarts with each piece taken, and the pipe takes a few
+  // megabytes at most before it is full.
+  EXPECT_LE(msSince(start), hangLimit(100).count());
 }
 
 TEST_F(WinIpc, SharedMemoryIsZeroedSharedAndItsNameRemovedOnOpen) {
@@ -459,11 +472,16 @@ TEST_F(WinIpc, ClientOfAnotherUserIsRefused) {
 }
 
 TEST(WinIpcClock, MillisecondClockFollowsTheWallClock) {
+  const auto outerStart = Clock::now();
   const uint32_t a = winipc::getTimeMS();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   const uint32_t elapsed = winipc::getTimeMS() - a;  // wrap-safe difference
+  const long outerMs = msSince(outerStart);
   EXPECT_GE(elapsed, 25u);
-  EXPECT_LT(elapsed, 2000u);
+  // No more than the steady clock saw around both readings, give or take a
+  // second for the wall clock being set meanwhile: milliseconds, not a finer
+  // unit, however long the machine kept this thread waiting.
+  EXPECT_LE(static_cast<long>(elapsed), outerMs + 1000);
 }
 
 }  // namespace

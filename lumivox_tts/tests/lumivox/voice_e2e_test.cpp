@@ -32,6 +32,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// Limit of each wait for the worker (to connect, to answer, to exit): far
+// beyond what a loaded machine with sanitizers needs, so reaching it means a
+// hang, not slowness.
+constexpr uint32_t kHangLimitMs = 60000;
+
 std::string binDir() {
   const char* bin = std::getenv("TALVEX_BIN_DIR");
   return bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin";
@@ -117,7 +122,7 @@ protected:
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     ASSERT_EQ(posix_spawn(&child_, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    ASSERT_NE(pipe_->waitForClient(20000), 0);
+    ASSERT_NE(pipe_->waitForClient(kHangLimitMs), 0);
   }
 
   std::vector<RPCSpeakResponse> speak(const std::string& voice, const std::u16string& text) {
@@ -130,7 +135,7 @@ protected:
     sendObject(*pipe_, request);
     std::vector<RPCSpeakResponse> responses;
     for (;;) {
-      responses.push_back(recvObject<RPCSpeakResponse>(pipe_, 20000));
+      responses.push_back(recvObject<RPCSpeakResponse>(pipe_, kHangLimitMs));
       const RPCSpeakResponse& r = responses.back();
       if (r.last != 0 || r.type != kResponseAudio) break;
     }
@@ -139,7 +144,7 @@ protected:
 
   int stopWorker() {
     pipe_.reset();
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kHangLimitMs);
     while (Clock::now() < deadline) {
       int status = 0;
       if (waitpid(child_, &status, WNOHANG) == child_) {
