@@ -2,6 +2,7 @@
 // (abbreviations, words with digits, symbols, e-mail addresses, numbers).
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,11 @@ TEST(EsNormalizerPipeline, DigitsNoNumberPassReadsAreDeleted) {
   for (const Case& c : cases) EXPECT_EQ(lexon::es::normalize(nullptr, c.input), c.expected) << "input: " << c.input;
 }
 
+// The first pass reads the text with the regex library's UTF-8 decoder,
+// which refuses a character cut off at the end of the text too.
 TEST(EsNormalizerPipeline, IllFormedUtf8Throws) {
-  EXPECT_THROW(lexon::es::normalize(nullptr, std::string("a\xff b")), std::range_error);
+  for (const std::string text : {"a\xff b", "tu dis\xE4\xB8", "\xC3"})
+    EXPECT_THROW(lexon::es::normalize(nullptr, text), std::out_of_range) << text;
 }
 
 TEST(EsNormalizerSteps, StripRemovesAsciiWhiteSpaceOnly) {
