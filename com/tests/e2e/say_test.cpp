@@ -154,7 +154,15 @@ protected:
     SayRun say(const std::string& args, const std::string& extraEnvironment = "")
     {
         const std::string out = folder + "/out.txt", err = folder + "/err.txt";
-        const std::string cmd = "cd " + quote(folder) + " && env " + extraEnvironment + " HOME=" + quote(folder) +
+        // Sanitizer builds: the runtime's exit-time leak check of a helper
+        // that spoke through espeak-ng now and then fails inside the runtime
+        // itself (a CHECK while it reads the process's memory map), and the
+        // helper hangs until the worker's limit kills it. These programs'
+        // leaks are checked by the host's and the helpers' own tests.
+        std::string sanitizer;
+        if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr && *asan != 0)
+            sanitizer = " ASAN_OPTIONS=" + quote(std::string(asan) + ":detect_leaks=0");
+        const std::string cmd = "cd " + quote(folder) + " && env " + extraEnvironment + sanitizer + " HOME=" + quote(folder) +
                                 " TALVEX_COMMON_DIR=" + quote(folder + "/common") +
                                 " TALVEX_ROAMING_DIR=" + quote(folder + "/roaming") +
                                 " TALVEX_VENDOR_BUNDLE_DIRS=" + quote(folder + "/common/Talvex/VendorBundle") +
