@@ -157,8 +157,8 @@ protected:
         // Sanitizer builds: the runtime's exit-time leak check of a helper
         // that spoke through espeak-ng now and then fails inside the runtime
         // itself (a CHECK while it reads the process's memory map), and the
-        // helper hangs until the worker's limit kills it. These programs'
-        // leaks are checked by the host's and the helpers' own tests.
+        // helper hangs until the worker's limit kills it. voxhost's and the
+        // helpers' leaks are checked by their own tests.
         std::string sanitizer;
         if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr && *asan != 0)
             sanitizer = " ASAN_OPTIONS=" + quote(std::string(asan) + ":detect_leaks=0");
