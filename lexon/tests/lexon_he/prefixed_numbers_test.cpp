@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "CSentence.h"
 #include "he_il_fixture.h"
 #include "lexon.h"
 #include "lexon_fixtures.h"
@@ -86,6 +88,30 @@ TEST_F(HebrewPrefixedNumbers, ALoneLetterWithoutANumberIsStillNamed) {
   // A bet before a word, not a number, is the letter's name as before.
   EXPECT_EQ(phoneticize(bet + "-\u05E9\u05DC\u05D5\u05DD", "he_il"),
             std::string(he_il_fixture::kBayitConstruct) + " " + shalom);
+}
+
+// The normaliser keeps the prefix letter as a token of its own before the
+// number; only the prefix letters are kept, and only before a digit.
+TEST(HebrewPrefixNormaliser, KeepsAPrefixLetterBeforeANumber) {
+  using Tokens = std::vector<std::u16string>;
+  struct Case {
+    std::u16string input;
+    Tokens expected;
+  };
+  const Case cases[] = {
+      {u"\u05D1-2023", {u"\u05D1", u"2023"}},
+      {u"\u05D1" u"2023", {u"\u05D1", u"2023"}},
+      {u"\u05E9-10:30", {u"\u05E9", u"10:30"}},
+      {u"\u05D2-5", {u"גימל", u"5"}},                       // gimel is no prefix: named
+      {u"\u05D1 \u05D2\u05D3", {u"\u05D1\u05B5\u05D9\u05EA", u"\u05D2\u05D3"}},  // no number: named
+  };
+  for (const Case& c : cases) {
+    lexon::he_il::CSentenceFragment fragment(c.input, u'H');
+    lexon::he_il::parser4(fragment);
+    Tokens got;
+    for (const auto& token : fragment.Tokens()) got.push_back(token.Text());
+    EXPECT_EQ(got, c.expected);
+  }
 }
 
 }  // namespace
