@@ -11,13 +11,17 @@ std::string normalizeFrench(const std::string& text)
     std::string out = normalizeCharacters(text);
     out = expandAbbreviations(out);
     out = readWebAddresses(out);
+    // A number's unit or hour mark is often a lone letter ("100 m", "8 h"):
+    // it is read with its number before lone letters are named, or it would
+    // be spoken as the letter's name. Before the acronyms too, so that the
+    // letters an acronym is spelled into are never taken for a unit.
+    out = readUnits(out);
+    out = readTimes(out);
     out = spellAcronyms(out);
     out = nameSingleLetters(out);
-    out = readUnits(out);
     out = readRomanNumerals(out);
     out = readPhoneNumbers(out);
     out = readDates(out);
-    out = readTimes(out);
     out = readHyphenRanges(out);
     out = readDashRanges(out);
     out = readFractions(out, true);

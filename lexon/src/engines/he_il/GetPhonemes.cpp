@@ -108,6 +108,21 @@ std::u16string withPrefix(const MainDict& dict, const std::u16string& key) {
   return std::u16string();
 }
 
+// The reading of token i when it is a one-letter clitic prefix written apart
+// from the number after it ("ב-2023" gives the tokens "ב" and "2023"),
+// without the syllable mark that would join it to a word; else empty.
+std::u16string prefixBeforeNumber(const std::vector<CToken>& tokens, size_t i) {
+  const std::u16string& word = tokens[i].Text();
+  if (word.size() != 1 || i + 1 >= tokens.size() || !hasDigit(tokens[i + 1].Text())) return std::u16string();
+  for (const auto& row : tables::kCliticPrefixes) {
+    if (word != row.from) continue;
+    std::u16string reading = row.to;
+    if (!reading.empty() && reading.back() == u'#') reading.pop_back();
+    return reading;
+  }
+  return std::u16string();
+}
+
 std::u16string placeholder(size_t position) {
   return u"replace_me" + StringUtils::stringUTF8_to_wstring(std::to_string(position));
 }
@@ -125,6 +140,10 @@ int CTTSEngine::GetPhonemes(const CSentenceFragment& fragment, std::vector<std::
     const std::u16string& word = tokens[i].Text();
     if (word.empty() || onlyPunctuation(word) || hasDigit(word)) {
       items.push_back(word);
+      continue;
+    }
+    if (std::u16string prefix = prefixBeforeNumber(tokens, i); !prefix.empty()) {
+      items.push_back(std::move(prefix));
       continue;
     }
     const bool hebrew = isHebrewScript(word);

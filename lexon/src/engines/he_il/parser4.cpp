@@ -79,6 +79,34 @@ bool digitsAround(const std::u16string& t, size_t p) {
   return p >= 1 && p + 1 < t.size() && wideDigit(t[p - 1]) && wideDigit(t[p + 1]);
 }
 
+// The one-letter prefixes (in, the, and, as, to, from, that).
+bool isPrefixLetter(char16_t c) {
+  return c == 0x05D1 || c == 0x05D4 || c == 0x05D5 || c == 0x05DB || c == 0x05DC || c == 0x05DE || c == 0x05E9;
+}
+
+// FindAndReplace, except that an occurrence directly followed by an ASCII
+// digit stays as it is.
+void replaceUnlessNumberFollows(std::u16string& text, const char16_t* find, const char16_t* replacement) {
+  const std::u16string f(find);
+  if (f.empty()) return;
+  std::u16string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  size_t from = 0;
+  for (size_t pos = text.find(f); pos != std::u16string::npos; pos = text.find(f, from)) {
+    const size_t end = pos + f.size();
+    if (end < text.size() && asciiDigit(text[end])) {
+      from = pos + 1;
+      continue;
+    }
+    out.append(text, copied, pos - copied);
+    out += replacement;
+    copied = from = end;
+  }
+  out.append(text, copied, std::u16string::npos);
+  text = std::move(out);
+}
+
 }  // namespace
 
 void parser4(CSentenceFragment& fragment) {
@@ -255,7 +283,15 @@ void parser4(CSentenceFragment& fragment) {
       {u" \u05E9 ", u" שין "},
       {u" \u05EA ", u" תף "},
   };
-  replaceAll(t, singleLetters);
+  // A prefix letter that a hyphen or the bet rule above set apart from its
+  // number ("ב-2023", "ב2023") is still the prefix: it keeps its letter, and
+  // the phoneme pass reads it as the prefix of the number that follows.
+  for (const Row& row : singleLetters) {
+    if (isPrefixLetter(row.find[1]))
+      replaceUnlessNumberFollows(t, row.find, row.replacement);
+    else
+      FindAndReplace(t, row.find, row.replacement);
+  }
 
   t = u" " + t + u" ";
 

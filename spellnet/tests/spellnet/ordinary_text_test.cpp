@@ -1,0 +1,94 @@
+// Times and measures as ordinary French text writes them: the hour mark and
+// the unit are lone letters, read with their number and never named as
+// letters. Both French names share this normaliser (Quebec French differs
+// only after the model).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "NormalizeFrench.h"
+
+using spellnet::normalizeFrench;
+
+namespace {
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text + " ") {
+        if (c == ' ') {
+            if (!word.empty())
+                out.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return out;
+}
+
+size_t occurrences(const std::vector<std::string>& list, const std::string& word)
+{
+    size_t n = 0;
+    for (const std::string& w : list)
+        n += w == word ? 1 : 0;
+    return n;
+}
+
+std::string joined(const std::vector<std::string>& list)
+{
+    std::string out;
+    for (const std::string& w : list)
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+}  // namespace
+
+TEST(FrenchOrdinaryText, HourMarksAndUnitsAreReadWithTheirNumber)
+{
+    struct Case {
+        std::string input;
+        std::vector<std::string> reading;  // these words, in this order, in the result
+        std::string unitWord;              // said once
+        std::string letterName;            // the letter's name, never said
+    };
+    const Case cases[] = {
+        {"Rendez-vous à 8 h.", {"huit", "heures"}, "heures", "ach"},
+        {"À 14 h 30.", {"quatorze", "heures", "trente"}, "heures", "ach"},
+        {"Il court 100 m.", {"cent", "mètres"}, "mètres", "èm"},
+        {"Ajoutez 5 g de sel.", {"cinq", "grammes", "de", "sel"}, "grammes", "gé"},
+        {"Le 5 M", {"cinq", "mètres"}, "mètres", "èm"},  // units are read in any case
+    };
+    for (const Case& c : cases) {
+        const std::string normalised = normalizeFrench(c.input);
+        const std::vector<std::string> got = words(normalised);
+        EXPECT_NE((" " + joined(got) + " ").find(" " + joined(c.reading) + " "), std::string::npos)
+            << c.input << " -> " << normalised;
+        EXPECT_EQ(occurrences(got, c.unitWord), 1u) << c.input << " -> " << normalised;
+        EXPECT_EQ(occurrences(got, c.letterName), 0u) << c.input << " -> " << normalised;
+        EXPECT_EQ(normalised.find_first_of("0123456789"), std::string::npos) << c.input << " -> " << normalised;
+    }
+}
+
+// Units and times are read before lone letters are named; a lone letter that
+// neither reads still gets its name, and the letters an acronym is spelled
+// into are never taken for a unit.
+TEST(FrenchOrdinaryText, LettersThatAreNoUnitNorHourKeepTheirNames)
+{
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"25 h", "_ vingt-cinq ach _"},             // no hour of the clock
+        {"100 h", "_ cent ach _"},                  // three digits are no hour
+        {"14 H", "_ quatorze ach _"},               // only a lower-case h marks the hour
+        {"3 GMF", "_ trois gé èm èf _"},            // an acronym's letters, not grams
+        {"Rangée 5 B", "_ rangée cinq bé _"},       // no unit of that letter
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(normalizeFrench(c.input), c.expected) << c.input;
+}
