@@ -10,7 +10,8 @@
 // of a chunk inside its sentence counts code points (UTF-8 form) or UTF-16
 // units (UTF-16 form). A chunk holds at least `limit` characters unless it is
 // the last piece of its sentence; it is cut before the first space at index
-// >= limit, and that space begins the next chunk.
+// >= limit, and that space begins the next chunk. A rest without such a space
+// stays whole, so a chunk never ends inside a word.
 #pragma once
 
 #include <cstdint>

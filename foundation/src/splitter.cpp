@@ -93,8 +93,10 @@ void removeChar(CSentence& s, char16_t c) {
 }
 
 // Chunks one sentence of `units` (code points or UTF-16 units) starting at
-// `offset`. The cut falls at the first space at index >= limit, or just
-// before the last unit when no space precedes it; the space begins the next chunk.
+// `offset`. The cut falls at the first space at index >= limit, and the space
+// begins the next chunk. When the rest holds no such space it stays one
+// chunk: cutting it anywhere would split a word (a sentence's last letter
+// once went out alone), and a cut there bounds nothing.
 template <typename Units, typename Emit>
 void chunkSentence(const Units& units, uint64_t offset, int limit, Emit emit) {
     size_t begin = 0;
@@ -105,7 +107,8 @@ void chunkSentence(const Units& units, uint64_t offset, int limit, Emit emit) {
         while (static_cast<uint64_t>(units.size() - begin) > lim) {
             size_t remaining = units.size() - begin;
             size_t cut = static_cast<size_t>(lim);
-            while (cut < remaining - 1 && units[begin + cut] != 0x20) ++cut;
+            while (cut < remaining && units[begin + cut] != 0x20) ++cut;
+            if (cut == remaining) break;
             emit(offset, offset + cut - 1, begin, cut);
             offset += cut;
             begin += cut;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <memory>
 
 #include "AudioProcessor.h"
@@ -35,32 +36,83 @@ bool stopRequested(const cTalvexSynthesizeOptions* options) {
     return options->isStopRequested && options->isStopRequested(options->userData);
 }
 
-// UTF-8 byte offset of every UTF-16 unit of text (plus one past the end), as
-// the splitter's converter sees it: a code point above U+FFFF takes two
-// units, an ill-formed byte one (it becomes U+FFFD).
-std::vector<size_t> utf16ToByteOffsets(const std::string& text) {
+// Input byte offset of every UTF-16 unit of wide, the converter's form of
+// text (plus one past the end). A character is found in text by its own
+// UTF-8 form; a U+FFFD that text does not spell stands for an ill-formed
+// sequence the converter replaced, which is the longest run of one to four
+// bytes that the converter alone turns into that one U+FFFD.
+std::vector<size_t> unitByteOffsets(const std::string& text, const std::u16string& wide) {
     std::vector<size_t> map;
-    map.reserve(text.size() + 1);
-    size_t k = 0;
-    const size_t n = text.size();
-    auto cont = [&](size_t i) { return i < n && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
-    while (k < n) {
-        const unsigned char c = static_cast<unsigned char>(text[k]);
-        size_t len = 1;
-        int units = 1;
-        if (c >= 0xC2 && c <= 0xDF && cont(k + 1)) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF && cont(k + 1) && cont(k + 2)) {
-            len = 3;
-        } else if (c >= 0xF0 && c <= 0xF4 && cont(k + 1) && cont(k + 2) && cont(k + 3)) {
-            len = 4;
+    map.reserve(wide.size() + 1);
+    size_t at = 0;
+    std::string spelled;
+    for (size_t i = 0; i < wide.size();) {
+        char32_t cp = wide[i];
+        size_t units = 1;
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
             units = 2;
         }
-        for (int u = 0; u < units; ++u) map.push_back(k);
-        k += len;
+        spelled.clear();
+        StringUtils::appendUtf8(spelled, cp, StringUtils::Unencodable::Replace);
+        size_t length = spelled.size();
+        if (text.compare(at, length, spelled) != 0) {
+            length = 1;
+            for (size_t k = 2; k <= 4 && at + k <= text.size(); ++k)
+                if (StringUtils::stringUTF8_to_wstring(text.substr(at, k)) == u"\uFFFD") length = k;
+        }
+        for (size_t u = 0; u < units; ++u) map.push_back(at);
+        at = std::min(text.size(), at + length);
+        i += units;
     }
-    map.push_back(n);
+    map.push_back(at);
     return map;
+}
+
+// For every splitter piece of text: the input byte offset of each byte of the
+// piece's text, plus the offset just after its last character. The splitter
+// counts a piece's start partly in UTF-16 units and partly in code points, and
+// a piece's text is not always the input's bytes (line breaks inside a
+// sentence's closing run are dropped, ill-formed bytes become U+FFFD), so the
+// pieces are placed by walking the same sentences the splitter cut: their
+// positions are exact UTF-16 indexes, and the pieces of a sentence follow each
+// other in order, together spelling its text.
+std::vector<std::vector<size_t>> placePieces(const std::string& text,
+                                             const std::vector<splitter::SplitEntry>& pieces) {
+    const std::u16string wide = StringUtils::stringUTF8_to_wstring(text);
+    const std::vector<size_t> byteOf = unitByteOffsets(text, wide);
+    std::list<splitter::CSentence> sentences;
+    splitter::SplitIntoSentences(sentences, wide, std::u16string(), splitter::OffsetMap{{0, 0}}, {}, false);
+    auto sentence = sentences.begin();
+    size_t unit = wide.size();  // the next unit of the current sentence in wide
+    size_t left = 0;            // its units not yet placed
+    std::vector<std::vector<size_t>> places;
+    places.reserve(pieces.size());
+    for (const splitter::SplitEntry& piece : pieces) {
+        while (left == 0 && sentence != sentences.end()) {
+            unit = static_cast<uint32_t>(sentence->position);
+            left = sentence->text.size();
+            ++sentence;
+        }
+        std::vector<size_t> at;
+        at.reserve(piece.text.size() + 1);
+        const std::string& t = piece.text;  // well-formed: the splitter wrote it
+        for (size_t b = 0; b < t.size();) {
+            const unsigned char lead = static_cast<unsigned char>(t[b]);
+            const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            const size_t units = length == 4 ? 2 : 1;
+            // Line breaks are not part of a sentence's text.
+            while (unit < wide.size() && (wide[unit] == u'\r' || wide[unit] == u'\n')) ++unit;
+            const size_t here = byteOf[std::min(unit, wide.size())];
+            for (size_t k = 0; k < length && b + k < t.size(); ++k) at.push_back(here);
+            unit += units;
+            left -= std::min(units, left);
+            b += length;
+        }
+        at.push_back(byteOf[std::min(unit, wide.size())]);
+        places.push_back(std::move(at));
+    }
+    return places;
 }
 
 // Record owned by this unit while a callback runs.
@@ -266,24 +318,20 @@ std::string normalizeSentence(const std::string& s) {
 std::vector<SentenceMappingInfo> postprocessText(const std::string& text, const cTalvexSynthesizeOptions* options) {
     std::vector<SentenceMappingInfo> sentences;
     const std::vector<splitter::SplitEntry> pieces = splitter::split(text, kChunkLimit);
-    const std::vector<size_t> byteOf = utf16ToByteOffsets(text);
-    size_t searchFrom = 0;
-    for (const splitter::SplitEntry& piece : pieces) {
-        // The splitter counts characters; word timings need bytes. The
-        // piece is normally a byte-exact substring at the mapped offset; a
-        // piece after characters beyond U+FFFF is found by search instead.
-        size_t offset = piece.start < byteOf.size() ? byteOf[piece.start] : text.size();
-        if (text.compare(offset, piece.text.size(), piece.text) != 0) {
-            const size_t found = text.find(piece.text, searchFrom);
-            if (found != std::string::npos) offset = found;
-        }
-        searchFrom = std::max(searchFrom, offset + piece.text.size());
-
+    const std::vector<std::vector<size_t>> places = placePieces(text, pieces);
+    for (size_t n = 0; n < pieces.size(); ++n) {
+        const splitter::SplitEntry& piece = pieces[n];
+        const std::vector<size_t>& at = places[n];
         std::string normalized = normalizeSentence(piece.text);
         if (normalized.empty()) continue;
         SentenceMappingInfo info;
-        info.start = offset;
-        info.end = offset + piece.text.size() - 1;
+        info.start = at.front();
+        info.end = at.back() - 1;
+        // Word timings add byte positions in the piece to start, which is
+        // right as long as the piece is the input's bytes from start on.
+        bool contiguous = true;
+        for (size_t k = 0; k < at.size() && contiguous; ++k) contiguous = at[k] == at.front() + k;
+        if (!contiguous) info.sourceOffsets = at;
         info.sourceText = piece.text;
         info.normalizedText = normalized;
         info.processedText = normalized;

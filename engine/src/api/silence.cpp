@@ -153,6 +153,12 @@ std::vector<cTalvexTimingEntry> createTimingsList(const SentenceMappingInfo* sen
     const int64_t total = static_cast<int64_t>(sampleCount) - trimmedAtStart;
     const float perByte = static_cast<float>(total) / static_cast<float>(sentence->normalizedText.size());
     const int32_t base = static_cast<int32_t>(static_cast<uint32_t>(sentence->start));
+    // Input byte offset of byte k of sourceText (k may be its size).
+    const std::vector<size_t>& offsets = sentence->sourceOffsets;
+    const auto inputByte = [&](size_t k) -> int32_t {
+        if (offsets.empty()) return static_cast<int32_t>(k) + base;
+        return static_cast<int32_t>(offsets[std::min(k, offsets.size() - 1)]);
+    };
     int64_t pos = 0;
     for (const StringUtils::SplitEntry& word : StringUtils::splitWithMeta(sentence->sourceText, " ")) {
         if (word.text.empty()) continue;
@@ -160,8 +166,9 @@ std::vector<cTalvexTimingEntry> createTimingsList(const SentenceMappingInfo* sen
         const int last = static_cast<int>(word.end);
         const int64_t span = std::llround(perByte * static_cast<float>(last - first + 2));
         cTalvexTimingEntry e;
-        e.textStart = first + base;
-        e.textEnd = last + base;
+        e.textStart = inputByte(word.start);
+        // The word ends just before the input's next character.
+        e.textEnd = inputByte(word.end + 1) - 1;
         e.sampleStart = toInt32(sampleOffset + pos);
         pos = std::min(total, pos + span);
         e.sampleEnd = toInt32(sampleOffset + pos - 1);

@@ -298,6 +298,50 @@ TEST_F(EngineApi, SayProgramTimingsPointAtNonAsciiWords) {
     EXPECT_EQ(got, (std::vector<std::string>{"Caf\xC3\xA9", "cr\xC3\xA8me.", "Na\xC3\xAFve", "words", "here."}));
 }
 
+// Long sentences cut by the engine's splitter, with characters beyond U+FFFF,
+// repeated words, CJK and accented letters before and after the cuts: every
+// word event names one whole word at its bytes, each word once, in order, in
+// both the callback and the buffer form. One text holds every sentence, so
+// each form starts the program once.
+TEST_F(EngineApi, SayProgramWordEventsCoverWholeWordsOfLongSentences) {
+    const std::string smile = "\xF0\x9F\x98\x80";
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int k = 0; k < n; ++k) out += s;
+        return out;
+    };
+    const std::string sentences[] = {
+        "The " + repeat("world ", 45) + "ends here.",
+        smile + std::string(250, 'b') + ".",
+        smile + std::string(200, 'b') + " world.",
+        "Hi " + smile + smile + " there " + repeat("ab ", 70) + smile + "x " + smile + " " + repeat("cd ", 70) + "end.",
+        smile + smile + " " + repeat("b ", 350) + "end.",
+        repeat("\xE4\xBD\xA0\xE5\xA5\xBD ok ", 50) + repeat(smile + "\xE4\xB8\xAD ok ", 40) + "end.",
+        repeat("Caf\xC3\xA9 cr\xC3\xA8me ", 25) + repeat("na\xC3\xAFve e\xCC\x81te\xCC\x81 ", 12) + "fin.",
+    };
+    std::string text;
+    for (const std::string& s : sentences) text += (text.empty() ? "" : " ") + s;
+    std::vector<std::pair<int, int>> words;  // first and last byte
+    for (size_t i = 0; i < text.size();) {
+        const size_t end = std::min(text.find(' ', i), text.size());
+        if (end > i) words.emplace_back(static_cast<int>(i), static_cast<int>(end - 1));
+        i = end + 1;
+    }
+    std::ofstream(folder + "/text.txt") << text;
+    const std::string voice = makeVoice(true, 22050);
+    for (const char* form : {"", "--buffer "}) {
+        SCOPED_TRACE(*form ? "buffer" : "callback");
+        Run r = say(std::string(form) + "'" + voice + "' - '" + folder + "/out.wav' <'" + folder + "/text.txt'");
+        ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+        std::vector<std::pair<int, int>> timed;
+        for (auto& [w, before] : parse(r.out).words) timed.emplace_back(w.textStart, w.textEnd);
+        ASSERT_EQ(timed.size(), words.size()) << r.out.substr(0, 3000);
+        for (size_t k = 0; k < words.size(); ++k)
+            EXPECT_EQ(timed[k], words[k]) << "word " << k << ": "
+                                          << text.substr(words[k].first, words[k].second - words[k].first + 1);
+    }
+}
+
 // A sentence through the DNN runner with each vocoder: durations, acoustic
 // pass and PARAVOC at 22050 Hz or the built-in Lpcvox network at 16 kHz;
 // the audio is not silent and every word is timed, in order, inside it.

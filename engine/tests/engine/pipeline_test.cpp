@@ -528,3 +528,76 @@ TEST_F(Pipeline, AudioOfOneCallStaysWithinTheRequestLimit) {
     options.speed = 1.0f;
     utils::setMaxRequestAudioSamples(saved);
 }
+
+// Word timings across the splitter's cuts: whatever comes before a cut
+// (characters beyond U+FFFF, which the splitter counts once in code points and
+// once in UTF-16 units; ill-formed bytes, which it turns into U+FFFD; the same
+// word over and over, where a position that is off still finds a copy), every
+// entry covers exactly one whole word of the input, at its bytes, and every
+// word has one entry, in order.
+TEST_F(Pipeline, TimingsCoverWholeWordsAcrossCuts) {
+    const std::string smile = "\xF0\x9F\x98\x80";
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int k = 0; k < n; ++k) out += s;
+        return out;
+    };
+    struct Case {
+        const char* label;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"long sentence", "The " + repeat("world ", 45) + "ends here. And " + repeat("more ", 60) + "words."},
+        {"no space after the limit", smile + std::string(250, 'b') + ". Hello " + std::string(300, 'x') + "."},
+        {"beyond U+FFFF before a cut", smile + std::string(200, 'b') + " world " + repeat(smile + "b ", 90) + "end."},
+        {"beyond U+FFFF after a cut",
+         "Hi " + smile + smile + " there. " + repeat("ab ", 70) + smile + "x " + smile + " " + repeat("cd ", 70) + "end."},
+        {"repeated words", repeat("go ", 150) + "go. " + repeat("bb ", 100) + "b " + repeat("bb ", 80) + "bb!"},
+        {"repeated words after U+FFFF", smile + smile + " " + repeat("b ", 350) + "end."},
+        {"CJK", repeat("\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C ", 60) + "\xE5\x86\x8D\xE8\xA7\x81. " +
+                    repeat("\xE4\xB8\xAD\xE6\x96\x87", 120) + " " + repeat(smile + "\xE4\xB8\xAD ", 80) + "end."},
+        {"accented letters", repeat("Caf\xC3\xA9 cr\xC3\xA8me ", 25) + repeat("na\xC3\xAFve e\xCC\x81te\xCC\x81 ", 12) +
+                                 "fin.\r\n" + repeat("\xC3\x87" "a ", 90) + "va."},
+        {"ill-formed bytes", "a\xFF" "b c\xE0\xA0 d. " + repeat("\xFF" "x ", 110) + "e\xC3 " + repeat("ok ", 80) + "\xE0"},
+    };
+    for (bool streaming : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.label << (streaming ? ", streaming" : ", buffer"));
+            // The words between spaces and line breaks, with their bytes.
+            std::vector<std::pair<int, int>> words;
+            for (size_t i = 0; i < c.text.size();) {
+                auto separator = [&](size_t k) { return c.text[k] == ' ' || c.text[k] == '\r' || c.text[k] == '\n'; };
+                while (i < c.text.size() && separator(i)) ++i;
+                size_t j = i;
+                while (j < c.text.size() && !separator(j)) ++j;
+                if (j > i) words.emplace_back(static_cast<int>(i), static_cast<int>(j - 1));
+                i = j;
+            }
+            FakeVoiceStats stats;
+            FakeVoiceConfig config;
+            config.streaming = streaming;
+            auto model = enginetest::makeFakeModel(config, &stats);
+            testing::internal::CaptureStderr();
+            const Collector got = speak(model.get(), c.text);
+            testing::internal::GetCapturedStderr();
+            std::vector<std::pair<int, int>> timed;
+            for (const auto& r : got.records)
+                for (const auto& t : r.timings) timed.emplace_back(t.textStart, t.textEnd);
+            ASSERT_EQ(timed.size(), words.size());
+            for (size_t k = 0; k < words.size(); ++k)
+                EXPECT_EQ(timed[k], words[k]) << "word " << k << ": "
+                                              << c.text.substr(words[k].first, words[k].second - words[k].first + 1);
+        }
+    }
+    // A line break inside a sentence's closing run is not in the splitter's
+    // text of it; the word's entry still spans it, from its first byte to its last.
+    FakeVoiceStats stats;
+    auto model = enginetest::makeFakeModel(FakeVoiceConfig{}, &stats);
+    testing::internal::CaptureStderr();
+    const Collector got = speak(model.get(), "Why?\r\n! Next one.");
+    testing::internal::GetCapturedStderr();
+    std::vector<std::pair<int, int>> timed;
+    for (const auto& r : got.records)
+        for (const auto& t : r.timings) timed.emplace_back(t.textStart, t.textEnd);
+    EXPECT_EQ(timed, (std::vector<std::pair<int, int>>{{0, 6}, {8, 11}, {13, 16}}));
+}

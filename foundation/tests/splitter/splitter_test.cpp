@@ -118,10 +118,19 @@ TEST(Splitter, ChunksCutAtFirstSpaceAfterLimit) {
     };
     const Case cases[] = {
         {lettersWithSpaces(200, {50}), {{0, 199}}},
-        {lettersWithSpaces(201, {}), {{0, 199}, {200, 200}}},
+        // No space at or after the limit: the rest stays one chunk, since a
+        // cut there would only split a word (its last letter once went out
+        // alone, as (200, 200) here and (449, 449) below).
+        {lettersWithSpaces(201, {}), {{0, 200}}},
         {lettersWithSpaces(201, {200}), {{0, 199}, {200, 200}}},
         {lettersWithSpaces(450, {150, 230, 440}), {{0, 229}, {230, 439}, {440, 449}}},
-        {lettersWithSpaces(450, {150, 230, 420}), {{0, 229}, {230, 448}, {449, 449}}},
+        {lettersWithSpaces(450, {150, 230, 420}), {{0, 229}, {230, 449}}},
+        // A long run without a space after the last cut stays whole too.
+        {"Hello " + std::string(300, 'x') + ".", {{0, 306}}},
+        {lettersWithSpaces(100000, {}), {{0, 99999}}},
+        {lettersWithSpaces(900, {10, 250, 600}), {{0, 249}, {250, 599}, {600, 899}}},
+        // A trailing space at or after the limit still cuts, as before.
+        {lettersWithSpaces(206, {205}), {{0, 204}, {205, 205}}},
     };
     for (const Case& c : cases) {
         auto chunks = splitter::split(c.text, 200);
@@ -141,6 +150,31 @@ TEST(Splitter, ChunksCutAtFirstSpaceAfterLimit) {
             EXPECT_EQ(wide[k].start, chunks[k].start);
             EXPECT_EQ(wide[k].end, chunks[k].end);
         }
+    }
+}
+
+// In the UTF-16 form a character beyond U+FFFF is two units: a chunk must
+// never end between them, nor inside the word that holds them.
+TEST(Splitter, Utf16ChunksNeverSplitACharacterOrAWord) {
+    const std::u16string smile = u"\U0001F600";
+    struct Case {
+        std::u16string text;
+        std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    };
+    const Case cases[] = {
+        {std::u16string(199, u'x') + smile, {{0, 200}}},
+        {smile + std::u16string(250, u'b'), {{0, 251}}},
+        {smile + std::u16string(200, u'b') + u" world", {{0, 201}, {202, 207}}},
+        {u"Hi. " + std::u16string(150, u'a') + u" " + std::u16string(60, u'b') + smile, {{0, 2}, {4, 216}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<uint64_t, uint64_t>> got;
+        for (const auto& ch : splitter::split(c.text, 200)) {
+            got.emplace_back(ch.start, ch.end);
+            ASSERT_FALSE(ch.text.empty());
+            EXPECT_FALSE(ch.text.back() >= 0xD800 && ch.text.back() <= 0xDBFF) << "ends inside a character";
+        }
+        EXPECT_EQ(got, c.ranges) << StringUtils::wstring_to_stringUTF8(c.text);
     }
 }
 

@@ -1,0 +1,134 @@
+// Long sentences through the whole road with an own voice: the bridge cuts
+// them into parts, the worker's engine speaks each part, and every word event
+// that comes back must name one whole word of the text at its UTF-16
+// position, whatever characters come before or after a cut.
+#include "SayFixture.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace talvex_e2e;
+
+std::string repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int k = 0; k < n; ++k)
+        out += s;
+    return out;
+}
+
+// UTF-16 length of a well-formed UTF-8 text.
+size_t utf16Length(const std::string& text)
+{
+    size_t units = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80)
+            ++units;
+        if (c >= 0xF0)
+            ++units;  // beyond U+FFFF: a surrogate pair
+    }
+    return units;
+}
+
+struct Word {
+    size_t position, length;  // UTF-16 units
+    std::string text;         // UTF-8
+};
+
+// The words of a text between spaces.
+std::vector<Word> wordsOf(const std::string& text)
+{
+    std::vector<Word> words;
+    size_t units = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == ' ') {
+            ++i;
+            ++units;
+            continue;
+        }
+        const size_t end = std::min(text.find(' ', i), text.size());
+        const std::string word = text.substr(i, end - i);
+        words.push_back({units, utf16Length(word), word});
+        units += utf16Length(word);
+        i = end;
+    }
+    return words;
+}
+
+TEST_F(SayTest, LongSentencesKeepTheirWordsWholeAtExactPositions)
+{
+    settings("[general]\nlog_enabled=yes\nuse_cache=no\n");
+    const std::string smile = "\xF0\x9F\x98\x80";
+    struct Case {
+        const char* label;
+        std::string sentence;
+    };
+    // Each sentence is long enough for the bridge to cut it.
+    const Case cases[] = {
+        {"long sentence", "The " + repeat("world ", 45) + "ends here."},
+        {"no space after the limit", "Hello " + std::string(300, 'x') + "."},
+        {"beyond U+FFFF before a cut", smile + std::string(200, 'b') + " world."},
+        {"beyond U+FFFF around cuts", "Hi " + smile + smile + " there " + repeat("ab ", 70) + smile + "x " + smile +
+                                          " " + repeat("cd ", 70) + "end."},
+        {"repeated words", smile + smile + " " + repeat("b ", 350) + "end."},
+        {"CJK", repeat("\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C ok ", 40) + "\xE5\x86\x8D\xE8\xA7\x81 end."},
+        {"accented letters",
+         repeat("Caf\xC3\xA9 cr\xC3\xA8me ", 25) + repeat("na\xC3\xAFve e\xCC\x81te\xCC\x81 ", 12) + "fin."},
+    };
+    // One run speaks every sentence: each run starts the real programs.
+    std::string text;
+    for (const Case& c : cases)
+        text += (text.empty() ? "" : " ") + c.sentence;
+    std::ofstream(folder + "/long.txt") << text;
+    const SayRun r = say("--voice Talvex_en-US_Standin --file long.txt -o long.wav");
+    ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    ASSERT_FALSE(r.words.empty()) << r.out;
+
+    const std::vector<Word> words = wordsOf(text);
+    std::vector<bool> seen(words.size(), false);
+    size_t next = 0;  // words before it have had their events
+    const WordLine* previous = nullptr;
+    for (const WordLine& e : r.words) {
+        // A word whose audio spans several parts has one line per part.
+        if (previous && previous->position == e.position && previous->length == e.length)
+            continue;
+        previous = &e;
+        size_t k = next;
+        while (k < words.size() && words[k].position < e.position)
+            ++k;
+        const bool whole = k < words.size() && words[k].position == e.position && words[k].length == e.length;
+        EXPECT_TRUE(whole) << "event at " << e.position << "+" << e.length << " (" << e.text
+                           << ") is not one whole word, or out of order";
+        if (!whole)
+            continue;
+        if (words[k].length <= 60) {
+            EXPECT_EQ(e.text, words[k].text) << e.position;
+        }
+        seen[k] = true;
+        next = k + 1;
+    }
+    // Which sentence a missing word belongs to.
+    size_t sentenceStart = 0, caseIndex = 0;
+    for (size_t k = 0; k < words.size(); ++k) {
+        while (caseIndex + 1 < std::size(cases) &&
+               words[k].position >= sentenceStart + utf16Length(cases[caseIndex].sentence) + 1) {
+            sentenceStart += utf16Length(cases[caseIndex].sentence) + 1;
+            ++caseIndex;
+        }
+        EXPECT_TRUE(seen[k]) << cases[caseIndex].label << ": no event for the word at " << words[k].position << " ("
+                             << words[k].text.substr(0, 60) << ")";
+    }
+
+    // The bridge never sends a sentence's last character as a part of its own.
+    const std::string log = readFile(folder + "/roaming/Talvex-log.txt");
+    ASSERT_NE(log.find("Sending part: ["), std::string::npos) << log.substr(0, 2000);
+    EXPECT_EQ(log.find("Sending part: [1 bytes]"), std::string::npos);
+}
+
+}  // namespace
