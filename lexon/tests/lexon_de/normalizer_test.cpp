@@ -145,6 +145,10 @@ TEST(DeNormalizer, DatesTakeTheEndingOfTheNearestArticle) {
       {"ein 5. Mai", "ein fünfter Mai"},
       {"am Montag, den 3. Mai", "am Montag  ,   den dritten Mai"},
       {"bis 3. Mai und der 4. Mai", "bis drittem Mai und der vierte Mai"},  // positions count in the whole text
+      // A later date with no article since the one before takes the same article
+      {"am 3. Mai und 4. Mai", "am dritten Mai und vierten Mai"},
+      {"der 1.2.2020 und 3.4.2021 bis 5. Mai", "der erste Februar zweitausendzwanzig und dritte April "
+                                               "zweitausendeinundzwanzig bis fünfte Mai"},
       {"der 1. Jan. und am 2. Feb.", "der erste Januar und am zweiten Februar"},
       {"3. jul.", "drittem Juli"},
       {"3. Jul", "drittem Juli"},
