@@ -39,7 +39,7 @@ TEST(DeNormalizer, BracketsDashesCapitalsAndUnreadableCharacters) {
       {"U.S.A.", "U , S , A , "},  // the points became pause commas: markers removed
       {"ÄRGER", "ÄRGER"},          // capitals outside A-Z are not marked
       {"Café", "Caf"},
-      {"50 %", "fünfzig "},
+      {"50 %", "fünfzig Prozent"},  // a percentage keeps its sign's word
       {"€", ""},
       {"geht's", "geht's"},
       {"a&%b", "a und b"},  // "&" always reads "und"; a stray "%" is removed
@@ -60,11 +60,11 @@ TEST(DeNormalizer, NumbersYearsAndClockTimes) {
       {"2100", "zweitausendeinhundert"},  // no year: read as a plain number
       {"0815", "achthundertfünfzehn"},
       {"13:05", "eins Uhr fünf"},
-      {"12:00", "null Uhr null"},
+      {"12:00", "zwölf Uhr null"},  // noon is twelve on the dial, not zero
       {"24:00", "null Uhr null"},
       {"0:00", "null Uhr null"},
       {"9:59", "neun Uhr neunundfünfzig"},
-      {"25:00", "2500"},  // no clock time: the colon before a digit is dropped at the end
+      {"25:00", "fünfundzwanzig zu null"},  // no clock time: two numbers, as a score is read
       {"7", "sieben"},
       {"3.5", "drei Komma fünf"},
       {"der 3. Platz", "der dritte Platz"},
@@ -145,6 +145,10 @@ TEST(DeNormalizer, DatesTakeTheEndingOfTheNearestArticle) {
       {"ein 5. Mai", "ein fünfter Mai"},
       {"am Montag, den 3. Mai", "am Montag  ,   den dritten Mai"},
       {"bis 3. Mai und der 4. Mai", "bis drittem Mai und der vierte Mai"},  // positions count in the whole text
+      // A later date with no article since the one before takes the same article
+      {"am 3. Mai und 4. Mai", "am dritten Mai und vierten Mai"},
+      {"der 1.2.2020 und 3.4.2021 bis 5. Mai", "der erste Februar zweitausendzwanzig und dritte April "
+                                               "zweitausendeinundzwanzig bis fünfte Mai"},
       {"der 1. Jan. und am 2. Feb.", "der erste Januar und am zweiten Februar"},
       {"3. jul.", "drittem Juli"},
       {"3. Jul", "drittem Juli"},
@@ -156,9 +160,10 @@ TEST(DeNormalizer, DatesTakeTheEndingOfTheNearestArticle) {
       {"3. MAI", "dritte &%MAI%&"},  // the month was marked first: no date
       {"IM 3. Mai", "&%IM%& drittem Mai"},
       {"12/24/2020", "Dezember vierundzwanzigste zweitausendzwanzig"},
-      {"1.2.2020", "Januar zweite zweitausendzwanzig"},
-      {"24.12.2020", "2April zwölfte zweitausendzwanzig"},
-      {"1.2.0", "Januar zweite null"},
+      // Dates with points are day.month.year; the day is inflected like "3. Mai"
+      {"1.2.2020", "erstem Februar zweitausendzwanzig"},
+      {"24.12.2020", "vierundzwanzigstem Dezember zweitausendzwanzig"},
+      {"1.2.0", "erstem Februar null"},
   };
   expectAll(std::begin(cases), std::end(cases));
 }
@@ -216,9 +221,12 @@ TEST(DeNormalizer, InvalidUtf8IsRefused) {
 // The normaliser tries each pattern only where a match can begin; that must
 // give what a full scan gives, with positions counted from the text's start.
 TEST(DeNormalizer, AnchoredScanAgreesWithAFullScan) {
-  const std::u32string texts[] = {U"12 3. Mai 4:05", U" 7 x8 9", U"abc", U"", U"1\n2 3.4 5.", U"A.B CD e"};
-  const lexon::RegexWrapper* patterns[] = {&traps_cardinal_int, &traps_ordinal, &traps_hours, &traps_all_caps,
-                                           &traps_numeric_date};
+  const std::u32string texts[] = {U"12 3. Mai 4:05", U" 7 x8 9", U"abc", U"", U"1\n2 3.4 5.", U"A.B CD e",
+                                  U"124.12.2023 1.2.3 3:1 1/2 10.000 5 € 50% 20.15 Uhr"};
+  const lexon::RegexWrapper* patterns[] = {&traps_cardinal_int,  &traps_ordinal,          &traps_hours,
+                                           &traps_all_caps,      &traps_numeric_date,     &traps_dotted_date,
+                                           &traps_ratio,         &traps_fraction,         &traps_cardinal_grouped,
+                                           &traps_currency_after, &traps_percent,         &traps_hours_dotted};
   const auto isStart = [](char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || c == U'.'; };
   const auto mark = [](const lexon::Match& m) {
     size_t start = 0, end = 0;

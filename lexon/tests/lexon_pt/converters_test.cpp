@@ -202,7 +202,11 @@ TEST_F(PtConverters, NumbersAttachedToLettersAndPlainNumbers) {
                         {"3,5", "três vírgula cinco"},
                         {"3.5", "três vírgula cinco"},
                         {"-5", "cinco"},
-                        {"1.234.567", "mil, duzentos e trinta e quatro vírgula cinco seis sete"},  // read as 1234.567
+                        // points before groups of three digits separate thousands
+                        {"1.234.567", "um milhão, duzentos e trinta e quatro mil, quinhentos e sessenta e sete"},
+                        {"1.234", "mil, duzentos e trinta e quatro"},
+                        {"1.2345", "um vírgula dois três quatro cinco"},  // not groups of three: a decimal
+                        {"0.500", "zero vírgula cinco"},
                         {"1.234,56", "1.234,56"},
                         {"-1.234,56", "1.234,56"},
                         {"(5)", "(5)"},
@@ -284,7 +288,9 @@ TEST_F(PtConverters, ClockTimes) {
                        {"07h05", "sete horas e cinco minutos"},
                        {"02:00", "dois horas"},
                        {"25:99", "vinte e cinco horas e noventa e nove minutos"},
-                       {"9:30", "9:30"},
+                       {"9:30", "nove horas e trinta minutos"},  // one-digit hours are clock times too
+                       {"9h", "nove horas"},                     // an hour without minutes
+                       {"16h.", "dezesseis horas."},
                        {"123:45", "123:45"},
                        {"16:16", "dezesseis horas e dezesseis minutos"},
                        {"16:16", "dezasseis horas e dezasseis minutos", "pt"},

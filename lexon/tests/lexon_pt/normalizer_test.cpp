@@ -140,7 +140,8 @@ TEST_F(PtNormalizer, PipelineStageOrderLinesAndCase) {
       {"De 10-20 pessoas", "De dez até vinte pessoas"},
       {"Vale 3,5 pontos", "Vale três vírgula cinco pontos"},
       {"Dados da ONU e da NASA", "Dados da O N U e da NASA"},
-      {"O CNPJ 12.345", "O C N P J doze vírgula três quatro cinco"},
+      // a point before exactly three digits groups thousands
+      {"O CNPJ 12.345", "O C N P J doze mil, trezentos e quarenta e cinco"},
       // An upper-case marker of two letters is spaced before the sanitiser sees it.
       {"(IV) a (iv) b (V) c", "I V, a b c"},
       {"Olá\nMundo", "Olá\nMundo"},

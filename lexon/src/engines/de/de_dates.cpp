@@ -97,20 +97,23 @@ SuperStringU32 find_closest(const std::vector<SuperStringU32>& words, int positi
   return result;
 }
 
-SuperStringU32 norm_date(const Match& m, const SuperStringU32& text) {
-  const SuperStringU32 month = m.group("month");
-  const int day = *m.group_int_opt("day");
+namespace {
 
+// The ordinal of the day, with the ending that the nearest article before
+// the day's position in the text calls for.
+SuperStringU32 inflectedDay(int day, size_t dayStart, const SuperStringU32& text, ArticleMemo& memo) {
   // The words before the day are the pieces of the text before it, split at
   // every single space (empty pieces included); the piece holding the day is
   // the last one. The article is the nearest candidate before the day in the
   // list of words with contractions expanded, so only those words are looked
-  // at, from the day backwards, until the first candidate.
-  const size_t dayStart = static_cast<size_t>(m.start("day"));
+  // at, from the day backwards, until the first candidate. Pieces that end
+  // before the memo's position were searched for an earlier date of the same
+  // text: what was found there still holds when nothing nearer is.
+  if (dayStart < memo.searchedTo) memo = ArticleMemo();
   SuperStringU32 article;
   size_t pieceEnd = text.rfind(U' ', dayStart == 0 ? std::u32string::npos : dayStart - 1);
   if (dayStart == 0) pieceEnd = std::u32string::npos;
-  while (pieceEnd != std::u32string::npos && article.empty()) {
+  while (pieceEnd != std::u32string::npos && pieceEnd >= memo.searchedTo && article.empty()) {
     const size_t pieceStart = pieceEnd == 0 ? std::u32string::npos : text.rfind(U' ', pieceEnd - 1);
     const size_t from = pieceStart == std::u32string::npos ? 0 : pieceStart + 1;
     const std::vector<SuperStringU32> expansion = expansionOf(SuperStringU32(text.substr(from, pieceEnd - from)));
@@ -122,6 +125,9 @@ SuperStringU32 norm_date(const Match& m, const SuperStringU32& text) {
     }
     pieceEnd = pieceStart;
   }
+  if (article.empty()) article = memo.article;
+  memo.searchedTo = dayStart;
+  memo.article = article;
   article = article.lower();
 
   SuperStringU32 caseName(pattern_de_INDIRECT);
@@ -130,13 +136,38 @@ SuperStringU32 norm_date(const Match& m, const SuperStringU32& text) {
   }
 
   const std::string bare = pattern_de::predicative(number_wordsDE(day, "ordinal"));
-  const SuperStringU32 dayWord = pattern_de::attributive(SuperStringU32(StringUtils::u8_to_u32(bare)),
-                                                         SuperStringU32(pattern_de::MALE), caseName, article);
+  return pattern_de::attributive(SuperStringU32(StringUtils::u8_to_u32(bare)), SuperStringU32(pattern_de::MALE),
+                                 caseName, article);
+}
 
+}  // namespace
+
+SuperStringU32 norm_date(const Match& m, const SuperStringU32& text) {
+  ArticleMemo memo;
+  return norm_date(m, text, memo);
+}
+
+SuperStringU32 norm_date(const Match& m, const SuperStringU32& text, ArticleMemo& memo) {
+  const SuperStringU32 month = m.group("month");
+  const SuperStringU32 dayWord =
+      inflectedDay(*m.group_int_opt("day"), static_cast<size_t>(m.start("day")), text, memo);
   const std::u32string key = month.lower().rstrip(SuperStringU32(U"."));
   const auto abbr = traps_months_abbr.find(key);
   const std::u32string monthWord = abbr == traps_months_abbr.end() ? std::u32string(month) : abbr->second;
   return SuperStringU32(dayWord + U" " + monthWord);
+}
+
+SuperStringU32 norm_dotted_date(const Match& m, const SuperStringU32& text) {
+  ArticleMemo memo;
+  return norm_dotted_date(m, text, memo);
+}
+
+SuperStringU32 norm_dotted_date(const Match& m, const SuperStringU32& text, ArticleMemo& memo) {
+  const SuperStringU32 dayWord =
+      inflectedDay(*m.group_int_opt("day"), static_cast<size_t>(m.start("day")), text, memo);
+  const std::u32string& month = traps_months.at(static_cast<size_t>(*m.group_int_opt("month") - 1));
+  const std::string year = number_wordsDE(*m.group_int_opt("year"), "year");
+  return SuperStringU32(dayWord + U" " + month + U" " + StringUtils::u8_to_u32(year));
 }
 
 std::string norm_numeric_date(const Match& m) {

@@ -80,19 +80,38 @@ std::string normalize(const DeEngine* /*engine*/, const std::string& text) {
   s = fixed(s, traps_hyphens, startsWith<isDash>, U" ");
   s = replace(s, U"&", U" und ", -1);
   s = fixed(s, traps_extra_whitespaces, startsWith<isNotAsciiAlnum>, U" ");
+  // "1.250,99" before the comma pass below, which would take its comma alone.
+  s = pass(s, traps_num_grouped_comma, startsWith<isDigit>, norm_num_grouped_comma);
   s = pass(s, traps_num_commas, startsDigitRun, norm_num_commas);
   s = replace(s, U",", U" , ", -1);
   s = pass(s, traps_SI, startsWith<isDigit>, norm_SI);
+  // Amounts with their sign after them and percentages, before a four-digit
+  // amount could be read as a year.
+  s = pass(s, traps_currency_after, startsWith<isDigit>, norm_currency_after);
+  s = pass(s, traps_percent, startsWith<isDigit>, norm_percent);
   s = pass(s, traps_years, startsWith<isDigit>, norm_years);
   s = pass(s, traps_hours, startsWith<isDigit>, norm_hours);
+  s = pass(s, traps_hours_dotted, startsWith<isDigit>, norm_hours_dotted);
+  // What is left of two numbers around a colon or a slash is no clock time.
+  s = pass(s, traps_ratio, startsWith<isDigit>, norm_ratio);
+  s = pass(s, traps_fraction, startsWith<isDigit>, norm_fraction);
   s = pass(s, traps_currency_long, startsWith<isDigit>, norm_currency_long);
   s = pass(s, traps_all_caps, startsWith<isCapitalOrPoint>, [](const Match& m) { return U"&%" + m.group() + U"%&"; });
   {
     const SuperStringU32 whole(s);
-    s = pass(s, traps_date, startsWith<isDigit>, [&whole](const Match& m) -> std::u32string { return norm_date(m, whole); });
+    ArticleMemo memo;
+    s = pass(s, traps_date, startsWith<isDigit>,
+             [&whole, &memo](const Match& m) -> std::u32string { return norm_date(m, whole, memo); });
+  }
+  {
+    const SuperStringU32 whole(s);
+    ArticleMemo memo;
+    s = pass(s, traps_dotted_date, startsWith<isDigit>,
+             [&whole, &memo](const Match& m) -> std::u32string { return norm_dotted_date(m, whole, memo); });
   }
   s = pass(s, traps_ordinal, startsWith<isDigit>,
            [](const Match& m) { return utf32(number_wordsDE_int(utf8(m.group("number")), "ordinal")); });
+  s = pass(s, traps_cardinal_grouped, startsWith<isDigit>, norm_cardinal_grouped);
   s = pass(s, traps_cardinal_float, startsWith<isDigit>,
            [](const Match& m) { return utf32(number_wordsDE_double(utf8(m.group()), "cardinal")); });
   s = pass(s, traps_cardinal_int, startsWith<isDigit>,

@@ -62,6 +62,14 @@ extern const RegexWrapper traps_currency;
 extern const RegexWrapper traps_SI;
 extern const RegexWrapper traps_date;
 extern const RegexWrapper traps_numeric_date;
+extern const RegexWrapper traps_hours_dotted;
+extern const RegexWrapper traps_ratio;
+extern const RegexWrapper traps_fraction;
+extern const RegexWrapper traps_cardinal_grouped;
+extern const RegexWrapper traps_num_grouped_comma;
+extern const RegexWrapper traps_currency_after;
+extern const RegexWrapper traps_percent;
+extern const RegexWrapper traps_dotted_date;
 
 extern const WordTable traps_currency_symbols;
 extern const WordTable traps_currency_abbr;
@@ -85,6 +93,14 @@ std::u32string norm_currency(const Match& m);
 std::u32string norm_SI(const Match& m);
 // The text is the whole text of the pass; the match's positions count in it.
 SuperStringU32 norm_date(const Match& m, const SuperStringU32& text);
+// What the article search of the date readers has looked at so far in one
+// text: a pass that reads its dates from left to right hands the same memo to
+// each, and every date then searches only the words since the one before.
+struct ArticleMemo {
+  size_t searchedTo = 0;  // pieces ending before this position were searched
+  SuperStringU32 article;  // the nearest article found in them, or ""
+};
+SuperStringU32 norm_date(const Match& m, const SuperStringU32& text, ArticleMemo& memo);
 std::string norm_numeric_date(const Match& m);
 
 // Contracted prepositions split into preposition and article ("am" -> "an", "dem").
@@ -95,6 +111,23 @@ SuperStringU32 find_closest(const std::vector<SuperStringU32>& words, int positi
 
 // Digits written with a comma: a decimal comma or thousands separators.
 std::u32string norm_num_commas(const Match& m);
+// "1.250,99": the points group thousands, the comma is the decimal mark.
+std::u32string norm_num_grouped_comma(const Match& m);
+// "10.000": the cardinal words of the number without its points.
+std::u32string norm_cardinal_grouped(const Match& m);
+// "20.15 Uhr": the hour keeps its value ("zwanzig Uhr fünfzehn").
+std::u32string norm_hours_dotted(const Match& m);
+// "3:1": the two numbers joined by "zu".
+std::u32string norm_ratio(const Match& m);
+// "1/2", "3/4": a fraction word for denominators 2 to 10, else the two numbers.
+std::u32string norm_fraction(const Match& m);
+// "5,50 €" and "50 %": the number's words, then the currency word or "Prozent".
+std::u32string norm_currency_after(const Match& m);
+std::u32string norm_percent(const Match& m);
+// "24.12.2023": day, month name, year; the day is inflected for the nearest
+// article before it as norm_date does. The text is the whole text of the pass.
+SuperStringU32 norm_dotted_date(const Match& m, const SuperStringU32& text);
+SuperStringU32 norm_dotted_date(const Match& m, const SuperStringU32& text, ArticleMemo& memo);
 
 }  // namespace normalizer
 }  // namespace de

@@ -34,9 +34,35 @@ const RegexWrapper traps_punctuation = compiled(R"re([\,\-\–\!\?\"\;]|[\.\:](?
 
 const RegexWrapper traps_years =
     compiled(R"re((?:^|(?<=\s))[0-9]{4}(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
+// A "Uhr" written after the time is part of the match: the reading says it.
 const RegexWrapper traps_hours = compiled(
-    R"re((?:^|(?<=\s))(?<hhmm>[0-9]\:[0-5][0-9]|[0-1][0-9]\:[0-5][0-9]|2[0-4]\:[0-5][0-9])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re",
+    R"re((?:^|(?<=\s))(?<hhmm>[0-9]\:[0-5][0-9]|[0-1][0-9]\:[0-5][0-9]|2[0-4]\:[0-5][0-9])(?:[^\S\n]Uhr)?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re",
     true);
+// "20.15 Uhr": a clock time written with a point is only taken as one when
+// "Uhr" follows; without it the digits are a number.
+const RegexWrapper traps_hours_dotted = compiled(
+    R"re((?:^|(?<=\s))(?<hour>[01]?[0-9]|2[0-4])\.(?<minute>[0-5][0-9])[^\S\n]Uhr(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re",
+    true);
+// Two numbers around a colon that are no clock time: a score or a ratio.
+const RegexWrapper traps_ratio = compiled(
+    R"re((?:^|(?<=\s))(?<left>[0-9]+)\:(?<right>[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
+// A fraction written with a slash ("1/2", "3/4").
+const RegexWrapper traps_fraction = compiled(
+    R"re((?:^|(?<=\s))(?<numerator>[0-9]+)\/(?<denominator>[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
+// Thousands grouped with points: a first group of one to three digits, then
+// groups of exactly three. The count of groups is bounded, so a long run of
+// them is no number and costs no deep backtracking.
+const RegexWrapper traps_cardinal_grouped = compiled(
+    R"re((?:^|(?<=\s))[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
+// The German way of writing a decimal number with thousands: "1.250,99".
+const RegexWrapper traps_num_grouped_comma =
+    compiled(R"re((?:^|(?<=\s))[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}\,[0-9]+)re");
+// An amount followed by its currency sign ("5,50 €", "15€") and a percentage
+// ("50 %"); the number is plain or grouped in thousands.
+const RegexWrapper traps_currency_after = compiled(
+    R"re((?:^|(?<=\s))(?<number>[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}|[0-9]+(?:\.[0-9]+)?)[^\S\n]?(?<currency>[$€¥£¢₿₪₽])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
+const RegexWrapper traps_percent = compiled(
+    R"re((?:^|(?<=\s))(?<number>[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}|[0-9]+(?:\.[0-9]+)?)[^\S\n]?%(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
 const RegexWrapper traps_currency_long = compiled(
     R"re((?:^|(?<=\s))(?<number>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)\s*(?<currency>USD|EUR|JPY|GBP|ILS|NIS|RUB)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
 const RegexWrapper traps_currency = compiled(
@@ -47,8 +73,14 @@ const RegexWrapper traps_SI = compiled(
 const RegexWrapper traps_date = compiled(
     R"re((?:^|(?<=\s))(?<day>(?:[1-2][0-9]|3[01]|[1-9]))\.\s+?(?<month>Januar|Jan\.?|Februar|Feb\.?|März|April|Apr\.?|Mai|Juni|Jun\.?|Juli|Jul\.?|August|Aug\.?|September|Sept\.?|Oktober|Okt\.?|November|Nov\.?|Dezember|Dez\.?)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re",
     true);
+// A date written day.month.year with points, as German writes it. It does
+// not begin inside a run of digits nor end before one.
+const RegexWrapper traps_dotted_date = compiled(
+    R"re((?<![0-9])(?<day>0?[1-9]|[12][0-9]|3[01])\.(?<month>0?[1-9]|1[0-2])\.(?<year>[0-9]{1,4})(?![0-9]))re");
+// Month first, as dates with slashes are written; like the dotted dates it
+// does not begin inside a run of digits.
 const RegexWrapper traps_numeric_date = compiled(
-    R"re((?<month>0?[1-9]|1[0-2])\s*(?<delim>(?:\/|\.))\s*(?<day>0?[1-9]|[12][0-9]|3[01])\s*(?:\/|\.)\s*(?<year>[0-9]{1,4}))re");
+    R"re((?<![0-9])(?<month>0?[1-9]|1[0-2])\s*(?<delim>(?:\/|\.))\s*(?<day>0?[1-9]|[12][0-9]|3[01])\s*(?:\/|\.)\s*(?<year>[0-9]{1,4}))re");
 
 }  // namespace normalizer
 }  // namespace lexon::de

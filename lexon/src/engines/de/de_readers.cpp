@@ -160,6 +160,20 @@ std::u32string numberWords(const std::u32string& number) {
   return words(number_wordsDE_int(utf8, "cardinal"));
 }
 
+std::u32string withoutPoints(const std::u32string& number) {
+  std::u32string digits;
+  std::copy_if(number.begin(), number.end(), std::back_inserter(digits), [](char32_t c) { return c != U'.'; });
+  return digits;
+}
+
+// Words of a number as the plain-number passes read it: points that group
+// thousands ("1.500") are dropped, any other point is the decimal mark.
+std::u32string plainNumberWords(const std::u32string& number) {
+  if (traps_cardinal_grouped.match(number))
+    return words(number_wordsDE_int(StringUtils::u32_to_u8(withoutPoints(number)), "cardinal"));
+  return numberWords(number);
+}
+
 std::u32string optionalGroup(const Match& m, const std::string& name) {
   const auto group = m.group_opt(name);
   return group ? std::u32string(*group) : std::u32string();
@@ -182,9 +196,63 @@ std::u32string norm_hours(const Match& m) {
   const auto [hour, minute] = m.group("hhmm").split2(U":");
   const int hourValue = std::stoi(StringUtils::u32_to_u8(hour));
   const int minuteValue = std::stoi(StringUtils::u32_to_u8(minute));
-  return words(number_words("de", static_cast<long long>(hourValue % 12), "cardinal")) + U" Uhr " +
+  // The hour is read on the twelve-hour dial, where noon is twelve, not zero.
+  const int dialHour = hourValue == 12 ? 12 : hourValue % 12;
+  return words(number_words("de", static_cast<long long>(dialHour), "cardinal")) + U" Uhr " +
          words(number_words("de", static_cast<long long>(minuteValue), "cardinal"));
 }
+
+std::u32string norm_hours_dotted(const Match& m) {
+  const int hour = *m.group_int_opt("hour");
+  const int minute = *m.group_int_opt("minute");
+  return words(number_words("de", static_cast<long long>(hour), "cardinal")) + U" Uhr " +
+         words(number_words("de", static_cast<long long>(minute), "cardinal"));
+}
+
+std::u32string norm_ratio(const Match& m) {
+  return words(number_wordsDE_int(StringUtils::u32_to_u8(m.group("left")), "cardinal")) + U" zu " +
+         words(number_wordsDE_int(StringUtils::u32_to_u8(m.group("right")), "cardinal"));
+}
+
+std::u32string norm_fraction(const Match& m) {
+  static const std::u32string kParts[] = {U"Drittel", U"Viertel", U"Fünftel", U"Sechstel",
+                                          U"Siebtel", U"Achtel",  U"Neuntel", U"Zehntel"};
+  const std::u32string numerator = m.group("numerator");
+  const std::u32string denominator = m.group("denominator");
+  const std::u32string numeratorWords = words(number_wordsDE_int(StringUtils::u32_to_u8(numerator), "cardinal"));
+  const size_t significant = denominator.find_first_not_of(U'0');
+  const std::u32string denominatorDigits =
+      significant == std::u32string::npos ? std::u32string(U"0") : denominator.substr(significant);
+  const int parts = denominatorDigits.size() <= 2 ? std::stoi(StringUtils::u32_to_u8(denominatorDigits)) : 0;
+  if (parts < 2 || parts > 10) {
+    return numeratorWords + U" " + words(number_wordsDE_int(StringUtils::u32_to_u8(denominator), "cardinal"));
+  }
+  // One part takes the article form: "ein halb", "ein Viertel".
+  const bool one = numerator.find_first_not_of(U'0') != std::u32string::npos &&
+                   numerator.substr(numerator.find_first_not_of(U'0')) == U"1";
+  const std::u32string count = one ? std::u32string(U"ein") : numeratorWords;
+  if (parts == 2) return count + (one ? U" halb" : U" halbe");
+  return count + U" " + kParts[parts - 3];
+}
+
+std::u32string norm_cardinal_grouped(const Match& m) {
+  return words(number_wordsDE_int(StringUtils::u32_to_u8(withoutPoints(m.group())), "cardinal"));
+}
+
+std::u32string norm_num_grouped_comma(const Match& m) {
+  std::u32string out;
+  for (char32_t c : std::u32string(m.group())) {
+    if (c == U',') out += U'.';
+    else if (c != U'.') out += c;
+  }
+  return out;
+}
+
+std::u32string norm_currency_after(const Match& m) {
+  return plainNumberWords(m.group("number")) + U" " + lookup(traps_currency_symbols, m.group("currency"));
+}
+
+std::u32string norm_percent(const Match& m) { return plainNumberWords(m.group("number")) + U" Prozent"; }
 
 std::u32string norm_currency_long(const Match& m) {
   return numberWords(m.group("number")) + U" " + lookup(traps_currency_abbr, m.group("currency"));

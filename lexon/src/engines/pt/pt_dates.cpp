@@ -50,28 +50,29 @@ namespace TimeConverter {
 
 namespace {
 const RegexWrapper& timePattern() {
-  static const RegexWrapper pattern = re.compile("\\b(\\d{2})[:h](\\d{2})\\b", 0);
+  // The hour has one or two digits; "h" may stand without minutes ("16h").
+  static const RegexWrapper pattern = re.compile("\\b(\\d{1,2})(?:[:h](\\d{2})|h)\\b", 0);
   return pattern;
 }
 }  // namespace
 
 SuperStringU32 DateConverter::convert_to_words(const Match& m, const std::string& lang) {
-  const SuperStringU32 hourText = m.group(1);
-  const SuperStringU32 minuteText = m.group(2);
-  const int64_t hours = hourText.to_long();
+  // The hour is compared by value ("9" and "09" alike); "16h" has no minutes,
+  // read as a full hour.
+  const int64_t hours = m.group(1).to_long();
+  const SuperStringU32 minuteText = m.group_opt(2).value_or(SuperStringU32(U"00"));
   const int64_t minutes = minuteText.to_long();
   const SuperStringU32 minutePart =
       minuteText == std::string("01") ? SuperStringU32(U"um minuto") : cardinal(lang, minutes) + " minutos";
-  if (hourText == std::string("00")) {
+  if (hours == 0) {
     if (minuteText == std::string("00")) return SuperStringU32(U"meia-noite");
     return "meia-noite e " + minutePart;
   }
-  if (hourText == std::string("12")) {
+  if (hours == 12) {
     if (minuteText == std::string("00")) return SuperStringU32(U"meio-dia");
     return "doze horas e " + minutePart;
   }
-  const SuperStringU32 hourPart =
-      hourText == std::string("01") ? SuperStringU32(U"uma hora") : cardinal(lang, hours) + " horas";
+  const SuperStringU32 hourPart = hours == 1 ? SuperStringU32(U"uma hora") : cardinal(lang, hours) + " horas";
   if (minuteText == std::string("00")) return hourPart;
   return hourPart + " e " + minutePart;
 }

@@ -29,6 +29,17 @@ Replacement numberThen(const char* suffix) {
   return [text](const Match& m, const std::string& lang) { return cardinalOfDigits(lang, m.group(1)) + text; };
 }
 
+// For the rules whose number may have a decimal comma or point ("2,5 kg"),
+// read whole as the plain-number step reads it.
+Replacement decimalThen(const char* suffix) {
+  const SuperStringU32 text(suffix);
+  return [text](const Match& m, const std::string& lang) {
+    const SuperStringU32 number = m.group(1);
+    const bool whole = number.find_first_of(U".,") == std::u32string::npos;
+    return (whole ? cardinalOfDigits(lang, number) : FloatConverter::plain_number_words(number, lang)) + text;
+  };
+}
+
 struct CompiledRule {
   RegexWrapper pattern;
   Replacement replacement;
@@ -56,14 +67,15 @@ const std::vector<CompiledRule>& rules() {
         {"m²|m ²", fixed(" metros quadrados")},
         {"m³|m ³", fixed(" metros cúbicos")},
         {"(\\d+)g", numberThen(" gramas")},
-        {"(\\d+)\\s?kg", numberThen(" quilogramas")},
+        {"(\\d+(?:[.,]\\d+)?)\\s?kg", decimalThen(" quilogramas")},
         {"(\\d+)c", numberThen(" graus celsius")},
+        {"(\\d+(?:[.,]\\d+)?)\\s?°C", decimalThen(" graus Celsius")},
     };
     std::stable_sort(table.begin(), table.end(),
                      [](const Rule& a, const Rule& b) { return a.pattern.size() > b.pattern.size(); });
     std::vector<CompiledRule> out;
     for (Rule& rule : table) {
-      const bool digitsFirst = rule.pattern.rfind("(\\d+)", 0) == 0;
+      const bool digitsFirst = rule.pattern.rfind("(\\d+", 0) == 0;
       out.push_back({re.compile(rule.pattern, 0), std::move(rule.replacement), digitsFirst ? startsDigitRun : nullptr});
     }
     return out;

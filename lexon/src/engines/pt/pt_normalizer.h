@@ -107,6 +107,12 @@ public:
 
 SuperStringU32 integer_float_main(const SuperStringU32& text, const std::string& lang);
 
+// The words of one plain number written with digits, points and commas (no
+// sign): a comma or a single point is the decimal mark, points that each
+// stand before exactly three digits group thousands; the digits as written
+// when they cannot be read or stand for 1e18 or more.
+SuperStringU32 plain_number_words(const SuperStringU32& digits, const std::string& lang);
+
 }  // namespace FloatConverter
 
 // Numeric dates day/month/year.
@@ -118,7 +124,7 @@ SuperStringU32 replace_date(const Match& m, const std::string& lang);
 
 }  // namespace DateFormatConverter
 
-// Clock times hh:mm and hhhmm.
+// Clock times h:mm, hh:mm, hhhmm and hhh.
 namespace TimeConverter {
 
 class DateConverter {

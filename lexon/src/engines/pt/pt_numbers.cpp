@@ -140,9 +140,32 @@ SuperStringU32 NumberReplacer::replace_numbers_with_words_alternate(const SuperS
 
 namespace {
 
-// The words of one plain number (its digits without a leading "-"); the
-// digits themselves when they cannot be read or are 1e18 or more.
-SuperStringU32 plainNumberWords(const SuperStringU32& digits, const std::string& lang) {
+// "10.000", "1.234.567": a first group of one to three ASCII digits (not
+// starting with 0), then one or more groups of a point and exactly three digits.
+bool groupedInThousands(const std::u32string& digits) {
+  const auto isDigit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+  size_t lead = 0;
+  while (lead < digits.size() && isDigit(digits[lead])) ++lead;
+  if (lead == 0 || lead > 3 || digits[0] == U'0' || lead == digits.size()) return false;
+  for (size_t i = lead; i < digits.size(); i += 4) {
+    if (i + 4 > digits.size() || digits[i] != U'.') return false;
+    for (size_t k = i + 1; k < i + 4; ++k)
+      if (!isDigit(digits[k])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SuperStringU32 plain_number_words(const SuperStringU32& digits, const std::string& lang) {
+  if (groupedInThousands(digits)) {
+    std::u32string whole;
+    for (char32_t c : static_cast<const std::u32string&>(digits))
+      if (c != U'.') whole.push_back(c);
+    // Eighteen digits at most: the bound every plain number has.
+    if (whole.size() > 18) return digits;
+    return cardinalOfDigits(lang, SuperStringU32(std::move(whole)));
+  }
   // Only the last point stays: earlier ones separate thousands.
   const size_t lastPoint = digits.rfind(U'.');
   std::u32string number;
@@ -163,8 +186,6 @@ SuperStringU32 plainNumberWords(const SuperStringU32& digits, const std::string&
     return digits;
   }
 }
-
-}  // namespace
 
 // The matches of "(?<!\S)-?(\d+(?:[\.,]\d+)*)", found by scanning: the expression library keeps a saved state per repetition of the
 // group and gives up on long runs such as "1.1.1...".
@@ -187,7 +208,7 @@ SuperStringU32 NumberReplacer::replace_numbers_with_text(const SuperStringU32& t
       while (end < t.size() && isDecimalDigit(t[end])) ++end;
     }
     out.append(t, copied, i - copied);
-    out += plainNumberWords(SuperStringU32(t.substr(digitsStart, end - digitsStart)), lang);
+    out += plain_number_words(SuperStringU32(t.substr(digitsStart, end - digitsStart)), lang);
     copied = end;
     i = end;
   }
