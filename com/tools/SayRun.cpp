@@ -154,25 +154,20 @@ private:
 
 std::vector<SPVTEXTFRAG> makeFragments(const std::u16string& text)
 {
+    // The whole text in one fragment, line breaks and all, as an application
+    // hands over plain text: the bridge ends a sentence at every line break,
+    // so the lines of a list or a poem are spoken as lines, and word
+    // positions are positions in the text as given.
     std::vector<SPVTEXTFRAG> frags;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find_first_of(u"\r\n", start);
-        if (end == std::u16string::npos)
-            end = text.size();
-        if (end > start) {
-            SPVTEXTFRAG f{};
-            f.State.eAction = SPVA_Speak;
-            f.State.Volume = 100;
-            f.pTextStart = text.data() + start;
-            f.ulTextLen = static_cast<uint32_t>(end - start);
-            f.ulTextSrcOffset = static_cast<uint32_t>(start);
-            frags.push_back(f);
-        }
-        start = end + 1;
-    }
-    for (size_t i = 0; i + 1 < frags.size(); ++i)
-        frags[i].pNext = &frags[i + 1];
+    if (text.empty())
+        return frags;
+    SPVTEXTFRAG f{};
+    f.State.eAction = SPVA_Speak;
+    f.State.Volume = 100;
+    f.pTextStart = text.data();
+    f.ulTextLen = static_cast<uint32_t>(text.size());
+    f.ulTextSrcOffset = 0;
+    frags.push_back(f);
     return frags;
 }
 

@@ -53,8 +53,9 @@ struct SpeakResult {
     std::vector<std::string> notices;
 };
 
-// Fragments for the engine: one spoken fragment per non-empty line, at its
-// offset in the text (the line breaks themselves are not spoken).
+// Fragments for the engine: one spoken fragment holding the whole text with
+// its line breaks (none for an empty text). The bridge takes every line break
+// as the end of a sentence and speaks none of them.
 std::vector<speechapi::SPVTEXTFRAG> makeFragments(const std::u16string& text);
 
 // The token's module: its InprocServer32 value, else libvoxcom.so beside this

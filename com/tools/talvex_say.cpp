@@ -1,7 +1,9 @@
 // talvex-say: speaks a text with an installed voice through the speech-API
 // stand-in, as a speaking application would, and writes a WAV file.
 //
-//   talvex-say [options] "text"            (or --file PATH, "-" for stdin)
+//   talvex-say [options] [--] "text"       (or --file PATH, "-" for stdin)
+//     --                     ends the options: what follows is the text, even
+//                            when it begins with "-" ("-" alone is still stdin)
 //     -o, --output PATH      WAV file to write (22050 Hz, 16-bit mono)
 //     --voice NAME           voice token name (default: the first voice of ours)
 //     --rate N               speaking rate -10 .. 10 (0 normal)
@@ -13,6 +15,8 @@
 //   talvex-say --register-voice NAME --internal-name ID [--display-name TEXT]
 //              [--language HEX] [--module PATH]   (adds a token of our voice object)
 //
+// The text goes to the voice object whole, line breaks included: the bridge
+// ends a sentence at every line break, so each line is spoken as a sentence.
 // Word events go to standard output, one line each:
 //   word <position> <length> <audio ms> <text>
 // (text: the word's first 60 characters, then "…" when it is longer).
@@ -45,10 +49,11 @@ int usage(const char* message)
     std::fprintf(stderr,
                  "usage: talvex-say [-o out.wav] [--voice NAME] [--rate -10..10] [--volume 0..100]\n"
                  "                  [--abort-after-ms N] [--abort-after-audio-ms N] [--verbose]\n"
-                 "                  (\"text\" | --file PATH | -)\n"
+                 "                  [--] (\"text\" | --file PATH | -)\n"
                  "       talvex-say --list-voices\n"
                  "       talvex-say --register-voice NAME --internal-name ID [--display-name TEXT]\n"
-                 "                  [--language HEX] [--module PATH]\n");
+                 "                  [--language HEX] [--module PATH]\n"
+                 "\"--\" ends the options, so a text may begin with \"-\" (\"-\" alone is still standard input).\n");
     return 2;
 }
 
@@ -111,6 +116,7 @@ int main(int argc, char** argv)
     std::string textArg;
     std::string textFile;
     bool haveText = false;
+    bool optionsEnded = false;  // after "--" every argument is the text
     bool listVoices = false;
     bool verbose = false;
     std::string registerName;
@@ -131,7 +137,15 @@ int main(int argc, char** argv)
             return argv[++i];
         };
         long n = 0;
-        if (a == "-o" || a == "--output") {
+        // After "--" only "-" keeps its meaning (standard input); it is no option.
+        if (optionsEnded && a != "-") {
+            if (haveText)
+                return usage("only one text");
+            textArg = a;
+            haveText = true;
+        } else if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "-o" || a == "--output") {
             output = value("-o");
         } else if (a == "--voice") {
             voice = value("--voice");
