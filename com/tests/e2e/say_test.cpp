@@ -67,7 +67,8 @@ TEST_F(SayTest, EveryDemoTextIsSpoken)
 
 TEST_F(SayTest, WordEventsOfAnOwnVoicePointAtTheWords)
 {
-    // Two lines: two fragments, the line break becomes a joining space.
+    // Two lines: the line break ends the first sentence and is not spoken;
+    // positions count it.
     const std::string text = "Hello world.\nHow are you today?";
     std::vector<std::pair<size_t, std::string>> words;  // position, word
     for (size_t i = 0; i < text.size();) {
