@@ -191,9 +191,9 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   passAt(traps_ordinal, text, starts::numberAtWordStart, H(ordinalHandler));
   passAt(traps_SI, text, starts::unit, H(norm_SI));
   passAt(traps_words_nums, text, starts::wordWithDigits, H(norm_words_nums));
-  passAt(traps_hours, text, starts::clock, H(norm_hours));
+  passAt(traps_hours, text, starts::esClock, H(norm_hours));
   passAt(traps_currency_long, text, starts::currencyCode, H(norm_currency_long));
-  passAt(traps_currency, text, starts::currency, H(norm_currency));
+  passAt(traps_currency, text, starts::esCurrency, H(norm_currency));
   passAt(traps_date, text, starts::esMonthDate, H(norm_date));
   passAt(traps_cardinal_float, text, starts::decimal, H(decimalHandler));
   passAt(traps_cardinal_int, text, starts::numberAtWordStart, H(integerHandler));
