@@ -32,7 +32,8 @@ TEST(EsDates, NumericDatesReadDayMonthAndYear) {
                  {"el 25/12/2020", "el veinticinco de diciembre de dos mil veinte"},
                  {"El 25/12/2020", "El veinticinco de diciembre de dos mil veinte"},
                  {"del 1.2.05", "del uno de febrero de cinco"},
-                 {"al  25-12-2020", "al veinticinco de diciembre de dos mil veinte"},
+                 {"al  25-12-2020", "al  veinticinco de diciembre de dos mil veinte"},
+                 {"el\n25/12/2020", "el\nveinticinco de diciembre de dos mil veinte"},
                  {"fiel 25/12/2020", "fiel el veinticinco de diciembre de dos mil veinte"},
                  {"la 25/12/2020", "la el veinticinco de diciembre de dos mil veinte"},
              });
@@ -81,6 +82,9 @@ TEST(EsDates, ClockTimesAlwaysReadTheMinutes) {
                  {"la 10:30", "la las diez y treinta"},
                  {"las 1:15", "las la una y quince"},
                  {"islas 10:30", "islas las diez y treinta"},
+                 // The white space after the article stays as written.
+                 {"las\n9:30", "las\nnueve y treinta"},
+                 {"la\n9:30", "la\nlas nueve y treinta"},
              });
 }
 

@@ -101,8 +101,9 @@ const RegexWrapper traps_SI = re.compile(
     0);
 
 // Number, prefix, unit words (the last one plural, earlier ones singular),
-// power, and "per" the unit after the slash; a decade ("1990s") instead. The per-unit is plural unless it
-// carries a power ("kilometers per hours", "meters per second squared").
+// power, and "per" the unit after the slash; a decade ("1990s") instead. The
+// per-unit is plural unless it carries a power ("kilometers per hours",
+// "meters per second squared").
 std::string norm_SI(const Match& match) {
   std::string amount;
   for (char c : u8(match.group("number")))
