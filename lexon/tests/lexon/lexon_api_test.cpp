@@ -318,6 +318,14 @@ TEST_F(LexonApi, IllFormedUtf8MeetsEachLanguagesOwnConversion) {
       {"lead byte beyond U+10FFFF", "tu \xF5\x80\x80\x80 dis", nullptr, "tu  dis",
        "tu " + fffd + fffd + fffd + fffd + " dis"},
       {"byte 0xFE", "tu \xFE" "dis", nullptr, "tu dis", "tu " + fffd + "dis"},
+      // Lead bytes of the old five- and six-byte forms, with continuation
+      // bytes that a decoder masking off their high bits reads as a character.
+      {"five-byte lead 0xF9", "tu \xF9\x80\x80\x80 dis", nullptr, "tu  dis",
+       "tu " + fffd + fffd + fffd + fffd + " dis"},
+      {"five-byte lead 0xF8", "tu \xF8\x90\x80\x80 dis", nullptr, "tu  dis",
+       "tu " + fffd + fffd + fffd + fffd + " dis"},
+      {"six-byte lead 0xFC", "tu \xFC\x80\x80\x80 dis", nullptr, "tu  dis",
+       "tu " + fffd + fffd + fffd + fffd + " dis"},
   };
   const Outcome failed{"<null>", LEXON_ERR_FAILED};
   for (const Language& language : languages) {

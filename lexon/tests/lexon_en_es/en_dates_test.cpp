@@ -79,8 +79,12 @@ TEST(EnDates, PipelinePlacesTheDatePasses) {
   const std::vector<Case> cases = {
       {"On 12/25/2020 we met", "On December twenty fifth twenty twenty we met"},
       {"Jan. 5", "January fifth"},
-      // The ordinal pass runs before the date pass and takes "5th" first.
-      {"Jan. 5th", "Jan , fifth"},
+      // A day with an ordinal ending after a month is read as a date before
+      // the ordinal pass could take the day on its own.
+      {"Jan. 5th", "January fifth"},
+      {"On Dec. 25th, 2023.", "On December twenty fifth , twenty twenty three , "},
+      {"May 1st", "May first"},
+      {"Jan 5TH", "January fifth &%TH%&"},
       {"Sept 5", "Sept five"},
       {"9:30PM", "nine thirty PM"},
       {"9:30 PM", "nine thirty &%PM%&"},

@@ -236,6 +236,41 @@ TEST(EnNormalizerNumbers, DecimalsAndIntegers) {
              });
 }
 
+TEST(EnNormalizerNumbers, SimpleFractionsKeepTheirValue) {
+  expectPass(nz::traps_fraction, nz::norm_fraction,
+             {
+                 {"1/2", "one half"},
+                 {"3/2", "three halves"},
+                 {"1/4", "one quarter"},
+                 {"3/4 cup", "three quarters cup"},
+                 {"2/3", "two thirds"},
+                 {"1/3.", "one third."},
+                 {"5/8,", "five eighths,"},
+                 {"10/10", "ten tenths"},
+                 {"1/10", "one tenth"},
+                 // Beyond ten, a denominator of one or zero, or not a word of its own.
+                 {"11/2", "11/2"},
+                 {"1/11", "1/11"},
+                 {"24/7", "24/7"},
+                 {"3/1", "3/1"},
+                 {"0/4", "0/4"},
+                 {"1/2/05", "1/2/05"},
+                 {"x1/2", "x1/2"},
+                 {"and/or", "and/or"},
+             });
+  TestEngine engine;
+  const std::vector<Case> cases = {
+      {"Mix 3/4 cup flour.", "Mix three quarters cup flour , "},
+      {"about 1/2 cup", "about one half cup"},
+      // A numeric date is read first.
+      {"1/2/05", "January second five"},
+      {"1/2 /05", "January second five"},
+      // Other slashes are left to the bad-character pass.
+      {"open 24/7", "open "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lexon::en::normalize(&engine, c.input), c.expected) << "input: " << c.input;
+}
+
 TEST(EnNormalizerNumbers, Years) {
   expectPass(nz::traps_years, nz::norm_years,
              {

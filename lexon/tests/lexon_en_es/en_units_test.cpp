@@ -41,6 +41,20 @@ TEST(EnUnits, NumberPrefixAndUnit) {
                  {"5 kgx", "5 kgx"},
                  {"5 Gb", "5 Gb"},
                  {"x5 km", "x5 km"},
+                 // Two to four digits ending in 0 with an "s" straight after
+                 // them name a decade, read as a year in the plural.
+                 {"1990s", "nineteen nineties"},
+                 {"80s", "eighties"},
+                 {"1900s", "nineteen hundreds"},
+                 {"2010s", "twenty tens"},
+                 {"2100s", "twenty one hundreds"},
+                 {"80 s", "eighty seconds"},
+                 {"85s", "eighty five seconds"},
+                 {"0s", "zero seconds"},
+                 {"10000s", "ten thousand seconds"},
+                 {"1,990s", "one thousand, nine hundred and ninety seconds"},
+                 {"1990ms", "one thousand, nine hundred and ninety milliseconds"},
+                 {"80s²", "eighty seconds squared"},
              });
 }
 

@@ -27,6 +27,15 @@ TEST(EsDates, NumericDatesReadDayMonthAndYear) {
                  {"25/13/2020", "25/13/2020"},
                  {"25/12", "25/12"},
                  {"1/2/0", "el uno de febrero de cero"},
+                 // "el", "del" or "al" written before the date is the reading's
+                 // own first word, in the case written; only a whole word counts.
+                 {"el 25/12/2020", "el veinticinco de diciembre de dos mil veinte"},
+                 {"El 25/12/2020", "El veinticinco de diciembre de dos mil veinte"},
+                 {"del 1.2.05", "del uno de febrero de cinco"},
+                 {"al  25-12-2020", "al  veinticinco de diciembre de dos mil veinte"},
+                 {"el\n25/12/2020", "el\nveinticinco de diciembre de dos mil veinte"},
+                 {"fiel 25/12/2020", "fiel el veinticinco de diciembre de dos mil veinte"},
+                 {"la 25/12/2020", "la el veinticinco de diciembre de dos mil veinte"},
              });
 }
 
@@ -45,6 +54,11 @@ TEST(EsDates, MonthNamesWithCardinalDays) {
                  // An empty day is allowed by the pattern; the match is left as written.
                  {"/enero", "/enero"},
                  {"hoy /enero", "hoy /enero"},
+                 {"del 5/dic.", "del cinco de diciembre"},
+                 {"AL 5/enero", "AL cinco de enero"},
+                 {"el 5 /enero", "el cinco de enero"},
+                 {"el /enero", "el /enero"},
+                 {"miel 5/enero", "miel el cinco de enero"},
              });
 }
 
@@ -60,13 +74,25 @@ TEST(EsDates, ClockTimesAlwaysReadTheMinutes) {
                  {"9:30pm", "las nueve y treinta &pm&"},
                  {"9:30 PM", "las nueve y treinta PM"},
                  {"25:00", "25:00"},
+                 // A "la" or "las" written before the time is its own article
+                 // when it agrees with the hour; another one stays in front.
+                 {"a las 10:30", "a las diez y treinta"},
+                 {"Las 9:00", "Las nueve y cero"},
+                 {"es la 1:15", "es la una y quince"},
+                 {"la 10:30", "la las diez y treinta"},
+                 {"las 1:15", "las la una y quince"},
+                 {"islas 10:30", "islas las diez y treinta"},
+                 // The white space after the article stays as written.
+                 {"las\n9:30", "las\nnueve y treinta"},
+                 {"la\n9:30", "la\nlas nueve y treinta"},
              });
 }
 
 TEST(EsDates, PipelinePlacesTheDatePasses) {
   const std::vector<Case> cases = {
       {"25-12-2020", "el veinticinco de diciembre de dos mil veinte"},
-      {"el 5/dic. llegó", "el el cinco de diciembre llegó"},
+      // The "el" before the date is the reading's own article, said once.
+      {"el 5/dic. llegó", "el cinco de diciembre llegó"},
       // The hyphen pass runs first: "5 enero" is no longer a date.
       {"5-enero", "cinco enero"},
       // A date without a day no longer ends the whole call.

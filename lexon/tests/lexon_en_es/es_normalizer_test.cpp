@@ -55,10 +55,13 @@ TEST(EsNormalizerPipeline, DigitsNoNumberPassReadsAreDeleted) {
   for (const Case& c : cases) EXPECT_EQ(lexon::es::normalize(nullptr, c.input), c.expected) << "input: " << c.input;
 }
 
-// The first pass reads the text with the regex library's UTF-8 decoder,
-// which refuses a character cut off at the end of the text too.
+// The text is checked with the strict decoder, which refuses the lead bytes
+// of the old five- and six-byte forms too; then the first pass reads it with
+// the regex library's UTF-8 decoder, which refuses a character cut off at
+// the end of the text.
 TEST(EsNormalizerPipeline, IllFormedUtf8Throws) {
-  for (const std::string text : {"a\xff b", "tu dis\xE4\xB8", "\xC3"})
+  for (const std::string text : {"a\xff b", "tu dis\xE4\xB8", "\xC3", "tu \xF9\x80\x80\x80 dis",
+                                 "tu \xF8\x90\x80\x80 dis", "tu \xFC\x80\x80\x80 dis", "\xF8\xBF\xBF\xBF"})
     EXPECT_THROW(lexon::es::normalize(nullptr, text), std::out_of_range) << text;
 }
 

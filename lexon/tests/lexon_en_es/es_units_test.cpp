@@ -20,12 +20,19 @@ TEST(EsUnits, NumberPrefixAndUnit) {
              {
                  {"5 km", "cinco kilómetros"},
                  {"5km", "cinco kilómetros"},
-                 {"1 kg", "uno kilógramos"},
+                 // The prefix's stress mark stays only before "metro" words,
+                 // the ones stressed on the prefix.
+                 {"1 kg", "uno kilogramos"},
                  {"1,500 m", "mil quinientos metros"},
                  {"2.5 mm", "dos punto cinco milímetros"},
                  {"25°C", "veinticinco grados centígrados"},
                  {"10 K", "diez grados Kelvin"},
-                 {"5 ms", "cinco milísegundos"},
+                 {"5 ms", "cinco milisegundos"},
+                 {"5 mg", "cinco miligramos"},
+                 {"5 ml", "cinco mililitros"},
+                 {"5 kW", "cinco kilovatios"},
+                 {"5 hm", "cinco hectómetros"},
+                 {"5 μm", "cinco micrómetros"},
                  {"5 mi", "cinco millas"},
                  {"5 min", "cinco minutos"},
                  {"12 in.", "doce pulgadas"},
@@ -41,12 +48,14 @@ TEST(EsUnits, PowersProductsAndPerUnits) {
                  {"5 m²", "cinco metros al cuadrado"},
                  {"5 cm^3", "cinco centímetros cubos"},
                  {"9.8 m/s²", "nueve punto ocho metros por segundo al cuadrado"},
-                 {"3 kW·h", "tres kilóvatio horas"},
-                 {"3 kW * h", "tres kilóvatio horas"},
+                 {"3 kW·h", "tres kilovatio horas"},
+                 {"3 kW * h", "tres kilovatio horas"},
                  {"5 N·m", "cinco newton metros"},
                  {"5 Nm", "cinco metros de Newton"},
                  // A per-unit without a power takes the plural word.
                  {"100 km/h", "cien kilómetros por horas"},
+                 {"5 m/ms", "cinco metros por milisegundos"},
+                 {"5 g/cm³", "cinco gramos por centímetro cubos"},
              });
 }
 

@@ -63,6 +63,14 @@ const std::vector<std::string>& texts() {
       // Runs: digits (a date's field cannot grow), white space before a month.
       "111111 11/2/2020 1111/12/2020 12 /05/1999 123 / 4 / 5 1.2.3 7",
       "\n\n\n\n/enero\n \n /enero\u2028\u2028 -dic. \n\n5/enero\n\n  \u3000 /marzo \t\t",
+      // Articles before Spanish dates and times, in any case, after white
+      // space of any kind, and letters that fold to theirs.
+      "a las 10:30, la 1:15 LAS  9:00 la\u00a09:00 la\n9:00 la\u017f 9:00 islas 9:00 las x 9:00 las",
+      "del 5/dic. AL 25/12/2020 el\u2028 5/enero fiel 1/2/2020 Del  /enero el 5 /enero El  12 / 05 / 99 al 5",
+      "\u212al 5/enero de\u212a 5/enero el 3 el 7/ al\t\t",
+      // Signs after a space; fractions; days with ordinal endings after a month.
+      "Cuesta 15 \u20ac y 15\u00a0\u20ac, 15  \u20ac 1,000.50 $ x5 \u20ac 5 \u20acx",
+      "3/4 1/2/05 1/2 /05 x1/2 10/10 11/2 Dec. 25th JAN 5th Jan 5TH May 1st, Sep 3rd. \u017fep 2nd",
   };
   return all;
 }
@@ -91,6 +99,7 @@ TEST(NormalizerPasses, EnglishStartTestsMissNoMatch) {
       {"bidirectional", en::traps_bidirectional_symbols, st::percentOrNumber},
       {"misc", en::traps_misc, st::symbol},
       {"extra whitespace", en::traps_extra_whitespaces, st::extraWhitespace},
+      {"date with an ordinal day", en::traps_date_ordinal_day, st::enMonthDate},
       {"ordinal", en::traps_ordinal, st::numberAtWordStart},
       {"SI", en::traps_SI, st::unit},
       {"words with digits", en::traps_words_nums, st::wordWithDigits},
@@ -103,6 +112,7 @@ TEST(NormalizerPasses, EnglishStartTestsMissNoMatch) {
       {"int", en::traps_cardinal_int, st::numberAtWordStart},
       {"abbreviations", en::traps_words_abrv_list, st::shortWord},
       {"numeric date", en::traps_numeric_date, st::enNumericDate},
+      {"fraction", en::traps_fraction, st::numberAtWordStart},
       {"punctuation", en::traps_punctuation, st::punctuation},
       {"all caps", en::traps_all_caps, st::capitals},
       {"multi pause", en::traps_multi_pause, st::comma},
@@ -136,9 +146,9 @@ TEST(NormalizerPasses, SpanishStartTestsMissNoMatch) {
       {"ordinal", es::traps_ordinal, st::numberAtWordStart},
       {"SI", es::traps_SI, st::unit},
       {"words with digits", es::traps_words_nums, st::wordWithDigits},
-      {"hours", es::traps_hours, st::clock},
+      {"hours", es::traps_hours, st::esClock},
       {"currency long", es::traps_currency_long, st::currencyCode},
-      {"currency", es::traps_currency, st::currency},
+      {"currency", es::traps_currency, st::esCurrency},
       {"date", es::traps_date, st::esMonthDate},
       {"float", es::traps_cardinal_float, st::decimal},
       {"int", es::traps_cardinal_int, st::numberAtWordStart},

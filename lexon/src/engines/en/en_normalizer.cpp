@@ -68,6 +68,9 @@ const RegexWrapper traps_cardinal_float = compile(
     R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9])*\.[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 const RegexWrapper traps_years =
     compile(R"RX((?:^|(?<=\s))[0-9]{4}(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+// A simple fraction standing as a word: numerator 1-10, denominator 2-10.
+const RegexWrapper traps_fraction = compile(
+    R"RX((?:^|(?<=\s))(?<numerator>10|[1-9])\/(?<denominator>10|[2-9])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 
 // Compiled once here (the phone pattern is joined the way run_multiline_regex joins it).
 static const RegexWrapper phones_joined = [] {
@@ -153,6 +156,20 @@ std::string norm_cardinal_float(const Match& match) {
 }
 
 std::string norm_cardinal_int(const Match& match) { return norm_cardinal_float(match); }
+
+// The numerator's cardinal, then the denominator: "half" and "quarter" for 2
+// and 4, the ordinal for the others, in the plural after any numerator but
+// one ("one half", "three quarters", "two thirds").
+std::string norm_fraction(const Match& match) {
+  const int numerator = *match.group_int_opt("numerator");
+  const int denominator = *match.group_int_opt("denominator");
+  const bool plural = numerator != 1;
+  std::string part;
+  if (denominator == 2) part = plural ? "halves" : "half";
+  else if (denominator == 4) part = plural ? "quarters" : "quarter";
+  else part = number_wordsEN(denominator, "ordinal") + (plural ? "s" : "");
+  return number_wordsEN(numerator, "cardinal") + " " + part;
+}
 
 std::string norm_word_abrv(const Match& match) {
   const SuperStringU32 abbr = match.group("abbr");
@@ -295,6 +312,7 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   passAt(traps_bidirectional_symbols, text, starts::percentOrNumber, H(norm_bidirectional_symbols));
   passAt(traps_misc, text, starts::symbol, H(norm_misc_symbols));
   passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
+  passAt(traps_date_ordinal_day, text, starts::enMonthDate, H(norm_date));
   passAt(traps_ordinal, text, starts::numberAtWordStart, H(norm_ordinal));
   passAt(traps_SI, text, starts::unit, H(norm_SI));
   passAt(traps_words_nums, text, starts::wordWithDigits, H(norm_words_nums));
@@ -308,6 +326,9 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   text = normalizer_shared::spaceCommas(text);
   passAt(traps_words_abrv_list, text, starts::shortWord, H(norm_word_abrv));
   passAt(traps_numeric_date, text, starts::enNumericDate, H(norm_numeric_date));
+  // After the numeric dates, so "1/2/05" stays a date; no pass before the
+  // purge reads the digits of a fraction.
+  passAt(traps_fraction, text, starts::numberAtWordStart, H(norm_fraction));
   passAt(traps_hyphens, text, starts::hyphens, space);
   passAt(traps_dashes, text, starts::dashes, pause);
   passAt(traps_punctuation, text, starts::punctuation, pause);

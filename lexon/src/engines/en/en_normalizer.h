@@ -40,10 +40,15 @@ std::string norm_ordinal(const Match& match);
 std::string norm_years(const Match& match);
 std::string norm_cardinal_float(const Match& match);
 std::string norm_cardinal_int(const Match& match);
+// "3/4" -> "three quarters": a numerator and a denominator up to ten.
+std::string norm_fraction(const Match& match);
 
 // The phone pattern as three lines, joined by run_multiline_regex.
 extern const std::string traps_phones;
 extern const RegexWrapper traps_years;
+extern const RegexWrapper traps_fraction;
+// A date whose day carries an ordinal ending; read with norm_date.
+extern const RegexWrapper traps_date_ordinal_day;
 
 #include "engines/en/normalizer_names.inc"
 

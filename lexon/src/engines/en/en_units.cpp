@@ -16,6 +16,26 @@ std::string u8(const std::u32string& text) { return StringUtils::u32_to_u8(text)
 // Splits a product of units ("W·h", "N * m").
 const SuperStringU32 kProductSeparator(U"\\*|·");
 
+// "1990s", "80s": two to four digits ending in 0 with an "s" straight after
+// them name a decade, not seconds. The decade's words: the number read as a
+// year with its last word in the plural ("nineteen nineties", "eighties").
+// Empty when the match is no decade.
+std::string decadeWords(const Match& match, const std::string& amount) {
+  if (amount.size() < 2 || amount.size() > 4 || amount.front() == '0' || amount.back() != '0') return "";
+  for (char c : amount)
+    if (c < '0' || c > '9') return "";
+  if (u8(match.group()) != amount + "s") return "";
+  std::string words = number_words("en", std::stoll(amount), "year");
+  words = traps_hyphens.sub(std::string(" "), words);
+  if (!words.empty() && words.back() == 'y') {
+    words.back() = 'i';
+    words += "es";
+  } else {
+    words += "s";
+  }
+  return words;
+}
+
 }  // namespace
 
 const std::map<SuperStringU32, SuperStringU32> traps_unit_coefficients = {
@@ -81,12 +101,14 @@ const RegexWrapper traps_SI = re.compile(
     0);
 
 // Number, prefix, unit words (the last one plural, earlier ones singular),
-// power, and "per" the unit after the slash. The per-unit is plural unless it
-// carries a power ("kilometers per hours", "meters per second squared").
+// power, and "per" the unit after the slash; a decade ("1990s") instead. The
+// per-unit is plural unless it carries a power ("kilometers per hours",
+// "meters per second squared").
 std::string norm_SI(const Match& match) {
   std::string amount;
   for (char c : u8(match.group("number")))
     if (c != ',') amount.push_back(c);
+  if (std::string decade = decadeWords(match, amount); !decade.empty()) return decade;
   std::string words = traps_cardinal_float.match(amount) ? number_words_as_double("en", amount, "cardinal")
                                                          : number_words_as_int("en", amount, "cardinal");
   words = traps_hyphens.sub(std::string(" "), words);

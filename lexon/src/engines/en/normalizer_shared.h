@@ -238,16 +238,53 @@ inline bool enBadCharacter(const std::u32string& t, size_t p) {
 }
 
 // Spanish.
-inline bool esNumericDate(const std::u32string& t, size_t p) { return numericDate(t, p, U"/.-"); }
-// An optional day, optional white space, then a date separator. A match
-// that would begin at white space preceded by white space at a word start
-// begins there already (same continuation), so in a run of white space only
-// its first position is tested: the test stays linear on long runs.
+constexpr size_t kNoArticle = static_cast<size_t>(-1);
+// A word of two or three letters that may be one of the articles the date
+// and time patterns take along ("el", "del", "al", "la", "las", in any case;
+// any other character may fold to one of their letters), then white space:
+// the position after the white space, or kNoArticle.
+inline size_t afterEsArticle(const std::u32string& t, size_t p) {
+  if (!atWordStart(t, p)) return kNoArticle;
+  size_t q = p;
+  while (q < t.size() && q - p < 4 && (t[q] >= 0x80 || oneOf(t[q], U"eEdDlLaAsS")) && !maybeSpace(t[q])) ++q;
+  if (q - p < 2 || q - p > 3 || q == t.size() || !maybeSpace(t[q])) return kNoArticle;
+  return skipWhile(t, q, maybeSpace);
+}
+inline bool esNumericDate(const std::u32string& t, size_t p) {
+  if (numericDate(t, p, U"/.-")) return true;
+  const size_t q = afterEsArticle(t, p);
+  return q != kNoArticle && numericDate(t, q, U"/.-");
+}
+// An optional day, optional white space, then a date separator; or an
+// article, white space and a day before them. A match that would begin at
+// white space preceded by white space at a word start begins there already
+// (same continuation), so in a run of white space only its first position is
+// tested: the test stays linear on long runs.
 inline bool esMonthDate(const std::u32string& t, size_t p) {
   if (!atWordStart(t, p)) return false;
   if (p > 0 && maybeSpace(t[p]) && maybeSpace(t[p - 1]) && atWordStart(t, p - 1)) return false;
-  const size_t q = skipWhile(t, skipWhile(t, p, isDigit), maybeSpace);
-  return q < t.size() && oneOf(t[q], U"/.-");
+  const auto dayThenSeparator = [&t](size_t from) {
+    const size_t q = skipWhile(t, skipWhile(t, from, isDigit), maybeSpace);
+    return q < t.size() && oneOf(t[q], U"/.-");
+  };
+  if (dayThenSeparator(p)) return true;
+  const size_t day = afterEsArticle(t, p);
+  return day != kNoArticle && day < t.size() && isDigit(t[day]) && dayThenSeparator(day);
+}
+// A clock time, or an article and white space before one.
+inline bool esClock(const std::u32string& t, size_t p) {
+  if (clock(t, p)) return true;
+  const size_t q = afterEsArticle(t, p);
+  return q != kNoArticle && q < t.size() && clock(t, q);
+}
+// As currency, with one white-space character allowed between an amount and
+// the sign written after it ("15 €").
+inline bool esCurrency(const std::u32string& t, size_t p) {
+  if (currency(t, p)) return true;
+  if (!atWordStart(t, p) || !isDigit(t[p])) return false;
+  size_t q = skipWhile(t, p, isNumberChar);
+  if (q < t.size() && maybeSpace(t[q])) ++q;
+  return q < t.size() && isCurrencySign(t[q]);
 }
 inline bool isLatinCapital(char32_t c) { return isUpper(c) || (c >= 0xc0 && c <= 0xdd); }
 inline bool esCapitals(const std::u32string& t, size_t p) {
@@ -372,8 +409,11 @@ inline constexpr char kCurrencyCodePattern[] =
 
 // An amount with a currency sign before or after it, an optional quantity
 // letter and an optional quantity word (one of the "|"-separated words given).
-inline std::string signedAmountPattern(const std::string& quantityWords) {
-  return R"RX((?:^|(?<=\s))((?<before_currency>[$€¥£¢₿₪₽])(?<number1>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)|(?<number2>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)(?<after_currency>[$€¥£¢₿₪₽]))(?<quant>[KMBT])?(\s+(?<long_quant>)RX" +
+// gapBeforeSignAfter is what may stand between an amount and a sign written
+// after it (a pattern piece; empty: nothing).
+inline std::string signedAmountPattern(const std::string& quantityWords, const std::string& gapBeforeSignAfter = "") {
+  return R"RX((?:^|(?<=\s))((?<before_currency>[$€¥£¢₿₪₽])(?<number1>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)|(?<number2>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?))RX" +
+         gapBeforeSignAfter + R"RX((?<after_currency>[$€¥£¢₿₪₽]))(?<quant>[KMBT])?(\s+(?<long_quant>)RX" +
          quantityWords + R"RX())?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX";
 }
 

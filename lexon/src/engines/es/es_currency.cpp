@@ -19,8 +19,10 @@ const std::map<std::string, std::string> traps_currency_abbr = {
 // No row for "T": the letter adds nothing.
 const std::map<std::string, std::string> traps_currency_quant = {{"K", "mil"}, {"M", "millón"}, {"B", "billón"}};
 
+// Spanish writes a sign after the amount with a space too ("15 €"), often a
+// no-break one; one white-space character may stand there.
 const RegexWrapper traps_currency =
-    re.compile(normalizer_shared::signedAmountPattern("mil|millón|mil millones|billón"), 0);
+    re.compile(normalizer_shared::signedAmountPattern("mil|millón|mil millones|billón", R"RX(\s?)RX"), 0);
 const RegexWrapper traps_currency_long = re.compile(std::string(normalizer_shared::kCurrencyCodePattern), 0);
 
 namespace {

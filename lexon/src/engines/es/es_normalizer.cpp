@@ -1,6 +1,7 @@
 #include "engines/es/es_normalizer.h"
 
 #include <map>
+#include <stdexcept>
 
 #include "StringUtils.h"
 #include "SuperStringU32.h"
@@ -145,6 +146,14 @@ std::u32string _purge_bad_chars(const std::u32string& text, const Match& match) 
 }
 
 
+static void refuseIllFormedUtf8(const std::string& text) {
+  try {
+    (void)StringUtils::u8_to_u32(text);
+  } catch (const std::range_error&) {
+    throw std::out_of_range("Invalid UTF-8 sequence encountered while trying to encode UTF-32 character");
+  }
+}
+
 std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   using H = MatchCallbackU8;
   using normalizer_shared::passAt;
@@ -162,11 +171,14 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   const std::u32string pause = U" , ";
   const std::u32string space = U" ";
 
-  // The brackets pass reads the caller's UTF-8 with the regex library's own
-  // decoder, which refuses text that is not UTF-8, a character cut off at
-  // the end included (std::out_of_range, the caller's error). After it the
-  // text stays in UTF-32 between passes; each pass is tried only where a
-  // match can begin.
+  // The caller's text is checked with the strict decoder first: the regex
+  // library's own decoder takes the five- and six-byte lead bytes (F8-FD)
+  // for four-byte ones and reads a character out of them. The brackets pass
+  // then reads it with that decoder, which also refuses a character cut off
+  // at the end. Both refusals are std::out_of_range, the caller's error.
+  // After it the text stays in UTF-32 between passes; each pass is tried
+  // only where a match can begin.
+  refuseIllFormedUtf8(input);
   std::u32string text = StringUtils::u8_to_u32(traps_brackets.sub(std::string(), input));
   passAt(traps_numeric_date, text, starts::esNumericDate, H(norm_numeric_date));
   passAt(traps_dashes, text, starts::dashes, pause);
@@ -179,9 +191,9 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   passAt(traps_ordinal, text, starts::numberAtWordStart, H(ordinalHandler));
   passAt(traps_SI, text, starts::unit, H(norm_SI));
   passAt(traps_words_nums, text, starts::wordWithDigits, H(norm_words_nums));
-  passAt(traps_hours, text, starts::clock, H(norm_hours));
+  passAt(traps_hours, text, starts::esClock, H(norm_hours));
   passAt(traps_currency_long, text, starts::currencyCode, H(norm_currency_long));
-  passAt(traps_currency, text, starts::currency, H(norm_currency));
+  passAt(traps_currency, text, starts::esCurrency, H(norm_currency));
   passAt(traps_date, text, starts::esMonthDate, H(norm_date));
   passAt(traps_cardinal_float, text, starts::decimal, H(decimalHandler));
   passAt(traps_cardinal_int, text, starts::numberAtWordStart, H(integerHandler));

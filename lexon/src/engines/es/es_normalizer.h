@@ -7,7 +7,7 @@
 //   std::string out = lexon::es::normalize(nullptr, "El Sr. García pagó el 50%");
 //
 // Patterns are compiled once when the library is loaded and only read
-// afterwards. Errors: ill-formed UTF-8 raises std::range_error.
+// afterwards. Errors: ill-formed UTF-8 raises std::out_of_range.
 #include <map>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 // optional prefix, a product of two units, a power and a "por" unit
 // ("5 km", "9.8 m/s²", "3 kW·h", "25°C").
 #include <string>
+#include <utility>
 
 #include "StringUtils.h"
 #include "SuperStringU32.h"
@@ -14,10 +15,25 @@ namespace {
 
 std::string u8(const std::u32string& text) { return StringUtils::u32_to_u8(text); }
 
+// A prefix joined to the unit word it stands before. The stress mark the
+// prefixes carry belongs only to the words stressed on the prefix, those
+// made with "metro" ("kilómetros", "milímetros"); before any other word it is
+// dropped ("kilogramos", "milisegundos", "kilovatios").
+std::string joinPrefix(const std::string& prefix, const std::string& unitWords) {
+  if (unitWords.rfind("metro", 0) == 0) return prefix + unitWords;
+  std::string plain = prefix;
+  for (const auto& [marked, bare] : {std::pair<const char*, const char*>{"í", "i"}, {"ó", "o"}}) {
+    for (size_t at = plain.find(marked); at != std::string::npos; at = plain.find(marked, at))
+      plain.replace(at, std::char_traits<char>::length(marked), bare);
+  }
+  return plain + unitWords;
+}
+
 }  // namespace
 
 // A prefix is written straight before the unit word, so it carries the
-// stress mark of the joined word ("kiló" + "metros").
+// stress mark of the joined word ("kiló" + "metros"); joinPrefix drops it
+// where the joined word is not stressed there.
 const std::map<std::string, std::string> traps_unit_coefficients = {
     {"c", "centí"}, {"k", "kiló"}, {"M", "mega"}, {"G", "giga"}, {"m", "milí"},
     {"μ", "micró"}, {"n", "nanó"}, {"p", "picó"}, {"h", "hectó"},
@@ -152,12 +168,12 @@ std::string norm_SI(const Match& match) {
   std::string per;
   if (const auto denominator = match.group_opt("denumerator")) {
     const auto denominatorExp = match.group_opt("denumexp");
-    per = " por ";
-    if (const auto quant = match.group_opt("denumquant")) per += traps_unit_coefficients.at(u8(*quant));
-    per += (denominatorExp ? traps_units_singular : traps_units).at(u8(*denominator));
+    std::string perPrefix;
+    if (const auto quant = match.group_opt("denumquant")) perPrefix = traps_unit_coefficients.at(u8(*quant));
+    per = " por " + joinPrefix(perPrefix, (denominatorExp ? traps_units_singular : traps_units).at(u8(*denominator)));
     if (denominatorExp) per += " " + traps_exp.at(u8(*denominatorExp));
   }
-  return words + " " + prefix + unitWords + power + per;
+  return words + " " + joinPrefix(prefix, unitWords) + power + per;
 }
 
 }  // namespace lexon::es::normalizer
