@@ -246,11 +246,12 @@ std::vector<std::string> ReadPhonemesAsLabFromString(std::string phonemes, bool 
   Trim(phonemes);
   const CPhones phones(phonemes, symbolWidth(vowels));
   // A resource bound, refused before any label is written: the work and
-  // memory of one call (labels, feature matrices, both network passes, the
-  // waveform) grow with the phone count, and the engine hands the runner one
-  // sentence at a time. It is not the 32-bit limit of label times, which
-  // 2,001 phones need not reach (the duration labels refuse that one where
-  // it is met).
+  // memory of one synthesis (labels, feature matrices, both network passes,
+  // the waveform) grow with the phone count. The runner's interface speaks a
+  // longer string in pieces within it (SplitPhonemesForSynthesis), so the
+  // bound never refuses a text. It is not the 32-bit limit of label times,
+  // which 2,001 phones need not reach (the duration labels refuse that one
+  // where it is met).
   const size_t phoneCount = static_cast<size_t>(
       std::count_if(phones.symbols.begin(), phones.symbols.end(), [](const std::string& s) { return IsPhoneme(s); }));
   if (phoneCount > kMaxPhonesPerCall)

@@ -15,8 +15,9 @@
 // Throws std::invalid_argument when the first vowel is empty, or when the
 // string holds more than kMaxPhonesPerCall phones (checked before any label
 // is written).
-// A bound on the work and memory of one synthesis call, not a limit of the
-// label format (32-bit label times reach far beyond it).
+// A bound on the work and memory of one synthesis, not a limit of the label
+// format (32-bit label times reach far beyond it); cDnnRunner_SynthesizeToBuffer
+// speaks a longer string in pieces within it.
 constexpr size_t kMaxPhonesPerCall = 2000;
 std::vector<std::string> ReadPhonemesAsLabFromString(std::string phonemes, bool countPhrases,
                                                      const std::vector<std::string>& vowels);
