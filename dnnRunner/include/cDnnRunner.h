@@ -88,10 +88,14 @@ DNNRUNNER_API void cDnnRunner_FreeModel(Model* model);
 // Fills the record with the defaults: denoise 1, no stop callback, no user
 // data, speed 1.0, pitch 1.0.
 DNNRUNNER_API void cDnnRunner_CreateSynthesizeOptions(cDnnRunnerSynthesizeOptions* options);
-// Synthesises the phoneme string into *out (cleared first). A waveform of 0
-// samples is a result like any other (sampleCount 0, sampleRate 22050). A
-// stop request ends with fewer or no samples (nothing further is done after
-// it); errors raise and leave no samples in *out. Returns 1.
+// Synthesises the phoneme string into *out (cleared first). A string of more
+// phones than one synthesis takes (2,000) is spoken in consecutive pieces,
+// cut at pauses or word boundaries where it has them, whose audio follows
+// one another in *out. A waveform of 0 samples is a result like any other
+// (sampleCount 0, sampleRate 22050); so is an utterance of pauses too short
+// for the vocoder. A stop request ends with fewer or no samples (nothing
+// further is done after it); errors raise and leave no samples in *out.
+// Returns 1.
 DNNRUNNER_API int cDnnRunner_SynthesizeToBuffer(cDnnRunnerEngine* engine, Model* model, const char* phonemes,
                                                 const cDnnRunnerSynthesizeOptions* options,
                                                 cDnnRunnerGeneratedAudio* out);

@@ -234,19 +234,24 @@ const boost::regex& qEntryRegex() {
   return re;
 }
 
+// Phone symbols are as long as the first vowel; 1 without vowels.
+int symbolWidth(const std::vector<std::string>& vowels) {
+  return vowels.empty() ? 1 : static_cast<int>(vowels.front().size());
+}
+
 }  // namespace
 
 std::vector<std::string> ReadPhonemesAsLabFromString(std::string phonemes, bool countPhrases,
                                                      const std::vector<std::string>& vowels) {
   Trim(phonemes);
-  const int width = vowels.empty() ? 1 : static_cast<int>(vowels.front().size());
-  const CPhones phones(phonemes, width);
+  const CPhones phones(phonemes, symbolWidth(vowels));
   // A resource bound, refused before any label is written: the work and
-  // memory of one call (labels, feature matrices, both network passes, the
-  // waveform) grow with the phone count, and the engine hands the runner one
-  // sentence at a time. It is not the 32-bit limit of label times, which
-  // 2,001 phones need not reach (the duration labels refuse that one where
-  // it is met).
+  // memory of one synthesis (labels, feature matrices, both network passes,
+  // the waveform) grow with the phone count. The runner's interface speaks a
+  // longer string in pieces within it (SplitPhonemesForSynthesis), so the
+  // bound never refuses a text. It is not the 32-bit limit of label times,
+  // which 2,001 phones need not reach (the duration labels refuse that one
+  // where it is met).
   const size_t phoneCount = static_cast<size_t>(
       std::count_if(phones.symbols.begin(), phones.symbols.end(), [](const std::string& s) { return IsPhoneme(s); }));
   if (phoneCount > kMaxPhonesPerCall)
@@ -258,6 +263,86 @@ std::vector<std::string> ReadPhonemesAsLabFromString(std::string phonemes, bool 
   for (uint64_t i = 0; i < phones.symbols.size(); ++i)
     if (IsPhoneme(phones.symbols[i])) lines.push_back(writer.line(i));
   return lines;
+}
+
+std::vector<std::string> SplitPhonemesForSynthesis(std::string phonemes, const std::vector<std::string>& vowels,
+                                                   size_t maxPhones) {
+  if (maxPhones < 3) throw std::invalid_argument("a piece of a phoneme string needs room for at least 3 phones");
+  Trim(phonemes);
+  const CPhones phones(phonemes, symbolWidth(vowels));
+  const std::vector<std::string>& symbols = phones.symbols;
+  size_t total = 0;
+  for (const std::string& symbol : symbols) total += IsPhoneme(symbol) ? 1 : 0;
+  if (total <= maxPhones) return {phonemes};
+
+  // Room for the two pauses a piece may need at its cut edges.
+  const size_t budget = maxPhones - 2;
+  const size_t none = symbols.size();
+  auto join = [&](size_t from, size_t to, bool first, bool last) {
+    std::string text;
+    for (size_t i = from; i < to; ++i) text += symbols[i];
+    Trim(text);
+    if (!first && text.compare(0, 1, "_") != 0) text.insert(0, "_ ");
+    if (!last && (text.empty() || text.back() != '_')) text += " _";
+    return text;
+  };
+  // Phones before each symbol, and where the string's closing run of pauses
+  // and blanks begins.
+  std::vector<size_t> phonesBefore(symbols.size() + 1, 0);
+  for (size_t i = 0; i < symbols.size(); ++i) phonesBefore[i + 1] = phonesBefore[i] + (IsPhoneme(symbols[i]) ? 1 : 0);
+  size_t closingStart = symbols.size();
+  while (closingStart > 0 && (IsPause(symbols[closingStart - 1]) || symbols[closingStart - 1] == " ")) --closingStart;
+
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while (start < symbols.size()) {
+    // The longest run from start within the budget, and the last pause and
+    // word boundary inside it that leave the piece a phone to speak.
+    size_t count = 0, spoken = 0, i = start;
+    size_t pause = none, pauseCount = 0, word = none;
+    for (; i < symbols.size(); ++i) {
+      if (IsPhoneme(symbols[i])) {
+        if (count == budget) break;
+        ++count;
+        if (!IsPause(symbols[i])) ++spoken;
+      }
+      if (i == start || spoken == 0) continue;
+      if (IsPause(symbols[i])) {
+        pause = i;
+        pauseCount = count;
+      } else if (symbols[i] == " ") {
+        word = i;
+      }
+    }
+    const bool first = start == 0;
+    // The closing pauses of the string stay with the last words rather than
+    // becoming a piece of their own, when the piece has room for them (it
+    // needs no added closing pause then).
+    if (i >= closingStart && count + (phonesBefore.back() - phonesBefore[i]) + 1 <= maxPhones) {
+      pieces.push_back(join(start, symbols.size(), first, true));
+      break;
+    }
+    // Between two phones; stress and syllable marks go with the phone after them.
+    size_t end = i;
+    while (end > start + 1 && (symbols[end - 1] == "." || symbols[end - 1] == "#")) --end;
+    size_t next = end;
+    const bool pauseLate = pause != none && 2 * pauseCount >= budget;
+    const size_t boundary = pauseLate ? pause : (pause != none && (word == none || pause > word)) ? pause : word;
+    if (boundary != none) {
+      if (symbols[boundary] == " ") {
+        end = boundary;
+        next = boundary + 1;
+      } else {
+        // A pause ends this piece; "_" also opens the next one, where it
+        // would otherwise be added.
+        end = boundary + 1;
+        next = symbols[boundary] == "_" ? boundary : boundary + 1;
+      }
+    }
+    pieces.push_back(join(start, end, first, false));
+    start = next;
+  }
+  return pieces;
 }
 
 std::vector<std::string> ReadPhonemesAsLab(const std::string& inputPath, bool writeOutput,

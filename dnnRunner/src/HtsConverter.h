@@ -15,11 +15,24 @@
 // Throws std::invalid_argument when the first vowel is empty, or when the
 // string holds more than kMaxPhonesPerCall phones (checked before any label
 // is written).
-// A bound on the work and memory of one synthesis call, not a limit of the
-// label format (32-bit label times reach far beyond it).
+// A bound on the work and memory of one synthesis, not a limit of the label
+// format (32-bit label times reach far beyond it); cDnnRunner_SynthesizeToBuffer
+// speaks a longer string in pieces within it.
 constexpr size_t kMaxPhonesPerCall = 2000;
 std::vector<std::string> ReadPhonemesAsLabFromString(std::string phonemes, bool countPhrases,
                                                      const std::vector<std::string>& vowels);
+
+// A phoneme string cut into consecutive pieces of at most maxPhones phones
+// each (counted as above), for a caller that speaks a longer string in
+// several syntheses. A string within the bound comes back as the only piece,
+// unchanged. Otherwise each cut falls at a pause or a word boundary where the
+// piece has one (a pause in its later half first), else between two phones;
+// a piece gets a pause "_" at a cut edge that does not already have one, as
+// the engine wraps a whole string. Throws std::invalid_argument for
+// maxPhones below 3 (a piece needs room for its two pauses and a phone) and
+// where ReadPhonemesAsLabFromString does for the vowels.
+std::vector<std::string> SplitPhonemesForSynthesis(std::string phonemes, const std::vector<std::string>& vowels,
+                                                   size_t maxPhones = kMaxPhonesPerCall);
 
 // The same for a phoneme file on disk; with writeOutput the lines are also
 // written to outputPath ("-": standard output), one per line. Throws

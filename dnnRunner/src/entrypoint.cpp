@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "CDecimal.h"
 #include "Definitions.h"
 #include "Denoiser.h"
+#include "Generate.h"
 #include "HtsConverter.h"
 #include "Model.h"
 #include "Synth.h"
@@ -50,13 +52,18 @@ int guarded(F&& body) {
   }
 }
 
+// Turns each waveform of a call into output-rate samples and adds them to
+// the call's audio: a long phoneme string is spoken in several syntheses,
+// whose audio follows one another as one result.
 struct OutputStep {
-  cDnnRunnerGeneratedAudio* out;
   const cDnnRunnerSynthesizeOptions* options;
-  std::chrono::steady_clock::time_point start;
+  std::vector<int16_t>* collected;
+  bool* delivered;
 
-  void operator()(const std::vector<int16_t>& samples, int rate, int bits, const char* /*fileName*/,
+  void operator()(const std::vector<int16_t>& samples, int rate, int /*bits*/, const char* /*fileName*/,
                   const std::string& vocoderType) const {
+    *delivered = true;
+    if (samples.empty()) return;
     std::vector<short> buffer(samples.begin(), samples.end());
     int workingRate = rate;
     if (vocoderType == "LPCVOX" && options->denoise != 0) {
@@ -71,27 +78,36 @@ struct OutputStep {
       if (workingRate <= 0) throw std::runtime_error("invalid sample rate of the voice");
       AudioProcessor::changeSampleRate(buffer, buffer, static_cast<double>(kOutputRate) / workingRate);
     }
-    const auto n = static_cast<int32_t>(buffer.size());
-    // A second waveform of the same call replaces the first.
-    delete[] out->samples;
-    out->samples = new int16_t[static_cast<size_t>(n > 0 ? n : 1)];
-    if (n > 0) std::memcpy(out->samples, buffer.data(), static_cast<size_t>(n) * sizeof(int16_t));
-    out->bitsPerSample = bits;
-    out->sampleCount = n;
-    out->sampleRate = kOutputRate;
-    out->synthesisMs = static_cast<int32_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count() /
-        1000000);
-    if (n > 0) {
-      out->audioMs = static_cast<int32_t>(static_cast<float>(n) / kOutputRate * 1000.0f);
-      // Below 23 samples audioMs is 0 and the quotient infinite (NaN at 0 ms).
-      out->realTimeFactor = static_cast<float>(out->synthesisMs) / static_cast<float>(out->audioMs);
-    } else {
-      out->audioMs = 0;
-      out->realTimeFactor = 0.0f;
-    }
+    if (buffer.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - collected->size())
+      throw std::length_error("the audio of one call exceeds 2^31 samples");
+    collected->insert(collected->end(), buffer.begin(), buffer.end());
   }
 };
+
+// Hands the call's audio out; `delivered` false (stopped before any
+// waveform) leaves *out without samples.
+void fillResult(cDnnRunnerGeneratedAudio* out, std::vector<int16_t>& collected, bool delivered,
+                std::chrono::steady_clock::time_point start) {
+  if (!delivered) return;
+  const auto n = static_cast<int32_t>(collected.size());
+  out->samples = new int16_t[static_cast<size_t>(n > 0 ? n : 1)];
+  if (n > 0) std::memcpy(out->samples, collected.data(), static_cast<size_t>(n) * sizeof(int16_t));
+  std::vector<int16_t>().swap(collected);
+  out->bitsPerSample = 16;
+  out->sampleCount = n;
+  out->sampleRate = kOutputRate;
+  out->synthesisMs = static_cast<int32_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count() /
+      1000000);
+  if (n > 0) {
+    out->audioMs = static_cast<int32_t>(static_cast<float>(n) / kOutputRate * 1000.0f);
+    // Below 23 samples audioMs is 0 and the quotient infinite (NaN at 0 ms).
+    out->realTimeFactor = static_cast<float>(out->synthesisMs) / static_cast<float>(out->audioMs);
+  } else {
+    out->audioMs = 0;
+    out->realTimeFactor = 0.0f;
+  }
+}
 
 }  // namespace
 
@@ -202,19 +218,29 @@ int cDnnRunner_SynthesizeToBuffer(cDnnRunnerEngine* /*engine*/, Model* model, co
     cDnnRunnerSynthesizeOptions defaults;
     cDnnRunner_CreateSynthesizeOptions(&defaults);
     const cDnnRunnerSynthesizeOptions* used = options ? options : &defaults;
-    UtteranceLabels utterances{ReadPhonemesAsLabFromString(phonemes, false, model->vowels)};
+    const auto start = std::chrono::steady_clock::now();
+    // One synthesis takes at most kMaxPhonesPerCall phones; a longer string
+    // is spoken piece by piece, each piece's work and memory released before
+    // the next, so only the audio grows with the string.
+    const std::vector<std::string> pieces = SplitPhonemesForSynthesis(phonemes, model->vowels);
+    std::vector<int16_t> collected;
+    bool delivered = false;
     GeneratorOutputHandler handler;
     handler.IsStopRequested = MakeStopPredicate(used);
-    handler.OnWaveformGenerated = OutputStep{out, used, std::chrono::steady_clock::now()};
-    try {
-      Synth(*model, utterances, "", handler, 1, false);
-    } catch (...) {
-      // A failed call hands out no audio.
-      delete[] out->samples;
-      out->samples = nullptr;
-      out->sampleCount = 0;
-      throw;
+    handler.OnWaveformGenerated = OutputStep{used, &collected, &delivered};
+    for (const std::string& piece : pieces) {
+      UtteranceLabels utterances{ReadPhonemesAsLabFromString(piece, false, model->vowels)};
+      try {
+        Synth(*model, utterances, "", handler, 1, false);
+      } catch (const Dnn::Utils::UtteranceTooShort&) {
+        // Pauses alone can predict too few frames for the vocoder: that is
+        // silence, which has no samples, not a failure of the text.
+        delivered = true;
+      }
+      if (handler.IsStopRequested()) break;
     }
+    // A failed call hands out no audio: nothing reaches *out before this.
+    fillResult(out, collected, delivered, start);
     return 1;
   });
 }

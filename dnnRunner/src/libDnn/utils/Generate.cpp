@@ -100,7 +100,7 @@ int CGenerate::WavgenStraightTypeVocoder(const Streams& streams, const std::vect
       if (mgc.data.cols() != M || lf0.data.rows() != T || bap.data.rows() != T || lf0.data.cols() < 1 ||
           bap.data.cols() < 1)
         throw std::runtime_error("the streams of utterance " + name + " do not fit the configuration");
-      if (T < 2) throw std::runtime_error("utterance " + name + " has fewer than two frames");
+      if (T < 2) throw UtteranceTooShort("utterance " + name + " has fewer than two frames");
 
       paravoc::DoubleRowMatrix mcep;
       if (cfg.do_post_filtering) {

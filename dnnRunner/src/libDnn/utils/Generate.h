@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ class CConfiguration;
 }
 
 namespace Dnn::Utils {
+
+// An utterance with fewer frames than the PARAVOC vocoder needs (two): an
+// utterance of pauses only can come out that short. Raised before any audio
+// of the utterance; a caller that speaks whole texts may take it as silence.
+class UtteranceTooShort : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 class CGenerate {
 public:

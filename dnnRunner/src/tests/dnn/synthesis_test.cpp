@@ -2,11 +2,13 @@
 // durations give, the passes and their order, stop requests, the output
 // step (rate, tempo, denoising) and the waveform samples' limits.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <atomic>
 #include <cmath>
 #include <limits>
 
+#include "CPhones.h"
 #include "Denoiser.h"
 #include "Generate.h"
 #include "HtsConverter.h"
@@ -236,20 +238,17 @@ TEST(DnnSynthesis, OutputStepResamplesChangesTempoAndDenoises) {
   EXPECT_LT(denoised, 0.95 * plain) << "plain " << plain << " denoised " << denoised;
 }
 
-// A phoneme string beyond the bound is refused before any label work, at
-// once and with a text that says why. A waveform of silence, or of no
-// samples at all, is a result like any other: the call succeeds and hands it
-// out.
+// One synthesis still refuses a phoneme string beyond the bound, before any
+// label work, with a text that says why; the interface speaks such a string
+// in pieces instead (see LongPhonemeStringsAreSpokenAsOneResult), so the call
+// succeeds. A waveform of silence, or of no samples at all, is a result like
+// any other: the call succeeds and hands it out.
 TEST(DnnSynthesis, OverlongInputIsRefusedAndSilentOrEmptyResultsAreReturned) {
   ModelPtr model(loadVoice(paravocVoice(22050, {})));
   std::string phonemes = "_ ";
   for (size_t i = 0; i < kMaxPhonesPerCall + 1; ++i) phonemes += i % 8 == 0 ? " .aa" : "bb";
   phonemes += " _";
-  const std::string error = errorOf([&] {
-    cDnnRunnerGeneratedAudio audio{};
-    cDnnRunner_SynthesizeToBuffer(nullptr, model.get(), phonemes.c_str(), nullptr, &audio);
-    cDnnRunner_FreeGeneratedAudio(&audio);
-  });
+  const std::string error = errorOf([&] { ReadPhonemesAsLabFromString(phonemes, false, model->vowels); });
   EXPECT_NE(error.find("phones is longer than the 2000 one synthesis takes"), std::string::npos) << error;
 
   // Lpcvox voices at the output rate, without denoising: the samples are
@@ -287,6 +286,167 @@ TEST(DnnSynthesis, OverlongInputIsRefusedAndSilentOrEmptyResultsAreReturned) {
       EXPECT_EQ(audio.realTimeFactor, 0.0f);
     }
     for (int32_t i = 0; i < audio.sampleCount; ++i) ASSERT_EQ(audio.samples[i], 0) << i;
+    cDnnRunner_FreeGeneratedAudio(&audio);
+  }
+}
+
+namespace {
+
+size_t phonesIn(const std::string& phonemes, int width, bool spokenOnly) {
+  const CPhones phones(phonemes, width);
+  size_t n = 0;
+  for (const std::string& s : phones.symbols) n += IsPhoneme(s) && !(spokenOnly && IsPause(s)) ? 1 : 0;
+  return n;
+}
+
+// The phones of a string other than pauses, in order.
+std::vector<std::string> spokenPhones(const std::string& phonemes, int width) {
+  const CPhones phones(phonemes, width);
+  std::vector<std::string> out;
+  for (const std::string& s : phones.symbols)
+    if (IsPhoneme(s) && !IsPause(s)) out.push_back(s);
+  return out;
+}
+
+// Words of two-letter phones, a comma every `commaEvery` words (0: none).
+std::string wordsOf(size_t phones, size_t phonesPerWord, size_t commaEvery) {
+  static const char* const cycle[] = {"aa", "bb", "kk", "oo", "dd", "ee"};
+  std::string text = "_";
+  for (size_t i = 0, word = 0; i < phones; ++i) {
+    if (i % phonesPerWord == 0) {
+      if (word > 0 && commaEvery > 0 && word % commaEvery == 0) text += ",";
+      text += " .";
+      ++word;
+    }
+    text += cycle[i % 6];
+  }
+  return text + " _";
+}
+
+}  // namespace
+
+// A string beyond one synthesis's bound is cut into pieces within it: at a
+// pause when the piece has one in its later half, else at the last word
+// boundary, else between phones (a stress mark going with the phone after
+// it); a cut edge gets a pause, and the string's closing pause stays with
+// its last words.
+TEST(DnnSynthesis, LongPhonemeStringsAreCutAtPausesThenWordsThenPhones) {
+  const std::vector<std::string> vowels = dnnfixture::Vowels(2);
+  struct Case {
+    const char* what;
+    size_t maxPhones;
+    std::string phonemes;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"within the bound", 6, "  _ .aabb, .kkoo _ ", {"_ .aabb, .kkoo _"}},
+      {"at a late pause", 6, "_ .aabb, .kkoo .bbaa _", {"_ .aabb, _", "_ .kkoo .bbaa _"}},
+      {"at a pause symbol, which opens the next piece", 6, "_ .aabb _ .kkoo .bbaa _",
+       {"_ .aabb _", "_ .kkoo _", "_ .bbaa _"}},
+      {"at a word boundary", 6, "_ .aabb .kkoo .bbaa _", {"_ .aabb _", "_ .kkoo .bbaa _"}},
+      {"at a word after an early pause", 8, "_ .aa, .bbkk .oo .bbaa .kkoo _",
+       {"_ .aa, .bbkk .oo _", "_ .bbaa .kkoo _"}},
+      {"between phones", 6, "_ .aabbkkoobbaa _", {"_ .aabbkk _", "_ oobbaa _"}},
+      {"before a stress mark", 6, "_ .aabbkk.oobb _", {"_ .aabbkk _", "_ .oobb _"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SplitPhonemesForSynthesis(c.phonemes, vowels, c.maxPhones), c.pieces);
+  }
+  EXPECT_THROW(SplitPhonemesForSynthesis("_ .aa _", vowels, 2), std::invalid_argument);
+
+  // At the real bound, over strings with and without pauses and with one
+  // word longer than a piece: no piece is beyond it, none is without a
+  // spoken phone, and the spoken phones are all there, once, in order.
+  const std::string strings[] = {wordsOf(5000, 5, 7), wordsOf(4500, 4, 0), wordsOf(kMaxPhonesPerCall * 2 + 5, 10000, 0)};
+  for (const std::string& text : strings) {
+    const std::vector<std::string> pieces = SplitPhonemesForSynthesis(text, vowels);
+    ASSERT_GE(pieces.size(), 3u);
+    std::vector<std::string> joined;
+    for (const std::string& piece : pieces) {
+      EXPECT_LE(phonesIn(piece, 2, false), kMaxPhonesPerCall) << piece.substr(0, 40);
+      EXPECT_GT(phonesIn(piece, 2, true), 0u) << piece.substr(0, 40);
+      EXPECT_EQ(piece.front(), '_');
+      EXPECT_EQ(piece.back(), '_');
+      for (std::string& p : spokenPhones(piece, 2)) joined.push_back(std::move(p));
+    }
+    EXPECT_TRUE(joined == spokenPhones(text, 2)) << "phones lost, repeated or reordered";
+  }
+}
+
+// Through the interface a string beyond the bound is spoken in pieces whose
+// audio follows one another as one result: every spoken phone has its frames
+// (two frames of 5 ms make 160 Lpcvox samples, whatever the cuts), and the
+// last words are heard at the end.
+TEST(DnnSynthesis, LongPhonemeStringsAreSpokenAsOneResult) {
+  // One worker thread: thousands of short parallel regions on a busy machine
+  // would only add waiting, and the result does not depend on the count.
+  struct OneThread {
+    const int saved = omp_get_max_threads();
+    OneThread() { omp_set_num_threads(1); }
+    ~OneThread() { omp_set_num_threads(saved); }
+  } oneThread;
+  const std::string text = wordsOf(kMaxPhonesPerCall + 300, 5, 0);
+  const size_t spoken = spokenPhones(text, 2).size();
+  ASSERT_GT(phonesIn(text, 2, false), kMaxPhonesPerCall);
+
+  dnnfixture::VoiceSpec lpc;
+  lpc.vocoder = "LPCVOX";
+  lpc.sampleRate = 22050;
+  lpc.acousticHidden = {8};
+  lpc.defaultPhoneFrames = 2;
+  ModelPtr lpcModel(loadVoice(lpc));
+
+  struct Case {
+    const char* what;
+    Model* model;
+    long samples;
+  };
+  const Case cases[] = {{"LPCVOX", lpcModel.get(), long(spoken) * 160}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cDnnRunnerSynthesizeOptions options;
+    cDnnRunner_CreateSynthesizeOptions(&options);
+    options.denoise = 0;
+    cDnnRunnerGeneratedAudio audio{};
+    ASSERT_EQ(errorOf([&] { cDnnRunner_SynthesizeToBuffer(nullptr, c.model, text.c_str(), &options, &audio); }),
+              "(no error)");
+    EXPECT_EQ(audio.sampleCount, c.samples);
+    EXPECT_EQ(audio.sampleRate, 22050);
+    EXPECT_EQ(audio.audioMs, int32_t(float(audio.sampleCount) / 22050 * 1000.0f));
+    int tailPeak = 0;
+    for (int32_t i = std::max(0, audio.sampleCount - 2000); i < audio.sampleCount; ++i)
+      tailPeak = std::max(tailPeak, std::abs(int(audio.samples[i])));
+    EXPECT_GT(tailPeak, 100) << "the last piece is heard";
+    cDnnRunner_FreeGeneratedAudio(&audio);
+  }
+}
+
+// An utterance of pauses only can come out shorter than the two frames the
+// PARAVOC vocoder needs: one synthesis still fails on it, but the interface
+// gives no samples and succeeds, as it does for an Lpcvox voice, so a
+// sentence of punctuation never ends the text it belongs to.
+TEST(DnnSynthesis, PausesTooShortForTheVocoderAreNoSamples) {
+  ModelPtr model(loadVoice(paravocVoice(22050, {})));
+  for (const char* phonemes : {"_ . _ . _", "_ _", "_ , _", "_ ; _", "_"}) {
+    SCOPED_TRACE(phonemes);
+    UtteranceLabels labels{ReadPhonemesAsLabFromString(phonemes, false, model->vowels)};
+    Delivered d;
+    GeneratorOutputHandler handler = capturing(d);
+    const std::string direct = errorOf([&] { Synth(*model, labels, "", handler, 1, false); });
+    EXPECT_NE(direct.find("has fewer than two frames"), std::string::npos) << direct;
+    EXPECT_EQ(d.calls, 0);
+
+    cDnnRunnerGeneratedAudio audio{};
+    audio.realTimeFactor = 7.0f;
+    ASSERT_EQ(errorOf([&] {
+                EXPECT_EQ(cDnnRunner_SynthesizeToBuffer(nullptr, model.get(), phonemes, nullptr, &audio), 1);
+              }),
+              "(no error)");
+    EXPECT_NE(audio.samples, nullptr) << "an allocation, empty or not";
+    EXPECT_EQ(audio.sampleCount, 0);
+    EXPECT_EQ(audio.sampleRate, 22050);
+    EXPECT_EQ(audio.realTimeFactor, 0.0f);
     cDnnRunner_FreeGeneratedAudio(&audio);
   }
 }
