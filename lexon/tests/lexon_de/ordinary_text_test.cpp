@@ -1,72 +1,20 @@
 // Numbers, dates, times, money and percentages as German newspapers write
 // them, through lexon_NormalizeUTF8 in "de" and "de_ipa": each must be read
 // with its value, no part of it lost, doubled or left in digits or signs.
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "fixture_folder.h"
-#include "lexon.h"
+#include "../OrdinaryText.h"
 
 namespace {
 
-class GermanOrdinaryText : public testing::Test {
+using namespace lexon_ordinary_text;
+
+class GermanOrdinaryText : public Session {
 protected:
-  static void SetUpTestSuite() {
-    resources_ = new lexon_fixtures::FixtureFolder({"de"});
-    lexon_Finalize();
-    lexon_InitOptions options{};
-    lexon_InitializeOptions(&options);
-    const std::string dataPath = resources_->string();
-    options.dataPath = dataPath.c_str();
-    lexon_InitializeEx(&options);
-    lexon_EnableLanguage("de");
-    lexon_EnableLanguage("de_ipa");
-  }
-  static void TearDownTestSuite() {
-    lexon_Finalize();
-    delete resources_;
-    resources_ = nullptr;
-  }
-
-  static std::string normalized(const char* text, const char* language) {
-    int err = -1;
-    char* out = lexon_NormalizeUTF8(text, language, &err);
-    std::string result = out ? out : "<null>";
-    lexon_Free(out);
-    EXPECT_EQ(err, LEXON_OK) << language << " " << text;
-    return result;
-  }
-
-  static lexon_fixtures::FixtureFolder* resources_;
+  static void SetUpTestSuite() { start("de", {"de", "de_ipa"}); }
 };
-
-lexon_fixtures::FixtureFolder* GermanOrdinaryText::resources_ = nullptr;
-
-// The words of a normalised text; the pause commas are no words.
-std::vector<std::string> wordsOf(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string word; in >> word;)
-    if (word != ",") words.push_back(word);
-  return words;
-}
-
-// How many words stand right after the same word.
-size_t doubled(const std::vector<std::string>& words) {
-  size_t count = 0;
-  for (size_t i = 1; i < words.size(); ++i) count += words[i] == words[i - 1] ? 1 : 0;
-  return count;
-}
-
-std::string joined(const std::vector<std::string>& words) {
-  std::string out;
-  for (const std::string& word : words) out += (out.empty() ? "" : " ") + word;
-  return out;
-}
 
 TEST_F(GermanOrdinaryText, NumbersDatesAndTimesAreReadWithTheirValue) {
   struct Case {
@@ -100,7 +48,7 @@ TEST_F(GermanOrdinaryText, NumbersDatesAndTimesAreReadWithTheirValue) {
       const std::string out = normalized(c.text, language);
       const std::vector<std::string> words = wordsOf(out);
       const std::string context = std::string(language) + " \"" + c.text + "\" -> \"" + out + "\"";
-      EXPECT_NE((" " + joined(words) + " ").find(std::string(" ") + c.reading + " "), std::string::npos) << context;
+      EXPECT_TRUE(holdsInARow(words, c.reading)) << context;
       // Repeated only where the reading repeats a word ("neun neun" of ,99)
       EXPECT_EQ(doubled(words), doubled(wordsOf(c.reading))) << context;
       if (*c.once) {
