@@ -1,7 +1,8 @@
 // German and French through the built liblexon.so, loaded with dlopen as
 // voxhost loads it, over one fixture folder: both languages answer from their
 // real engines, and libspellnet with its tensor runtime comes into the process
-// only when French is enabled. The tests run in this order in one process.
+// only when French is enabled; times and measures in French text are read as
+// words. The tests run in this order in one process.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -26,11 +27,50 @@ F bind(void* handle, const char* name) {
   return reinterpret_cast<F>(dlsym(handle, name));
 }
 
+// liblexon's exported functions, bound from one loaded copy of the library.
+struct Liblexon {
+  void* handle = nullptr;
+  decltype(&lexon_InitializeOptions) initializeOptions = nullptr;
+  decltype(&lexon_InitializeEx) initializeEx = nullptr;
+  decltype(&lexon_EnableLanguage) enable = nullptr;
+  decltype(&lexon_PhoneticizeUTF8) phoneticize = nullptr;
+  decltype(&lexon_Free) freeString = nullptr;
+  decltype(&lexon_Finalize) finalize = nullptr;
+
+  // Loads the library at path and binds its functions; false when it does not
+  // load (dlerror() says why) or a function is missing.
+  bool open(const std::string& path) {
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return false;
+    initializeOptions = bind<decltype(initializeOptions)>(handle, "lexon_InitializeOptions");
+    initializeEx = bind<decltype(initializeEx)>(handle, "lexon_InitializeEx");
+    enable = bind<decltype(enable)>(handle, "lexon_EnableLanguage");
+    phoneticize = bind<decltype(phoneticize)>(handle, "lexon_PhoneticizeUTF8");
+    freeString = bind<decltype(freeString)>(handle, "lexon_Free");
+    finalize = bind<decltype(finalize)>(handle, "lexon_Finalize");
+    return initializeOptions && initializeEx && enable && phoneticize && freeString && finalize;
+  }
+
+  // Starts the library over a resources folder.
+  void start(const std::string& dataPath) const {
+    lexon_InitOptions options{};
+    initializeOptions(&options);
+    options.dataPath = dataPath.c_str();
+    initializeEx(&options);
+  }
+};
+
 // Whether a file whose name holds part is mapped into this process.
 bool mapped(const std::string& part) {
   std::ifstream maps("/proc/self/maps");
   const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
   return text.find(part) != std::string::npos;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size())) ++n;
+  return n;
 }
 
 // A copy of liblexon.so alone in a folder, with libspellnet nowhere to be
@@ -42,30 +82,20 @@ TEST(GermanAndFrenchThroughLiblexon, WithoutLibspellnetOnlyFrenchFails) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   std::filesystem::copy_file(binDir() + "/liblexon.so", folder / "liblexon.so");
-  void* lexon = dlopen((folder / "liblexon.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lexon, nullptr) << dlerror();
-  auto initializeOptions = bind<decltype(&lexon_InitializeOptions)>(lexon, "lexon_InitializeOptions");
-  auto initializeEx = bind<decltype(&lexon_InitializeEx)>(lexon, "lexon_InitializeEx");
-  auto enable = bind<decltype(&lexon_EnableLanguage)>(lexon, "lexon_EnableLanguage");
-  auto phoneticize = bind<decltype(&lexon_PhoneticizeUTF8)>(lexon, "lexon_PhoneticizeUTF8");
-  auto freeString = bind<decltype(&lexon_Free)>(lexon, "lexon_Free");
-  auto finalize = bind<decltype(&lexon_Finalize)>(lexon, "lexon_Finalize");
-  ASSERT_TRUE(initializeOptions && initializeEx && enable && phoneticize && freeString && finalize);
+  Liblexon lexon;
+  ASSERT_TRUE(lexon.open((folder / "liblexon.so").string())) << dlerror();
 
-  lexon_InitOptions options{};
-  initializeOptions(&options);
   const std::string dataPath = resources.string();
-  options.dataPath = dataPath.c_str();
-  initializeEx(&options);
+  lexon.start(dataPath);
   testing::internal::CaptureStderr();
-  enable("fr_fr_ipa");
+  lexon.enable("fr_fr_ipa");
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("[lexon] language fr_fr_ipa not loaded: libspellnet could not load its model from |" +
                      dataPath + "|\n"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("libspellnet not opened: "), std::string::npos) << log;  // the loader's reason
-  enable("de");
+  lexon.enable("de");
   struct Case {
     const char* language;
     const char* phonemes;
@@ -74,45 +104,34 @@ TEST(GermanAndFrenchThroughLiblexon, WithoutLibspellnetOnlyFrenchFails) {
   const Case cases[] = {{"fr_fr_ipa", nullptr, LEXON_ERR_NOT_LOADED}, {"de", "das hWs", LEXON_OK}};
   for (const Case& c : cases) {
     int err = -1;
-    char* phonemes = phoneticize("Das Haus", c.language, &err);
+    char* phonemes = lexon.phoneticize("Das Haus", c.language, &err);
     EXPECT_EQ(err, c.err) << c.language;
     EXPECT_STREQ(phonemes, c.phonemes) << c.language;
-    freeString(phonemes);
+    lexon.freeString(phonemes);
   }
   EXPECT_FALSE(mapped("libspellnet.so"));
   EXPECT_FALSE(mapped("libtorch"));
-  finalize();
-  dlclose(lexon);
+  lexon.finalize();
+  dlclose(lexon.handle);
 }
 
 TEST(GermanAndFrenchThroughLiblexon, EveryLanguageAnswersFromItsEngine) {
   lexon_fixtures::FixtureFolder resources({"de", "fr_fr_ipa"});
-  void* lexon = dlopen((binDir() + "/liblexon.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lexon, nullptr) << dlerror();
+  Liblexon lexon;
+  ASSERT_TRUE(lexon.open(binDir() + "/liblexon.so")) << dlerror();
 
-  auto initializeOptions = bind<decltype(&lexon_InitializeOptions)>(lexon, "lexon_InitializeOptions");
-  auto initializeEx = bind<decltype(&lexon_InitializeEx)>(lexon, "lexon_InitializeEx");
-  auto enable = bind<decltype(&lexon_EnableLanguage)>(lexon, "lexon_EnableLanguage");
-  auto phoneticize = bind<decltype(&lexon_PhoneticizeUTF8)>(lexon, "lexon_PhoneticizeUTF8");
-  auto freeString = bind<decltype(&lexon_Free)>(lexon, "lexon_Free");
-  auto finalize = bind<decltype(&lexon_Finalize)>(lexon, "lexon_Finalize");
-  ASSERT_TRUE(initializeOptions && initializeEx && enable && phoneticize && freeString && finalize);
-
-  lexon_InitOptions options{};
-  initializeOptions(&options);
   const std::string dataPath = resources.string();
-  options.dataPath = dataPath.c_str();
-  initializeEx(&options);
+  lexon.start(dataPath);
   // German alone leaves libspellnet and the tensor runtime out of the process.
-  for (const char* language : {"de", "de_ipa"}) enable(language);
+  for (const char* language : {"de", "de_ipa"}) lexon.enable(language);
   int err = -1;
-  char* german = phoneticize("Das Haus", "de", &err);
+  char* german = lexon.phoneticize("Das Haus", "de", &err);
   EXPECT_STREQ(german, "das hWs");
-  freeString(german);
+  lexon.freeString(german);
   EXPECT_FALSE(mapped("libspellnet.so"));
   EXPECT_FALSE(mapped("libtorch"));
   // French opens libspellnet, found beside liblexon, and the runtime with it.
-  for (const char* language : {"fr_fr_ipa", "fr_ca_ipa"}) enable(language);
+  for (const char* language : {"fr_fr_ipa", "fr_ca_ipa"}) lexon.enable(language);
   EXPECT_TRUE(mapped(std::filesystem::canonical(binDir() + "/libspellnet.so").string()));
   EXPECT_TRUE(mapped("libtorch"));
 
@@ -129,13 +148,54 @@ TEST(GermanAndFrenchThroughLiblexon, EveryLanguageAnswersFromItsEngine) {
   };
   for (const Case& c : cases) {
     int err = -1;
-    char* phonemes = phoneticize(c.text, c.language, &err);
+    char* phonemes = lexon.phoneticize(c.text, c.language, &err);
     EXPECT_EQ(err, LEXON_OK) << c.language;
     EXPECT_STREQ(phonemes, c.phonemes) << c.language;
-    freeString(phonemes);
+    lexon.freeString(phonemes);
   }
-  finalize();
-  dlclose(lexon);
+  lexon.finalize();
+  dlclose(lexon.handle);
+}
+
+// Times and measures in ordinary French text, in both French names. French
+// gives no normalised text, so the readings are checked on the phonemes: the
+// fixture model sounds each letter of the normalised text, blanks left out, so
+// a word's sounds show whether the word was said.
+TEST(FrenchOrdinaryTextThroughLiblexon, HourMarksAndUnitsAreSaidAsWordsInEveryFrenchName) {
+  lexon_fixtures::FixtureFolder resources({"fr_fr_ipa", "fr_ca_ipa"});
+  Liblexon lexon;
+  ASSERT_TRUE(lexon.open(binDir() + "/liblexon.so")) << dlerror();
+
+  lexon.start(resources.string());
+
+  // Sounds of the fixture model: "heures" həyʁəs, "mètres" mɛtʁəs, "grammes"
+  // ɡʁamməs; the letter names "ach" akh, "èm" ɛm, "gé" ɡe.
+  struct Case {
+    const char* text;
+    const char* word;        // said once
+    const char* letterName;  // never said
+  };
+  const Case cases[] = {
+      {"Rendez-vous à 8 h.", "həyʁəs", "akh"},
+      {"À 14 h 30.", "həyʁəs", "akh"},
+      {"Il court 100 m.", "mɛtʁəs", "ɛm"},
+      {"Ajoutez 5 g de sel.", "ɡʁamməs", "ɡe"},
+  };
+  for (const char* language : {"fr_fr_ipa", "fr_ca_ipa"}) {
+    lexon.enable(language);
+    for (const Case& c : cases) {
+      int err = -1;
+      char* out = lexon.phoneticize(c.text, language, &err);
+      ASSERT_EQ(err, LEXON_OK) << language << " " << c.text;
+      ASSERT_NE(out, nullptr) << language << " " << c.text;
+      const std::string phonemes = out;
+      lexon.freeString(out);
+      EXPECT_EQ(occurrences(phonemes, c.word), 1u) << language << " " << c.text << " -> " << phonemes;
+      EXPECT_EQ(occurrences(phonemes, c.letterName), 0u) << language << " " << c.text << " -> " << phonemes;
+    }
+  }
+  lexon.finalize();
+  dlclose(lexon.handle);
 }
 
 }  // namespace
