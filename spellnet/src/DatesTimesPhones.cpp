@@ -99,8 +99,11 @@ std::string readTimeMatch(const Match& match, const std::string& input)
 
 std::string readTimes(const std::string& text)
 {
-    static const Regex* const time =
-        getCachedRegex("\\b(\\d{1,2})\\s?h\\s?(\\d{2})?\\b|\\b(\\d{1,2}):(\\d{2})\\b", "");
+    // Times are read before lone letters are named, but after web addresses
+    // are spelled out: an "h" followed by "t t p" is the start of a spelled
+    // "http", not an hour mark.
+    static const Regex* const time = getCachedRegex(
+        "\\b(\\d{1,2})\\s?h(?!\\st\\st\\sp\\b)\\s?(\\d{2})?\\b|\\b(\\d{1,2}):(\\d{2})\\b", "");
     return replaceEach(*time, text, readTimeMatch);
 }
 

@@ -88,6 +88,9 @@ TEST(FrenchOrdinaryText, LettersThatAreNoUnitNorHourKeepTheirNames)
         {"14 H", "_ quatorze ach _"},               // only a lower-case h marks the hour
         {"3 GMF", "_ trois gé èm èf _"},            // an acronym's letters, not grams
         {"Rangée 5 B", "_ rangée cinq bé _"},       // no unit of that letter
+        // a web address after a number: its spelled "h t t p" is no hour mark
+        {"Tapez 5 https://www.exemple.fr",
+         "_ tapez cinq ach té té pé ès deux points slash slash double vé double vé double vé point exemple point fr _"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(normalizeFrench(c.input), c.expected) << c.input;
