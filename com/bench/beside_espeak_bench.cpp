@@ -108,7 +108,8 @@ int main(int argc, char** argv)
     }
     setenv("TALVEX_COMMON_DIR", (folder + "/common").c_str(), 1);
     setenv("TALVEX_ROAMING_DIR", (folder + "/roaming").c_str(), 1);
-    setenv("TALVEX_VENDOR_BUNDLE_DIRS", (folder + "/common/Talvex/VendorBundle").c_str(), 1);
+    // The demo's vendor bundle lies in the vendor SDK's install folder under common/.
+    unsetenv("TALVEX_VENDOR_BUNDLE_DIRS");
 
     std::string longText;
     for (int i = 0; longText.size() < 20000; ++i)

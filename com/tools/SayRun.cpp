@@ -1,13 +1,18 @@
 #include "SayRun.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <thread>
 
 #include "StringUtils.h"
 #include "TokenObject.h"
@@ -412,7 +417,7 @@ std::string voiceObjectClassId(const std::string& modulePath, std::string* error
     if (bridge == nullptr) {
         const char* e = dlerror();
         if (error)
-            *error = "cannot load " + bridgePath + ": " + (e ? e : "unknown error");
+            *error = std::string("no voice object bridge beside it (") + (e ? e : "unknown error") + ")";
         return std::string();
     }
     using GetConfigurationFn = const SAPI_Configuration* (*)();
@@ -424,8 +429,350 @@ std::string voiceObjectClassId(const std::string& modulePath, std::string* error
     }
     dlclose(bridge);
     if (id.empty() && error)
-        *error = bridgePath + " reports no class identifier";
+        *error = "the bridge beside it (" + bridgePath + ") reports no class identifier";
     return id;
+}
+
+bool readTextBytes(int fd, const std::string& source, std::string& bytes, std::string* error)
+{
+    bytes.clear();
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            if (error)
+                *error = "cannot read " + source + ": " + std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (static_cast<size_t>(n) > kMaxTextBytes - bytes.size()) {
+            if (error)
+                *error = source + " is longer than " + std::to_string(kMaxTextBytes) + " bytes";
+            return false;
+        }
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+}
+
+namespace {
+
+std::string hexValue(unsigned value, int digits)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%0*X", digits, value);
+    return buf;
+}
+
+void appendUtf16(std::u16string& text, char32_t cp)
+{
+    if (cp >= 0x10000) {
+        text += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        text += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+        text += static_cast<char16_t>(cp);
+    }
+}
+
+}  // namespace
+
+bool decodeText(const std::string& bytes, const std::string& source, std::u16string& text, std::string* error)
+{
+    text.clear();
+    const size_t n = bytes.size();
+    const auto b = [&bytes](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
+    const auto fail = [&](const std::string& what) {
+        text.clear();
+        if (error)
+            *error = source + " " + what;
+        return false;
+    };
+    const auto nulAt = [&](size_t offset) {
+        return fail("holds a NUL character at byte offset " + std::to_string(offset) +
+                    ": the speech API's text ends there, so nothing after it could be spoken");
+    };
+
+    // FF FE 00 00 is also a UTF-16 mark before a NUL; either way it is no text to speak.
+    if (n >= 4 && ((b(0) == 0xFF && b(1) == 0xFE && b(2) == 0 && b(3) == 0) ||
+                   (b(0) == 0 && b(1) == 0 && b(2) == 0xFE && b(3) == 0xFF)))
+        return fail("is UTF-32 (so its byte-order mark says), which is not read: save it as UTF-8, or as UTF-16 "
+                    "with a byte-order mark");
+
+    if (n >= 2 && ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF))) {
+        const bool little = b(0) == 0xFF;
+        const std::string encoding =
+            little ? "UTF-16 (little-endian byte-order mark)" : "UTF-16 (big-endian byte-order mark)";
+        if (n % 2 != 0)
+            return fail("is " + encoding + " but has an odd number of bytes (" + std::to_string(n) + ")");
+        const auto unitAt = [&](size_t at) {
+            return static_cast<char16_t>(little ? (b(at) | b(at + 1) << 8) : (b(at) << 8 | b(at + 1)));
+        };
+        const auto loneSurrogate = [&](char16_t unit, size_t at) {
+            return fail("is " + encoding + " with a lone surrogate " + hexValue(unit, 4) + " at byte offset " +
+                        std::to_string(at));
+        };
+        text.reserve((n - 2) / 2);
+        for (size_t at = 2; at < n; at += 2) {
+            const char16_t unit = unitAt(at);
+            if (unit == 0)
+                return nulAt(at);
+            if (unit >= 0xDC00 && unit <= 0xDFFF)
+                return loneSurrogate(unit, at);
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                const char16_t low = at + 2 < n ? unitAt(at + 2) : 0;
+                if (low < 0xDC00 || low > 0xDFFF)
+                    return loneSurrogate(unit, at);
+                text += unit;
+                text += low;
+                at += 2;
+                continue;
+            }
+            text += unit;
+        }
+        return true;
+    }
+
+    const size_t start = n >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF ? 3 : 0;
+    const auto illFormed = [&](size_t at) {
+        return fail("is not UTF-8: ill-formed byte " + hexValue(b(at), 2) + " at byte offset " + std::to_string(at) +
+                    " (save the text as UTF-8, or as UTF-16 with a byte-order mark)");
+    };
+    text.reserve(n - start);
+    for (size_t at = start; at < n;) {
+        const unsigned lead = b(at);
+        if (lead == 0)
+            return nulAt(at);
+        if (lead < 0x80) {
+            text += static_cast<char16_t>(lead);
+            ++at;
+            continue;
+        }
+        size_t length = 0;
+        char32_t cp = 0;
+        char32_t smallest = 0;  // below it the sequence is an overlong form
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            cp = lead & 0x1F;
+            smallest = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            cp = lead & 0x0F;
+            smallest = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            cp = lead & 0x07;
+            smallest = 0x10000;
+        } else {
+            return illFormed(at);
+        }
+        for (size_t k = 1; k < length; ++k) {
+            if (at + k >= n || (b(at + k) & 0xC0) != 0x80)
+                return illFormed(at + k < n ? at + k : at);
+            cp = cp << 6 | (b(at + k) & 0x3F);
+        }
+        if (cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return illFormed(at);
+        appendUtf16(text, cp);
+        at += length;
+    }
+    return true;
+}
+
+namespace {
+
+// The bridge's log line for a worker's error answer ends so.
+constexpr std::string_view kWorkerErrorNote = "] Handled error\n";
+
+// Finds the note in a stream read piece by piece; a note may straddle two
+// pieces, so the last bytes of each piece are kept for the next.
+class NoteScanner {
+public:
+    void feed(const char* data, size_t size)
+    {
+        if (found_)
+            return;
+        carry_.append(data, size);
+        found_ = carry_.find(kWorkerErrorNote) != std::string::npos;
+        const size_t keep = kWorkerErrorNote.size() - 1;
+        if (carry_.size() > keep)
+            carry_.erase(0, carry_.size() - keep);
+    }
+    bool found() const { return found_; }
+
+private:
+    std::string carry_;
+    bool found_ = false;
+};
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+struct LibraryDiagnostics::Reader {
+    int pipeRead = -1;
+    int stopRead = -1;
+    int stopWrite = -1;
+    int forwardFd = -1;  // -1: dropped (also after a failed write)
+    std::thread thread;
+    NoteScanner scanner;
+    std::atomic<bool> found{false};
+
+    void take(const char* data, size_t size)
+    {
+        scanner.feed(data, size);
+        if (scanner.found())
+            found = true;
+        if (forwardFd >= 0 && !writeAll(forwardFd, data, size))
+            forwardFd = -1;
+    }
+
+    void run()
+    {
+        char buf[16384];
+        for (;;) {
+            pollfd fds[2] = {{pipeRead, POLLIN, 0}, {stopRead, POLLIN, 0}};
+            // The limit only bounds each wait; stop() ends the loop.
+            if (::poll(fds, 2, 1000) < 0 && errno != EINTR)
+                return;
+            if (fds[0].revents != 0) {
+                const ssize_t n = ::read(pipeRead, buf, sizeof buf);
+                if (n == 0)
+                    return;  // no writer left
+                if (n > 0)
+                    take(buf, static_cast<size_t>(n));
+                else if (errno != EINTR && errno != EAGAIN)
+                    return;
+                continue;
+            }
+            if (fds[1].revents != 0) {
+                // Nothing of ours writes to the pipe any more: take what is
+                // in it, without waiting for writers outside this process.
+                ::fcntl(pipeRead, F_SETFL, ::fcntl(pipeRead, F_GETFL) | O_NONBLOCK);
+                ssize_t n;
+                while ((n = ::read(pipeRead, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+                    if (n > 0)
+                        take(buf, static_cast<size_t>(n));
+                return;
+            }
+        }
+    }
+};
+
+LibraryDiagnostics::~LibraryDiagnostics()
+{
+    stop();
+    delete reader_;
+}
+
+bool LibraryDiagnostics::start(int forwardFd, std::string* error)
+{
+    if (reader_ != nullptr) {
+        if (error)
+            *error = "the libraries' diagnostics are already redirected";
+        return false;
+    }
+    int pipeFds[2];
+    int stopFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        if (error)
+            *error = std::string("cannot make a pipe for the libraries' diagnostics: ") + std::strerror(errno);
+        return false;
+    }
+    if (::pipe2(stopFds, O_CLOEXEC) != 0) {
+        if (error)
+            *error = std::string("cannot make a pipe for the libraries' diagnostics: ") + std::strerror(errno);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return false;
+    }
+    auto* reader = new Reader;
+    reader->pipeRead = pipeFds[0];
+    reader->stopRead = stopFds[0];
+    reader->stopWrite = stopFds[1];
+    reader->forwardFd = forwardFd;
+    try {
+        reader->thread = std::thread([reader] { reader->run(); });
+    } catch (const std::exception& e) {
+        if (error)
+            *error = std::string("cannot start the diagnostics reader: ") + e.what();
+        for (int fd : {pipeFds[0], pipeFds[1], stopFds[0], stopFds[1]})
+            ::close(fd);
+        delete reader;
+        return false;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // The voice object prints its lines with stdio: line by line, so that
+    // --verbose shows them as they come.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    ::dup2(pipeFds[1], STDOUT_FILENO);
+    ::dup2(pipeFds[1], STDERR_FILENO);
+    ::close(pipeFds[1]);
+    reader_ = reader;
+    forwardFd_ = forwardFd;
+    return true;
+}
+
+void LibraryDiagnostics::stop()
+{
+    if (reader_ == nullptr || !reader_->thread.joinable())
+        return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int devnull = forwardFd_ < 0 ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    const int target = forwardFd_ >= 0 ? forwardFd_ : devnull;
+    // A stream that the bridge has pointed at its log file stays there.
+    struct stat pipeStat {};
+    const bool known = ::fstat(reader_->pipeRead, &pipeStat) == 0;
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat st {};
+        const bool onPipe = !known || (::fstat(fd, &st) == 0 && st.st_dev == pipeStat.st_dev && st.st_ino == pipeStat.st_ino);
+        if (onPipe && target >= 0)
+            ::dup2(target, fd);
+    }
+    if (devnull >= 0)
+        ::close(devnull);
+    const char wake = 1;
+    (void)writeAll(reader_->stopWrite, &wake, 1);
+    reader_->thread.join();
+    for (int fd : {reader_->pipeRead, reader_->stopRead, reader_->stopWrite})
+        ::close(fd);
+}
+
+bool LibraryDiagnostics::sawWorkerError() const
+{
+    return reader_ != nullptr && reader_->found;
+}
+
+bool logNotesWorkerError(const std::string& logPath, uint64_t fromOffset)
+{
+    const int fd = ::open(logPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    NoteScanner scanner;
+    if (::lseek(fd, static_cast<off_t>(fromOffset), SEEK_SET) == static_cast<off_t>(fromOffset)) {
+        char buf[65536];
+        ssize_t n;
+        while (!scanner.found() && ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)))
+            if (n > 0)
+                scanner.feed(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return scanner.found();
 }
 
 }  // namespace talvexsay

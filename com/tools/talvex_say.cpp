@@ -17,12 +17,17 @@
 //
 // The text goes to the voice object whole, line breaks included: the bridge
 // ends a sentence at every line break, so each line is spoken as a sentence.
+// It is UTF-8 (a leading byte-order mark left out) or, after a UTF-16
+// byte-order mark, UTF-16. A text that the voice object could not take whole
+// is refused: a NUL character, ill-formed UTF-8 or UTF-16, UTF-32, a read
+// error or more than 4 MiB.
 // Word events go to standard output, one line each:
 //   word <position> <length> <audio ms> <text>
 // (text: the word's first 60 characters, then "…" when it is longer).
 // A summary goes to standard error; the libraries' diagnostics are dropped
 // unless --verbose (or a log file is chosen in Talvex.ini).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,13 +37,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "SayRun.h"
 #include "StringUtils.h"
+#include "utils.h"
 
 namespace {
 
@@ -92,19 +96,30 @@ bool parseInt(const char* text, long lo, long hi, long& out)
     return true;
 }
 
-// Text files and standard input are read up to this size.
-constexpr size_t kMaxTextBytes = 4 * 1024 * 1024;
-
-bool readAll(std::istream& in, std::string& out)
+// The bytes of the text: the argument, the file or standard input. False
+// with *error set when they cannot be read.
+bool textBytes(const std::string& textArg, const std::string& textFile, std::string& bytes, std::string* error)
 {
-    char buf[65536];
-    out.clear();
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        out.append(buf, static_cast<size_t>(in.gcount()));
-        if (out.size() > kMaxTextBytes)
-            return false;
+    if (textFile.empty()) {
+        bytes = textArg;
+        return true;
     }
-    return true;
+    if (textFile == "-")
+        return talvexsay::readTextBytes(STDIN_FILENO, "standard input", bytes, error);
+    const int fd = ::open(textFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot read " + textFile + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool ok = talvexsay::readTextBytes(fd, textFile, bytes, error);
+    ::close(fd);
+    return ok;
+}
+
+uint64_t fileSize(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
 }  // namespace
@@ -129,9 +144,15 @@ int main(int argc, char** argv)
 
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        // Every option's value names something: an empty one is a mistake
+        // (an unset shell variable, say), never a request for the default.
         auto value = [&](const char* what) -> const char* {
             if (i + 1 >= argc) {
                 usage((std::string(what) + " needs a value").c_str());
+                std::exit(2);
+            }
+            if (*argv[i + 1] == 0) {
+                usage((std::string(what) + " needs a value that is not empty").c_str());
                 std::exit(2);
             }
             return argv[++i];
@@ -146,7 +167,7 @@ int main(int argc, char** argv)
         } else if (a == "--") {
             optionsEnded = true;
         } else if (a == "-o" || a == "--output") {
-            output = value("-o");
+            output = value(a.c_str());
         } else if (a == "--voice") {
             voice = value("--voice");
         } else if (a == "--rate") {
@@ -208,60 +229,37 @@ int main(int argc, char** argv)
             return 0;
         }
 
-        if (!registerName.empty()) {
-            if (internalName.empty())
-                return usage("--register-voice needs --internal-name");
-            voicetokens::VoiceToken token{registerName, {}};
-            if (modulePath.empty())
-                modulePath = talvexsay::moduleForToken(token);
-            char resolved[PATH_MAX];
-            if (::realpath(modulePath.c_str(), resolved) != nullptr)
-                modulePath = resolved;
+        const bool registering = !registerName.empty();
+        if (registering && internalName.empty())
+            return usage("--register-voice needs --internal-name");
+        std::u16string text;
+        std::optional<voicetokens::VoiceToken> token;
+        if (!registering) {
+            if (!haveText)
+                return usage("no text");
+            std::string bytes;
             std::string error;
-            const std::string classId = talvexsay::voiceObjectClassId(modulePath, &error);
-            if (classId.empty()) {
+            if (!textBytes(textArg, textFile, bytes, &error) ||
+                !talvexsay::decodeText(bytes, textFile.empty() ? "the text" : textFile == "-" ? "standard input" : textFile,
+                                       text, &error)) {
                 std::fprintf(stderr, "talvex-say: %s\n", error.c_str());
                 return 1;
             }
-            token.attributes["Name"] = displayName.empty() ? registerName : displayName;
-            if (!language.empty())
-                token.attributes["Language"] = language;
-            token.attributes[speechapi::kTokenClassIdValue] = classId;
-            token.attributes[speechapi::kTokenInprocServerValue] = modulePath;
-            token.attributes[speechapi::kTokenInternalNameValue] = internalName;
-            store.add(token);
-            std::printf("registered %s (%s) in %s\n", registerName.c_str(), internalName.c_str(),
-                        store.path().c_str());
-            return 0;
-        }
-
-        if (!haveText)
-            return usage("no text");
-        std::string utf8 = textArg;
-        if (!textFile.empty()) {
-            bool ok = false;
-            if (textFile == "-") {
-                ok = readAll(std::cin, utf8);
-            } else {
-                std::ifstream in(textFile, std::ios::binary);
-                if (!in) {
-                    std::fprintf(stderr, "talvex-say: cannot read %s\n", textFile.c_str());
-                    return 1;
-                }
-                ok = readAll(in, utf8);
-            }
-            if (!ok) {
-                std::fprintf(stderr, "talvex-say: text longer than %zu bytes\n", kMaxTextBytes);
+            token = talvexsay::findVoice(store, voice);
+            if (!token) {
+                std::fprintf(stderr, "talvex-say: no voice %s in %s (see --list-voices)\n",
+                             voice.empty() ? "of ours" : voice.c_str(), store.path().c_str());
                 return 1;
             }
-        }
-        const std::u16string text = StringUtils::stringUTF8_to_wstring(utf8);
-
-        const auto token = talvexsay::findVoice(store, voice);
-        if (!token) {
-            std::fprintf(stderr, "talvex-say: no voice %s in %s (see --list-voices)\n",
-                         voice.empty() ? "of ours" : voice.c_str(), store.path().c_str());
-            return 1;
+            // A token without our class is a voice of another engine, which
+            // the speech API would create from that engine's own module.
+            if (token->attribute(speechapi::kTokenClassIdValue).empty()) {
+                std::fprintf(stderr,
+                             "talvex-say: the voice %s belongs to another engine, which this program cannot create; "
+                             "it speaks with the voices of Talvex (see --list-voices)\n",
+                             token->name.c_str());
+                return 1;
+            }
         }
 
         // Our own results go to the original standard output and error; the
@@ -275,14 +273,57 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "talvex-say: cannot set up the output streams\n");
             return 1;
         }
-        status = statusCopy;
-        if (verbose) {
-            ::dup2(STDERR_FILENO, STDOUT_FILENO);
-        } else if (const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC); devnull >= 0) {
-            ::dup2(devnull, STDOUT_FILENO);
-            ::dup2(devnull, STDERR_FILENO);
-            ::close(devnull);
+        talvexsay::LibraryDiagnostics diagnostics;
+        if (std::string error; !diagnostics.start(verbose ? statusFd : -1, &error)) {
+            std::fprintf(stderr, "talvex-say: %s\n", error.c_str());
+            return 1;
         }
+        status = statusCopy;
+
+        if (registering) {
+            voicetokens::VoiceToken newToken{registerName, {}};
+            const bool moduleGiven = !modulePath.empty();
+            if (!moduleGiven)
+                modulePath = talvexsay::moduleForToken(newToken);
+            // Messages name the module as the user gave it.
+            const std::string shownModule = moduleGiven ? modulePath : modulePath + " (the default module)";
+            if (struct stat st {}; ::stat(modulePath.c_str(), &st) != 0) {
+                std::fprintf(status, "talvex-say: cannot use the module %s: %s\n", shownModule.c_str(),
+                             std::strerror(errno));
+                return 1;
+            }
+            char resolved[PATH_MAX];
+            if (::realpath(modulePath.c_str(), resolved) != nullptr)
+                modulePath = resolved;
+            std::string error;
+            const std::string classId = talvexsay::voiceObjectClassId(modulePath, &error);
+            diagnostics.stop();
+            if (classId.empty()) {
+                std::fprintf(status, "talvex-say: cannot use the module %s: %s\n", shownModule.c_str(),
+                             error.c_str());
+                return 1;
+            }
+            newToken.attributes["Name"] = displayName.empty() ? registerName : displayName;
+            if (!language.empty())
+                newToken.attributes["Language"] = language;
+            newToken.attributes[speechapi::kTokenClassIdValue] = classId;
+            newToken.attributes[speechapi::kTokenInprocServerValue] = modulePath;
+            newToken.attributes[speechapi::kTokenInternalNameValue] = internalName;
+            store.add(newToken);
+            std::fprintf(results, "registered %s (%s) in %s\n", registerName.c_str(), internalName.c_str(),
+                         store.path().c_str());
+            return std::fclose(results) == 0 ? 0 : 1;
+        }
+
+        // voxcom's bridge writes its notes to this file instead of standard
+        // error when the user's settings ask for a log.
+        std::string bridgeLog;
+        try {
+            bridgeLog = StringUtils::wstring_to_stringUTF8(utils::getRoamingAppDataDir()) + "/Talvex-log.txt";
+        } catch (const std::exception&) {
+            // No per-user folder: voxcom writes no log either.
+        }
+        const uint64_t bridgeLogStart = bridgeLog.empty() ? 0 : fileSize(bridgeLog);
 
         talvexsay::VoiceSession session;
         if (!session.open(*token)) {
@@ -335,8 +376,23 @@ int main(int argc, char** argv)
         }
         const bool hasWords = text.find_first_not_of(u" \t\r\n") != std::u16string::npos;
         if (r.audioBytes == 0 && hasWords && r.abortToEndMs < 0) {
-            std::fprintf(status, "talvex-say: the voice gave no audio%s\n",
-                         verbose ? "" : " (--verbose shows the libraries' diagnostics)");
+            // The bridge keeps a worker's error answer to its diagnostics
+            // (the speech API would show the user nothing); the worker's own
+            // log says what went wrong.
+            diagnostics.stop();
+            if (diagnostics.sawWorkerError() ||
+                (!bridgeLog.empty() && talvexsay::logNotesWorkerError(bridgeLog, bridgeLogStart))) {
+                const std::string roaming =
+                    bridgeLog.empty() ? std::string("<per-user folder>") : bridgeLog.substr(0, bridgeLog.rfind('/'));
+                std::fprintf(status,
+                             "talvex-say: the voice gave no audio: the worker answered with an error. Its log says "
+                             "why: with log_enabled=yes in section [general] of %s/Talvex.ini, the worker writes "
+                             "%s/Talvex-log-worker-<n>.txt\n",
+                             roaming.c_str(), roaming.c_str());
+            } else {
+                std::fprintf(status, "talvex-say: the voice gave no audio%s\n",
+                             verbose ? "" : " (--verbose shows the libraries' diagnostics)");
+            }
             incomplete = true;
         }
         std::fflush(results);
@@ -345,6 +401,7 @@ int main(int argc, char** argv)
             return 1;
         }
         session.close();
+        diagnostics.stop();
         std::fflush(status);
         return incomplete ? 1 : 0;
     } catch (const std::exception& e) {

@@ -5,10 +5,15 @@
 //
 // The SDK library is loaded from the voice bundle's install folder: the first
 // existing folder of $TALVEX_VENDOR_BUNDLE_DIRS (a ':'-separated list) or, when
-// that is unset, of the two standard install folders.
+// that is unset, of the SDK's two fixed install folders. On Windows these are
+// "Veska2Bundle\Veska2" in the 32-bit and in the 64-bit program folder; here
+// they lie in the machine-wide data folder (see known_folders.h):
+//   <common>/ProgramFilesX86/Veska2Bundle/Veska2
+//   <common>/ProgramFiles/Veska2Bundle/Veska2
 #include "BabTtsBinding.h"
 #include "CAcapelaTTS.h"
 #include "HelperProtocol.h"
+#include "known_folders.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -27,8 +32,10 @@ constexpr int kSpeechSpeed = 100;
 std::vector<std::string> bundleFolders()
 {
     const char* setting = std::getenv("TALVEX_VENDOR_BUNDLE_DIRS");
-    if (!setting)
-        return {"C:\\Program Files (x86)\\Veska2Bundle\\Veska2", "C:\\Program Files\\Veska2Bundle\\Veska2"};
+    if (!setting) {
+        const std::string common = talvex::known_folders::commonAppDataDir();
+        return {common + "/ProgramFilesX86/Veska2Bundle/Veska2", common + "/ProgramFiles/Veska2Bundle/Veska2"};
+    }
     std::vector<std::string> folders;
     std::string list = setting;
     size_t start = 0;

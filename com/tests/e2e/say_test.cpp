@@ -255,6 +255,185 @@ TEST_F(SayTest, AudioCutByTheWorkersLimitIsToldAndFails)
     }
 }
 
+// Input that the voice object could not take whole, and mistakes on the
+// command line: each is refused with a message that names the cause, and
+// nothing is spoken or written.
+TEST_F(SayTest, BadInputIsRefusedWithAClearMessage)
+{
+    const auto write = [this](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+    };
+    using namespace std::string_literals;
+    fs::create_directories(folder + "/adir");
+    write("nul.txt", "Hello\0world after it."s);
+    write("utf16-odd.txt", "\xFF\xFEH\0i"s);
+    write("utf16-lone-high.txt", "\xFF\xFEH\0\x00\xD8i\0"s);
+    write("utf16-lone-low.txt", "\xFE\xFF\0H\xDC\x00\0i"s);
+    write("utf16-high-at-end.txt", "\xFF\xFEH\0\x3D\xD8"s);
+    write("utf16-nul.txt", "\xFF\xFEH\0\0\0i\0"s);
+    write("utf32.txt", "\xFF\xFE\0\0H\0\0\0"s);
+    write("latin1.txt", "Gr\xFC\xDF" "e aus K\xF6ln."s);
+    write("overlong.txt", "a\xC0\xAF"s);
+    write("utf8-surrogate.txt", "ab\xED\xA0\x80"s);
+    write("utf8-cut.txt", "Hello \xE2\x82"s);
+    write("utf8-mark-nul.txt", "\xEF\xBB\xBFHi\0"s);
+
+    struct Case {
+        const char* label;
+        std::string args;
+        int exitCode;
+        std::vector<std::string> said;  // each in the message
+    };
+    const Case cases[] = {
+        // Read errors name the path.
+        {"a directory", "--file adir -o bad.wav", 1, {"cannot read adir: Is a directory"}},
+        {"no such file", "--file nothere.txt -o bad.wav", 1, {"cannot read nothere.txt: No such file"}},
+        {"a read error after opening", "--file /proc/self/mem -o bad.wav", 1, {"cannot read /proc/self/mem: "}},
+        {"standard input a directory", "-o bad.wav - <adir", 1, {"cannot read standard input: Is a directory"}},
+        // The speech API's text ends at a NUL: nothing after it could be spoken.
+        {"NUL in a file", "--file nul.txt -o bad.wav", 1, {"nul.txt holds a NUL character at byte offset 5"}},
+        {"NUL on standard input", "-o bad.wav - <nul.txt", 1,
+         {"standard input holds a NUL character at byte offset 5"}},
+        {"NUL in UTF-16", "--file utf16-nul.txt -o bad.wav", 1, {"NUL character at byte offset 4"}},
+        {"NUL after a UTF-8 mark", "--file utf8-mark-nul.txt -o bad.wav", 1, {"NUL character at byte offset 5"}},
+        // Ill-formed text and encodings not read.
+        {"UTF-16 of an odd length", "--file utf16-odd.txt -o bad.wav", 1,
+         {"UTF-16 (little-endian byte-order mark)", "odd number of bytes (5)"}},
+        {"UTF-16 lone high surrogate", "--file utf16-lone-high.txt -o bad.wav", 1,
+         {"lone surrogate 0xD800 at byte offset 4"}},
+        {"UTF-16 high surrogate at the end", "--file utf16-high-at-end.txt -o bad.wav", 1,
+         {"lone surrogate 0xD83D at byte offset 4"}},
+        {"UTF-16 lone low surrogate", "--file utf16-lone-low.txt -o bad.wav", 1,
+         {"UTF-16 (big-endian byte-order mark)", "lone surrogate 0xDC00 at byte offset 4"}},
+        {"UTF-32", "--file utf32.txt -o bad.wav", 1, {"is UTF-32", "not read"}},
+        {"Latin-1", "--file latin1.txt -o bad.wav", 1, {"is not UTF-8: ill-formed byte 0xFC at byte offset 2"}},
+        {"overlong UTF-8", "--file overlong.txt -o bad.wav", 1, {"ill-formed byte 0xC0 at byte offset 1"}},
+        {"UTF-8 of a surrogate", "--file utf8-surrogate.txt -o bad.wav", 1, {"ill-formed byte 0xED at byte offset 2"}},
+        {"UTF-8 cut at the end", "--file utf8-cut.txt -o bad.wav", 1, {"ill-formed byte 0xE2 at byte offset 6"}},
+        // An empty value is a usage error, never the default.
+        {"empty output", "-o '' Hello.", 2, {"-o needs a value that is not empty", "usage:"}},
+        {"empty voice", "--voice '' -o bad.wav Hello.", 2, {"--voice needs a value that is not empty"}},
+        {"empty file", "--file '' -o bad.wav", 2, {"--file needs a value that is not empty"}},
+        // A voice of another engine, listed by --list-voices.
+        {"outside voice", "--voice TalvexOutside_en-US -o bad.wav Hello.", 1,
+         {"the voice TalvexOutside_en-US belongs to another engine, which this program cannot create"}},
+        // The module as the user named it, not a file derived from it.
+        {"missing module", "--register-voice Extra --internal-name x --module /nonexistent/lib.so", 1,
+         {"cannot use the module /nonexistent/lib.so: No such file or directory"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const SayRun r = say(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        for (const std::string& word : c.said)
+            EXPECT_NE(r.err.find(word), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("libvoxbridge.so"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(folder + "/bad.wav"));
+        EXPECT_TRUE(r.words.empty());
+    }
+    EXPECT_EQ(readFile(folder + "/common/Talvex/voice-tokens.ini").find("[Extra]"), std::string::npos);
+}
+
+// A byte-order mark says how the text is written and is no part of it: word
+// positions count UTF-16 units from the first character after the mark.
+TEST_F(SayTest, AByteOrderMarkIsReadAndLeftOutOfTheText)
+{
+    const std::string text = "Hello world.";
+    std::string le = "\xFF\xFE", be = "\xFE\xFF";
+    for (char c : text) {
+        le += c;
+        le += '\0';
+        be += '\0';
+        be += c;
+    }
+    struct Case {
+        const char* label;
+        std::string bytes;
+        bool onStandardInput;
+    };
+    const Case cases[] = {
+        {"UTF-8 mark", "\xEF\xBB\xBF" + text, false},
+        {"UTF-8 mark on standard input", "\xEF\xBB\xBF" + text, true},
+        {"UTF-16 little-endian", le, false},
+        {"UTF-16 big-endian", be, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::ofstream(folder + "/marked.txt", std::ios::binary) << c.bytes;
+        const SayRun r = say(std::string("--voice Talvex_en-US_Standin -o marked.wav ") +
+                             (c.onStandardInput ? "- <marked.txt" : "--file marked.txt"));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_FALSE(r.words.empty()) << r.err;
+        EXPECT_EQ(r.words[0].position, 0u);
+        EXPECT_EQ(r.words[0].length, 5u);
+        EXPECT_EQ(r.words[0].text, "Hello");
+        bool world = false;
+        for (const WordLine& w : r.words)
+            world |= w.position == 6 && w.text.rfind("world", 0) == 0;
+        EXPECT_TRUE(world) << r.out;
+    }
+}
+
+// The demo's default voice is a vendor voice: make-demo-folder puts the
+// vendor bundle in the vendor SDK's install folder, so talvex-say alone
+// speaks Hebrew with it. TALVEX_VENDOR_BUNDLE_DIRS still overrides; a bundle
+// folder without the SDK makes the worker answer with an error, which the
+// user hears of with the place of its cause.
+TEST_F(SayTest, TheDemoVoiceSpeaksFromTheVendorInstallFolder)
+{
+    EXPECT_TRUE(fs::exists(folder + "/common/ProgramFilesX86/Veska2Bundle/Veska2/libAcaTTS.so"));
+    // shalom olam.
+    const std::string hebrew = quote("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d.");
+    const SayRun spoken = say(hebrew + " -o hebrew.wav", "", /*verbose=*/false);
+    ASSERT_EQ(spoken.exitCode, 0) << spoken.err;
+    Wav w;
+    ASSERT_TRUE(readWav(folder + "/hebrew.wav", w));
+    expectSpeech(w, "Hebrew through the vendor voice");
+
+    fs::create_directories(folder + "/no-sdk");
+    const std::string override = "TALVEX_VENDOR_BUNDLE_DIRS=" + quote(folder + "/no-sdk");
+    const std::string told = "talvex-say: the voice gave no audio: the worker answered with an error";
+    const std::string where = "log_enabled=yes in section [general] of " + folder + "/roaming/Talvex.ini";
+    struct Case {
+        const char* label;
+        const char* settings;
+        bool verbose;
+    };
+    const Case cases[] = {
+        {"quiet", "[general]\nuse_cache=no\n", false},
+        {"verbose", "[general]\nuse_cache=no\n", true},
+        {"with the logs on", "[general]\nuse_cache=no\nlog_enabled=yes\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        settings(c.settings);
+        const SayRun failed = say(hebrew + " -o failed.wav", override, c.verbose);
+        EXPECT_EQ(failed.exitCode, 1) << failed.err;
+        EXPECT_NE(failed.err.find(told), std::string::npos) << failed.err;
+        EXPECT_NE(failed.err.find(where), std::string::npos) << failed.err;
+    }
+    // The cause is in the worker's log.
+    EXPECT_NE(workerLog().find("Not installed"), std::string::npos) << workerLog();
+}
+
+// Registering a voice loads the bridge, which writes notes of its own: they
+// show with --verbose only.
+TEST_F(SayTest, RegisteringAVoiceShowsTheLibrariesNotesOnlyWhenVerbose)
+{
+    const std::string args =
+        "--register-voice Extra --internal-name talvex-he-demo --module " + quote(binDir() + "/libvoxcom.so");
+    const SayRun quiet = say(args, "", /*verbose=*/false);
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_NE(quiet.out.find("registered Extra (talvex-he-demo)"), std::string::npos) << quiet.out;
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out.find("libvoxbridge"), std::string::npos) << quiet.out;
+
+    const SayRun verbose = say(args);
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+    EXPECT_NE(verbose.out.find("registered Extra (talvex-he-demo)"), std::string::npos) << verbose.out;
+    EXPECT_NE(verbose.err.find("[libvoxbridge]"), std::string::npos) << verbose.err;
+}
+
 TEST_F(SayTest, AbortMidTextEndsTheSpeakingPromptly)
 {
     settings("[general]\nuse_cache=no\nlog_enabled=yes\n");
