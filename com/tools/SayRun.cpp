@@ -535,6 +535,7 @@ bool decodeText(const std::string& bytes, const std::string& source, std::u16str
     }
 
     const size_t start = n >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF ? 3 : 0;
+    // A sequence that cannot be completed is reported at its first byte.
     const auto illFormed = [&](size_t at) {
         return fail("is not UTF-8: ill-formed byte " + hexValue(b(at), 2) + " at byte offset " + std::to_string(at) +
                     " (save the text as UTF-8, or as UTF-16 with a byte-order mark)");
@@ -569,7 +570,7 @@ bool decodeText(const std::string& bytes, const std::string& source, std::u16str
         }
         for (size_t k = 1; k < length; ++k) {
             if (at + k >= n || (b(at + k) & 0xC0) != 0x80)
-                return illFormed(at + k < n ? at + k : at);
+                return illFormed(at);
             cp = cp << 6 | (b(at + k) & 0x3F);
         }
         if (cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))

@@ -376,11 +376,13 @@ TEST_F(SayTest, AByteOrderMarkIsReadAndLeftOutOfTheText)
 
 // The demo's default voice is a vendor voice: make-demo-folder puts the
 // vendor bundle in the vendor SDK's install folder, so talvex-say alone
-// speaks Hebrew with it. TALVEX_VENDOR_BUNDLE_DIRS still overrides; a bundle
-// folder without the SDK makes the worker answer with an error, which the
-// user hears of with the place of its cause.
+// speaks Hebrew with it. TALVEX_VENDOR_BUNDLE_DIRS still overrides; naming
+// no bundle there makes the worker answer with an error, which the user
+// hears of with the place of its cause.
 TEST_F(SayTest, TheDemoVoiceSpeaksFromTheVendorInstallFolder)
 {
+    // Every run asks the vendor voice anew, not the worker's audio cache.
+    settings("[general]\nuse_cache=no\n");
     EXPECT_TRUE(fs::exists(folder + "/common/ProgramFilesX86/Veska2Bundle/Veska2/libAcaTTS.so"));
     // shalom olam.
     const std::string hebrew = quote("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d.");
@@ -389,9 +391,16 @@ TEST_F(SayTest, TheDemoVoiceSpeaksFromTheVendorInstallFolder)
     Wav w;
     ASSERT_TRUE(readWav(folder + "/hebrew.wav", w));
     expectSpeech(w, "Hebrew through the vendor voice");
+    // The second install folder serves when the first is missing.
+    fs::create_directories(folder + "/common/ProgramFiles/Veska2Bundle");
+    fs::rename(folder + "/common/ProgramFilesX86/Veska2Bundle/Veska2",
+               folder + "/common/ProgramFiles/Veska2Bundle/Veska2");
+    const SayRun second = say(hebrew + " -o second.wav", "", /*verbose=*/false);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    ASSERT_TRUE(readWav(folder + "/second.wav", w));
+    expectSpeech(w, "Hebrew from the second install folder");
 
-    fs::create_directories(folder + "/no-sdk");
-    const std::string override = "TALVEX_VENDOR_BUNDLE_DIRS=" + quote(folder + "/no-sdk");
+    const std::string override = "TALVEX_VENDOR_BUNDLE_DIRS=" + quote(folder + "/no-such-bundle");
     const std::string told = "talvex-say: the voice gave no audio: the worker answered with an error";
     const std::string where = "log_enabled=yes in section [general] of " + folder + "/roaming/Talvex.ini";
     struct Case {
@@ -413,7 +422,7 @@ TEST_F(SayTest, TheDemoVoiceSpeaksFromTheVendorInstallFolder)
         EXPECT_NE(failed.err.find(where), std::string::npos) << failed.err;
     }
     // The cause is in the worker's log.
-    EXPECT_NE(workerLog().find("Not installed"), std::string::npos) << workerLog();
+    EXPECT_NE(workerLog().find("[vendorhost] FAILURE: Not installed"), std::string::npos) << workerLog();
 }
 
 // Registering a voice loads the bridge, which writes notes of its own: they
