@@ -41,6 +41,7 @@
 #include <string>
 
 #include "SayRun.h"
+#include "SayText.h"
 #include "StringUtils.h"
 #include "utils.h"
 
