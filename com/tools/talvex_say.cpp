@@ -375,25 +375,26 @@ int main(int argc, char** argv)
             std::fprintf(status, "talvex-say: the audio was cut short: %s\n", notice.c_str());
             incomplete = true;
         }
+        // A worker's error answer ends the call where it stands: the rest of
+        // the text is not spoken. The bridge keeps such an answer to its
+        // diagnostics (the speech API would show the user nothing); the
+        // worker's own log says what went wrong.
+        diagnostics.stop();
+        const bool workerError = diagnostics.sawWorkerError() ||
+                                 (!bridgeLog.empty() && talvexsay::logNotesWorkerError(bridgeLog, bridgeLogStart));
         const bool hasWords = text.find_first_not_of(u" \t\r\n") != std::u16string::npos;
-        if (r.audioBytes == 0 && hasWords && r.abortToEndMs < 0) {
-            // The bridge keeps a worker's error answer to its diagnostics
-            // (the speech API would show the user nothing); the worker's own
-            // log says what went wrong.
-            diagnostics.stop();
-            if (diagnostics.sawWorkerError() ||
-                (!bridgeLog.empty() && talvexsay::logNotesWorkerError(bridgeLog, bridgeLogStart))) {
-                const std::string roaming =
-                    bridgeLog.empty() ? std::string("<per-user folder>") : bridgeLog.substr(0, bridgeLog.rfind('/'));
-                std::fprintf(status,
-                             "talvex-say: the voice gave no audio: the worker answered with an error. Its log says "
-                             "why: with log_enabled=yes in section [general] of %s/Talvex.ini, the worker writes "
-                             "%s/Talvex-log-worker-<n>.txt\n",
-                             roaming.c_str(), roaming.c_str());
-            } else {
-                std::fprintf(status, "talvex-say: the voice gave no audio%s\n",
-                             verbose ? "" : " (--verbose shows the libraries' diagnostics)");
-            }
+        if (workerError) {
+            const std::string roaming =
+                bridgeLog.empty() ? std::string("<per-user folder>") : bridgeLog.substr(0, bridgeLog.rfind('/'));
+            std::fprintf(status,
+                         "talvex-say: %s: the worker answered with an error. Its log says why: with log_enabled=yes "
+                         "in section [general] of %s/Talvex.ini, the worker writes %s/Talvex-log-worker-<n>.txt\n",
+                         r.audioBytes == 0 ? "the voice gave no audio" : "the audio was cut short", roaming.c_str(),
+                         roaming.c_str());
+            incomplete = true;
+        } else if (r.audioBytes == 0 && hasWords && r.abortToEndMs < 0) {
+            std::fprintf(status, "talvex-say: the voice gave no audio%s\n",
+                         verbose ? "" : " (--verbose shows the libraries' diagnostics)");
             incomplete = true;
         }
         std::fflush(results);
