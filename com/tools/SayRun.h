@@ -133,7 +133,8 @@ public:
     // (standard output and error are then unchanged).
     bool start(int forwardFd, std::string* error);
     // Takes in what the libraries wrote so far and points standard output
-    // and error at forwardFd, or at /dev/null, for the rest of the process.
+    // and error at forwardFd, or at /dev/null, for the rest of the process
+    // (a stream that the bridge has pointed at its log file stays there).
     void stop();
     // The bridge noted a worker's error answer (only what passed through the
     // pipe: a bridge writing its own log file bypasses it).
