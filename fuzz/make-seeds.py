@@ -236,3 +236,12 @@ put("hmm_voice", "gv-switch-0xff-in-pattern", hmm_file(
     "gv-switch.inf", b'QS "C-Silences" { "*-pau+*","*-h#\xff+*","*-brth+*" }\n\n{*}[2]\n{\n'
     b'   0 "C-Silences" "gv-switch_2" "gv-switch_1"\n}\n'))
 put("hmm_voice", "tree-text", b"\x05" + b'QS "C-sil" { "*-sil+*" }\n{*}[2]\n{\n 0 C-sil "dur_s2_1" "dur_s2_2"\n}\n')
+
+# talvex-say's text decoder: byte-order marks, a NUL, ill-formed UTF-8 and UTF-16.
+put("say_text", "hebrew", "שלום 😀")
+put("say_text", "latin1", b"Gr\xfc\xdfe \xe2\x82")
+put("say_text", "nul", b"Hello\x00world")
+put("say_text", "utf16be-lone", b"\xfe\xff\x00H\xdc\x00")
+put("say_text", "utf16le-pair", b"\xff\xfeH\x00i\x00=\xd8\x00\xde")
+put("say_text", "utf32", b"\xff\xfe\x00\x00H\x00\x00\x00")
+put("say_text", "utf8-mark", "\ufeffHello world.\n")
