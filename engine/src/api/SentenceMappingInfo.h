@@ -26,8 +26,9 @@ struct SentenceMappingInfo {
     uint64_t end = 0;            // byte offset of the piece's last byte, inclusive
     std::string sourceText;      // the splitter's text of the piece
     // Where each word of sourceText (its pieces between spaces, empty ones
-    // left out, in order) lies in the call's input text. Empty when the word
-    // positions are plain: start plus the word's bytes in sourceText.
+    // left out, in order) lies in the call's input text; postprocessText
+    // fills it. Without it a word is at start plus its bytes in sourceText,
+    // which is right only while sourceText is the input's bytes from start on.
     std::vector<WordPlace> wordPlaces;
     std::string normalizedText;  // tabs to spaces, space runs collapsed
     std::string processedText;   // after the replacement dictionaries; becomes phonemes

@@ -728,5 +728,17 @@ TEST_F(Pipeline, TimingsCoverWholeWordsAcrossCuts) {
         const Collector got = speak(model.get(), e.text);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(entriesOf(got), e.entries);
+        // The buffer form times its words the same way.
+        options.isStopRequested = nullptr;
+        options.userData = nullptr;
+        cTalvexGeneratedAudio out;
+        testing::internal::CaptureStderr();
+        talvexengine::synthesizeTextToBuffer(engine.get(), model.get(), e.text, &options, &out);
+        testing::internal::GetCapturedStderr();
+        std::vector<std::pair<int, int>> buffered;
+        for (int k = 0; out.timings && k < out.timings->count; ++k)
+            buffered.emplace_back(out.timings->entries[k].textStart, out.timings->entries[k].textEnd);
+        talvexengine::freeGeneratedAudio(&out);
+        EXPECT_EQ(buffered, e.entries);
     }
 }
