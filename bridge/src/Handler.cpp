@@ -113,6 +113,21 @@ std::string encodeLogPathArgument(const std::string& path) {
     return utils::encode64(bytes);
 }
 
+// Position in the speak text of each UTF-16 unit of a part's text. A part's
+// text is the speak text from the part's start on, less the line breaks its
+// sentence's closing run held.
+std::vector<size_t> partUnitPositions(const std::u16string& text, const splitter::SplitEntryW& part) {
+    std::vector<size_t> at;
+    at.reserve(part.text.size());
+    size_t j = static_cast<size_t>(std::min<uint64_t>(part.start, text.size()));
+    for (char16_t unit : part.text) {
+        while (j < text.size() && text[j] != unit && (text[j] == u'\r' || text[j] == u'\n')) ++j;
+        at.push_back(j);
+        if (j < text.size()) ++j;
+    }
+    return at;
+}
+
 }  // namespace
 
 Handler::Handler(int32_t handlerId) : id(handlerId) {}
@@ -377,6 +392,7 @@ int32_t Handler::speak(const char* voiceIdArg, const char16_t* text, int32_t tex
                 ++nextToSend;
             }
             const splitter::SplitEntryW& part = parts[receiving];
+            const std::vector<size_t> unitAt = partUnitPositions(filtered, part);
             std::vector<RPCTimingEntry> timings;  // of every response of this part so far
             int64_t partPosition = 0;             // bytes of this part passed on so far
             int64_t stopTimeMs = 0;
@@ -449,18 +465,32 @@ int32_t Handler::speak(const char* voiceIdArg, const char16_t* text, int32_t tex
                             const int64_t wordBytes = 2 * (static_cast<int64_t>(e.sampleEnd) - partPosition / 2) + 2;
                             const int64_t length = std::max<int64_t>(0, std::min(wordBytes, audioBytes - consumed));
 
-                            SAPI_SpeakEvent event;
-                            std::memset(&event, 0, sizeof event);
-                            event.eventId = kWordBoundaryEvent;
-                            event.paramType = 0;
-                            event.audioOffset = streamOffset;
-                            event.wParam = static_cast<uint32_t>(e.textEnd - e.textStart + 1);
-                            event.lParam = static_cast<uint32_t>(static_cast<int64_t>(e.textStart) + textOffset +
-                                                                 static_cast<int64_t>(part.start));
-                            talvex::logLine(tag, "Sending word event - off: %5lld, len: %5lld, l: %2d, w: %2d",
-                                            static_cast<long long>(streamOffset), static_cast<long long>(length),
-                                            static_cast<int>(event.lParam), static_cast<int>(event.wParam));
-                            cb->addEvent(&event, cb->context);
+                            // The worker's positions count units of the part's
+                            // text; the event names the word as the text has it.
+                            int64_t wordStart = static_cast<int64_t>(e.textStart) + static_cast<int64_t>(part.start);
+                            int64_t wordLength = static_cast<int64_t>(e.textEnd) - e.textStart + 1;
+                            bool timed = true;
+                            if (e.textStart >= 0 && e.textEnd >= e.textStart &&
+                                static_cast<size_t>(e.textEnd) < unitAt.size()) {
+                                size_t first = unitAt[static_cast<size_t>(e.textStart)];
+                                size_t last = unitAt[static_cast<size_t>(e.textEnd)];
+                                timed = splitter::placeWordAsWritten(filtered, first, last);
+                                wordStart = static_cast<int64_t>(first);
+                                wordLength = static_cast<int64_t>(last) - static_cast<int64_t>(first) + 1;
+                            }
+                            if (timed) {
+                                SAPI_SpeakEvent event;
+                                std::memset(&event, 0, sizeof event);
+                                event.eventId = kWordBoundaryEvent;
+                                event.paramType = 0;
+                                event.audioOffset = streamOffset;
+                                event.wParam = static_cast<uint32_t>(wordLength);
+                                event.lParam = static_cast<uint32_t>(wordStart + textOffset);
+                                talvex::logLine(tag, "Sending word event - off: %5lld, len: %5lld, l: %2d, w: %2d",
+                                                static_cast<long long>(streamOffset), static_cast<long long>(length),
+                                                static_cast<int>(event.lParam), static_cast<int>(event.wParam));
+                                cb->addEvent(&event, cb->context);
+                            }
                             lastWriteResult =
                                 cb->writeAudio(audio.data() + consumed, static_cast<uint32_t>(length), cb->context);
                             consumed += length;

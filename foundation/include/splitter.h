@@ -79,6 +79,19 @@ std::vector<SplitEntryW> split(const std::u16string& text, int limit);
 // The words of a text separated by spaces (tabs do not separate; no empty words).
 std::vector<std::u16string> Tokenize(const std::u16string& text);
 
+// Where the event of one word of a sentence belongs in the text as written.
+// On entry [first, last] are the text's indexes (bytes or UTF-16 units) of
+// the word's first character and of the last unit before the character that
+// follows it in the sentence. A sentence's text has lost the line breaks of
+// its closing run, so a word may reach over one into the punctuation that
+// begins the next line; its event ends where its own line ends. Punctuation
+// that begins a line and runs straight into the next sentence's first word
+// ("Go\n.)" holds the word ".)") belongs with that word: its event starts at
+// the line's start, and the false result says a word of that punctuation
+// alone gets no event. Text without line breaks is left alone.
+bool placeWordAsWritten(const std::string& text, size_t& first, size_t& last);
+bool placeWordAsWritten(const std::u16string& text, size_t& first, size_t& last);
+
 }  // namespace splitter
 
 // Plain (unmangled) entry over the UTF-8 form. Not exported from the shared

@@ -210,6 +210,55 @@ std::vector<SplitEntryW> split(const std::u16string& text, int limit) {
     return result;
 }
 
+namespace {
+
+template <class Char>
+bool isLineBreak(Char c) {
+    return c == Char('\r') || c == Char('\n');
+}
+
+// The delimiters that are not line breaks.
+template <class Char>
+bool isMark(Char c) {
+    return c == Char('.') || c == Char('?') || c == Char('!');
+}
+
+template <class Text>
+bool placeWord(const Text& text, size_t& first, size_t& last) {
+    if (first >= text.size() || last < first || isLineBreak(text[first])) return true;
+    last = std::min(last, text.size() - 1);
+    for (size_t k = first + 1; k <= last; ++k)
+        if (isLineBreak(text[k])) {
+            last = k - 1;
+            break;
+        }
+    // Marks right after a line break join that line break's closing run, so
+    // a sentence that starts right after them starts inside their word.
+    size_t lineStart = first;
+    while (lineStart > 0 && isMark(text[lineStart - 1])) --lineStart;
+    const bool afterLineBreak = lineStart > 0 && isLineBreak(text[lineStart - 1]);
+    if (!afterLineBreak) return true;
+    if (lineStart < first) {
+        if (!isMark(text[first])) first = lineStart;
+        return true;
+    }
+    for (size_t k = first; k <= last; ++k)
+        if (!isMark(text[k])) return true;
+    if (last + 1 >= text.size()) return true;
+    const auto next = text[last + 1];
+    return next == ' ' || next == '\t' || isLineBreak(next) || isMark(next);
+}
+
+}  // namespace
+
+bool placeWordAsWritten(const std::string& text, size_t& first, size_t& last) {
+    return placeWord(text, first, last);
+}
+
+bool placeWordAsWritten(const std::u16string& text, size_t& first, size_t& last) {
+    return placeWord(text, first, last);
+}
+
 }  // namespace splitter
 
 extern "C" void splitter_Split(splitter_Result* out, const char* text, int limit) {

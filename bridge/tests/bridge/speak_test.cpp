@@ -189,6 +189,51 @@ TEST_F(SpeakTest, WordEventsCarryCallerPositionsAndStreamOffsets) {
     EXPECT_TRUE(notifications().empty());
 }
 
+TEST_F(SpeakTest, WordEventsEndWhereTheirLineEnds) {
+    // A sentence's text loses the line breaks of its closing run, so the
+    // worker's word may reach into the punctuation that begins the next line;
+    // the event names the word as written. Punctuation run into the next
+    // sentence's first word goes with that word's event, and a word of that
+    // punctuation alone gets none, but keeps its audio.
+    struct Event {
+        uint32_t position;
+        uint32_t length;
+        bool operator==(const Event& o) const { return position == o.position && length == o.length; }
+    };
+    struct Case {
+        const char16_t* text;
+        std::vector<Event> events;  // without the caller's offset
+        size_t spokenWords;         // the worker's words: 1000 samples each
+    };
+    const Case cases[] = {
+        {u"Wait\n...\nfor it.", {{0, 4}, {9, 3}, {13, 3}}, 3},
+        {u"Go from\n!! country.", {{0, 2}, {3, 4}, {11, 8}}, 3},
+        {u"Go from\r? country.", {{0, 2}, {3, 4}, {10, 8}}, 3},
+        {u"Go from\r\n?! there.", {{0, 2}, {3, 4}, {12, 6}}, 3},
+        {u"\u2026 hills\r\n.) home", {{0, 1}, {2, 5}, {9, 2}, {12, 4}}, 4},
+        {u"Over the hills \n.) and", {{0, 4}, {5, 3}, {9, 5}, {16, 2}, {19, 3}}, 6},
+        {u"\U0001F600x\r\n...y z", {{0, 3}, {5, 4}, {10, 1}}, 3},
+    };
+    constexpr int32_t kOffset = 40;
+    for (const Case& c : cases) {
+        const std::string label = StringUtils::forConsole(StringUtils::wstring_to_stringUTF8(c.text));
+        Recorder r;
+        ASSERT_EQ(speak(r, c.text, kOffset), 0) << label;
+        // A word whose audio two answers share is announced with each.
+        std::vector<Event> events;
+        for (const SAPI_SpeakEvent& e : r.events) {
+            const Event got{static_cast<uint32_t>(e.lParam) - kOffset, static_cast<uint32_t>(e.wParam)};
+            if (events.empty() || !(events.back() == got)) events.push_back(got);
+        }
+        ASSERT_EQ(events.size(), c.events.size()) << label;
+        for (size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].position, c.events[i].position) << label << " " << i;
+            EXPECT_EQ(events[i].length, c.events[i].length) << label << " " << i;
+        }
+        EXPECT_EQ(r.audio.size(), c.spokenWords * 2000) << label;
+    }
+}
+
 struct UntimedAudioCase {
     const char* name;
     const char* script;

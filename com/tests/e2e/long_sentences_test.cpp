@@ -1,12 +1,15 @@
 // Long sentences through the whole road with an own voice: the bridge cuts
 // them into parts, the worker's engine speaks each part, and every word event
 // that comes back must name one whole word of the text at its UTF-16
-// position, whatever characters come before or after a cut.
+// position, whatever characters come before or after a cut or a line break
+// that the sentence before took into its closing run.
 #include "SayFixture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +132,128 @@ TEST_F(SayTest, LongSentencesKeepTheirWordsWholeAtExactPositions)
     const std::string log = readFile(folder + "/roaming/Talvex-log.txt");
     ASSERT_NE(log.find("Sending part: ["), std::string::npos) << log.substr(0, 2000);
     EXPECT_EQ(log.find("Sending part: [1 bytes]"), std::string::npos);
+}
+
+// A word of a text as written: a run of anything but spaces and line breaks.
+struct WrittenWord {
+    size_t position, length;  // UTF-16 units
+    std::string text;         // UTF-8
+    // Punctuation alone at the start of a line joins the closing run of the
+    // sentence before it: it may go without an event, but one it gets covers
+    // it whole.
+    bool mayGoUntimed;
+};
+
+std::vector<WrittenWord> writtenWordsOf(const std::string& text)
+{
+    std::vector<WrittenWord> words;
+    const auto separator = [&](size_t k) { return text[k] == ' ' || text[k] == '\r' || text[k] == '\n'; };
+    size_t units = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (separator(i)) {
+            ++i;
+            ++units;
+            continue;
+        }
+        size_t end = i;
+        bool punctuationOnly = true;
+        for (; end < text.size() && !separator(end); ++end)
+            punctuationOnly = punctuationOnly && std::ispunct(static_cast<unsigned char>(text[end]));
+        const std::string word = text.substr(i, end - i);
+        const bool lineStart = i > 0 && (text[i - 1] == '\r' || text[i - 1] == '\n');
+        words.push_back({units, utf16Length(word), word, punctuationOnly && lineStart});
+        units += utf16Length(word);
+        i = end;
+    }
+    return words;
+}
+
+std::string visible(std::string s)
+{
+    for (size_t at = 0; (at = s.find_first_of("\r\n", at)) != std::string::npos; at += 2)
+        s.replace(at, 1, s[at] == '\r' ? "\\r" : "\\n");
+    return s;
+}
+
+// Lines that begin with punctuation, alone, before a space or run into a
+// word, in every kind of line break; now and then a line long enough to be
+// cut. Seeded: the same text every run.
+std::string punctuatedLines(unsigned seed, int lines)
+{
+    std::mt19937 random(seed);
+    auto pick = [&](const auto& list) { return std::string(list[random() % std::size(list)]); };
+    const char* const leads[] = {".", "...", "!!", "?", "?!", ".)"};
+    const char* const words[] = {"Wait", "for", "it", "Go", "from", "country", "hills", "home", "caf\xC3\xA9",
+                                 "\xE2\x80\xA6", "\xF0\x9F\x98\x80" "x", "end.", "why?", "now!", "(so)"};
+    const char* const breaks[] = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n"};
+    std::string text = "First line";
+    for (int l = 0; l < lines; ++l) {
+        text += pick(breaks);
+        const unsigned how = random() % 4;  // alone, before a space, into a word, none
+        if (how < 3)
+            text += pick(leads);
+        if (how == 0)
+            continue;
+        if (how == 1)
+            text += " ";
+        const int n = random() % 10 == 0 ? 50 : 1 + static_cast<int>(random() % 4);
+        for (int w = 0; w < n; ++w)
+            text += (w ? " " : "") + pick(words);
+        if (random() % 3 == 0)
+            text += " ";
+    }
+    return text;
+}
+
+TEST_F(SayTest, LinesBeginningWithPunctuationKeepTheirWordsWhole)
+{
+    settings("[general]\nlog_enabled=yes\nuse_cache=no\n");
+    // The rows once seen go first: a word joined with the punctuation of the
+    // next line reached over the line break into it, and punctuation run into
+    // the next sentence's first word was cut in two.
+    const std::string rows[] = {
+        "Wait\n...\nfor it.",
+        "Go from\n!! country.",
+        "Go from\r? country.",
+        "Go from\r\n?! there.",
+        "\xE2\x80\xA6 hills\r\n.) home",
+        "Over the hills \n.) and far away",
+    };
+    std::string text;
+    for (const std::string& row : rows)
+        text += row + "\n";
+    text += punctuatedLines(79, 40);
+    std::ofstream(folder + "/lines.txt", std::ios::binary) << text;
+    const SayRun r = say("--voice Talvex_en-US_Standin --file lines.txt -o lines.wav");
+    ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    ASSERT_FALSE(r.words.empty()) << r.out;
+
+    const std::vector<WrittenWord> words = writtenWordsOf(text);
+    size_t next = 0;  // words before it have had their events
+    auto untimed = [&](size_t upTo) {
+        for (; next < upTo; ++next)
+            EXPECT_TRUE(words[next].mayGoUntimed) << "no event for the word at " << words[next].position << " ("
+                                                  << words[next].text << ")";
+    };
+    const WordLine* previous = nullptr;
+    for (const WordLine& e : r.words) {
+        // A word whose audio spans several parts has one line per part.
+        if (previous && previous->position == e.position && previous->length == e.length)
+            continue;
+        previous = &e;
+        size_t k = next;
+        while (k < words.size() && words[k].position < e.position)
+            ++k;
+        const bool whole = k < words.size() && words[k].position == e.position && words[k].length == e.length;
+        EXPECT_TRUE(whole) << "event at " << e.position << "+" << e.length << " (" << visible(e.text)
+                           << ") is not one whole word, or out of order";
+        if (!whole)
+            continue;
+        EXPECT_EQ(e.text, words[k].text) << e.position;
+        untimed(k);
+        next = k + 1;
+    }
+    untimed(words.size());
 }
 
 }  // namespace

@@ -7,6 +7,16 @@
 
 namespace talvexengine {
 
+// A word of a sentence piece in the call's input text: UTF-8 byte offsets of
+// its first and last byte, inclusive. An untimed word still takes its share
+// of the sentence's samples but gets no timing entry (punctuation whose
+// written word the next sentence's first entry covers).
+struct WordPlace {
+    int32_t textStart = 0;
+    int32_t textEnd = 0;
+    bool timed = true;
+};
+
 // One sentence piece after post-processing.
 struct SentenceMappingInfo {
     // UTF-8 byte offset of the piece in the call's input text (the splitter
@@ -15,12 +25,11 @@ struct SentenceMappingInfo {
     uint64_t start = 0;
     uint64_t end = 0;            // byte offset of the piece's last byte, inclusive
     std::string sourceText;      // the splitter's text of the piece
-    // The input byte offset of each byte of sourceText, then the offset just
-    // after its last character. Empty when sourceText is the input's bytes
-    // from start on (the usual case); filled when it is not: a line break
-    // dropped inside the sentence's closing run, ill-formed input bytes
-    // turned into U+FFFD.
-    std::vector<size_t> sourceOffsets;
+    // Where each word of sourceText (its pieces between spaces, empty ones
+    // left out, in order) lies in the call's input text; postprocessText
+    // fills it. Without it a word is at start plus its bytes in sourceText,
+    // which is right only while sourceText is the input's bytes from start on.
+    std::vector<WordPlace> wordPlaces;
     std::string normalizedText;  // tabs to spaces, space runs collapsed
     std::string processedText;   // after the replacement dictionaries; becomes phonemes
 };

@@ -115,6 +115,28 @@ std::vector<std::vector<size_t>> placePieces(const std::string& text,
     return places;
 }
 
+// Where each word of a piece (its pieces between spaces, as the timings take
+// them) lies in the input, given the input offset of each byte of the piece.
+// A word ends just before the input's next character of the piece, and never
+// past its own line: a line break that the piece's text lost is no part of it.
+std::vector<WordPlace> placeWords(const std::string& text, const std::string& pieceText,
+                                  const std::vector<size_t>& at) {
+    // Held in 32 bits, as the timing entries are.
+    const auto entry = [](size_t offset) { return static_cast<int32_t>(static_cast<uint32_t>(offset)); };
+    std::vector<WordPlace> places;
+    for (const StringUtils::SplitEntry& word : StringUtils::splitWithMeta(pieceText, " ")) {
+        if (word.text.empty()) continue;
+        size_t first = at[word.start];
+        size_t last = at[std::min<size_t>(word.end + 1, at.size() - 1)] - 1;
+        WordPlace place;
+        place.timed = splitter::placeWordAsWritten(text, first, last);
+        place.textStart = entry(first);
+        place.textEnd = entry(last);
+        places.push_back(place);
+    }
+    return places;
+}
+
 // Record owned by this unit while a callback runs.
 struct Record {
     cTalvexGeneratedAudio audio{};
@@ -327,11 +349,7 @@ std::vector<SentenceMappingInfo> postprocessText(const std::string& text, const 
         SentenceMappingInfo info;
         info.start = at.front();
         info.end = at.back() - 1;
-        // Word timings add byte positions in the piece to start, which is
-        // right as long as the piece is the input's bytes from start on.
-        bool contiguous = true;
-        for (size_t k = 0; k < at.size() && contiguous; ++k) contiguous = at[k] == at.front() + k;
-        if (!contiguous) info.sourceOffsets = at;
+        info.wordPlaces = placeWords(text, piece.text, at);
         info.sourceText = piece.text;
         info.normalizedText = normalized;
         info.processedText = normalized;

@@ -153,26 +153,26 @@ std::vector<cTalvexTimingEntry> createTimingsList(const SentenceMappingInfo* sen
     const int64_t total = static_cast<int64_t>(sampleCount) - trimmedAtStart;
     const float perByte = static_cast<float>(total) / static_cast<float>(sentence->normalizedText.size());
     const int32_t base = static_cast<int32_t>(static_cast<uint32_t>(sentence->start));
-    // Input byte offset of byte k of sourceText (k may be its size).
-    const std::vector<size_t>& offsets = sentence->sourceOffsets;
-    const auto inputByte = [&](size_t k) -> int32_t {
-        if (offsets.empty()) return static_cast<int32_t>(k) + base;
-        return static_cast<int32_t>(offsets[std::min(k, offsets.size() - 1)]);
-    };
+    // Placed words, when the pipeline placed them; otherwise a word is at
+    // start plus its bytes in sourceText.
+    const std::vector<WordPlace>& places = sentence->wordPlaces;
+    size_t index = 0;
     int64_t pos = 0;
     for (const StringUtils::SplitEntry& word : StringUtils::splitWithMeta(sentence->sourceText, " ")) {
         if (word.text.empty()) continue;
         const int first = static_cast<int>(word.start);
         const int last = static_cast<int>(word.end);
         const int64_t span = std::llround(perByte * static_cast<float>(last - first + 2));
+        WordPlace place{first + base, last + base, true};
+        if (index < places.size()) place = places[index];
+        ++index;
         cTalvexTimingEntry e;
-        e.textStart = inputByte(word.start);
-        // The word ends just before the input's next character.
-        e.textEnd = inputByte(word.end + 1) - 1;
+        e.textStart = place.textStart;
+        e.textEnd = place.textEnd;
         e.sampleStart = toInt32(sampleOffset + pos);
         pos = std::min(total, pos + span);
         e.sampleEnd = toInt32(sampleOffset + pos - 1);
-        list.push_back(e);
+        if (place.timed) list.push_back(e);
     }
     return list;
 }

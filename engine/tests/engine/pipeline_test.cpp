@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -529,12 +531,122 @@ TEST_F(Pipeline, AudioOfOneCallStaysWithinTheRequestLimit) {
     utils::setMaxRequestAudioSamples(saved);
 }
 
+namespace {
+
+// A word of a text as written: a run of anything but spaces and line breaks.
+struct WrittenWord {
+    int first = 0, last = 0;  // bytes, inclusive
+    // Punctuation alone at the start of a line joins the closing run of the
+    // sentence before it; whether it gets an entry of its own is open, but
+    // one it gets covers it whole.
+    bool mayGoUntimed = false;
+};
+
+std::vector<WrittenWord> writtenWords(const std::string& text) {
+    std::vector<WrittenWord> words;
+    auto separator = [&](size_t k) { return text[k] == ' ' || text[k] == '\r' || text[k] == '\n'; };
+    for (size_t i = 0; i < text.size();) {
+        while (i < text.size() && separator(i)) ++i;
+        size_t j = i;
+        bool punctuationOnly = true;
+        for (; j < text.size() && !separator(j); ++j)
+            punctuationOnly = punctuationOnly && std::ispunct(static_cast<unsigned char>(text[j]));
+        if (j > i) {
+            const bool lineStart = i > 0 && (text[i - 1] == '\r' || text[i - 1] == '\n');
+            words.push_back({static_cast<int>(i), static_cast<int>(j - 1), punctuationOnly && lineStart});
+        }
+        i = j;
+    }
+    return words;
+}
+
+std::string visible(std::string s) {
+    for (size_t at = 0; (at = s.find_first_of("\r\n", at)) != std::string::npos; at += 2)
+        s.replace(at, 1, s[at] == '\r' ? "\\r" : "\\n");
+    return s;
+}
+
+// Every entry covers exactly one whole word of text, at its bytes, in order
+// and each word once; every word has one but punctuation alone at a line's start.
+void expectWholeWords(const std::string& text, const std::vector<std::pair<int, int>>& timed) {
+    const std::vector<WrittenWord> words = writtenWords(text);
+    size_t next = 0;
+    auto missing = [&](size_t upTo) {
+        for (; next < upTo; ++next)
+            EXPECT_TRUE(words[next].mayGoUntimed)
+                << "no entry for the word at " << words[next].first << ": "
+                << text.substr(words[next].first, words[next].last - words[next].first + 1);
+    };
+    for (const auto& [first, last] : timed) {
+        size_t k = next;
+        while (k < words.size() && words[k].first < first) ++k;
+        const bool whole = k < words.size() && words[k].first == first && words[k].last == last;
+        EXPECT_TRUE(whole) << "entry " << first << ".." << last << " ("
+                           << visible(first >= 0 && last >= first && static_cast<size_t>(last) < text.size()
+                                          ? text.substr(first, last - first + 1)
+                                          : std::string("?"))
+                           << ") is not one whole word, or out of order";
+        if (!whole) continue;
+        missing(k);
+        next = k + 1;
+    }
+    missing(words.size());
+}
+
+std::vector<std::pair<int, int>> entriesOf(const Collector& got) {
+    std::vector<std::pair<int, int>> timed;
+    for (const auto& r : got.records)
+        for (const auto& t : r.timings) timed.emplace_back(t.textStart, t.textEnd);
+    return timed;
+}
+
+// Texts of many lines, some of which begin with punctuation, alone, before a
+// space or run into a word, in every kind of line break; some lines are long
+// enough to be cut. Seeded: the same texts every run.
+std::vector<std::string> punctuatedLines(unsigned seed, int count) {
+    std::mt19937 random(seed);
+    auto pick = [&](auto const& list) { return list[random() % std::size(list)]; };
+    const char* const leads[] = {".", "...", "!!", "?", "?!", ".)"};
+    const char* const words[] = {"Wait", "for", "it", "Go", "from", "country", "hills", "home", "caf\xC3\xA9",
+                                 "\xE2\x80\xA6", "na\xC3\xAF" "ve", "\xF0\x9F\x98\x80" "x", "\xE6\x97\xA5\xE6\x9C\xAC",
+                                 "end.", "why?", "now!", "a.b", "(so)"};
+    const char* const breaks[] = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n"};
+    std::vector<std::string> texts;
+    for (int t = 0; t < count; ++t) {
+        std::string text;
+        const int lines = 2 + static_cast<int>(random() % 5);
+        for (int l = 0; l < lines; ++l) {
+            // Marks run into a word at the text's start end a sentence
+            // inside that word, as they do anywhere without a line break.
+            if (l > 0) {
+                const unsigned how = random() % 4;  // alone, before a space, into a word, none
+                if (how < 3) text += pick(leads);
+                if (how == 0) {
+                    text += pick(breaks);
+                    continue;
+                }
+                if (how == 1) text += " ";
+            }
+            const int n = random() % 8 == 0 ? 60 : 1 + static_cast<int>(random() % 4);
+            for (int w = 0; w < n; ++w) text += std::string(w ? " " : "") + pick(words);
+            if (random() % 3 == 0) text += " ";
+            if (l + 1 < lines || random() % 2 == 0) text += pick(breaks);
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+}  // namespace
+
 // Word timings across the splitter's cuts: whatever comes before a cut
 // (characters beyond U+FFFF, which the splitter counts once in code points and
 // once in UTF-16 units; ill-formed bytes, which it turns into U+FFFD; the same
 // word over and over, where a position that is off still finds a copy), every
 // entry covers exactly one whole word of the input, at its bytes, and every
-// word has one entry, in order.
+// word has one entry, in order. Lines that begin with punctuation put it in
+// the closing run of the sentence before, without its line break: a word's
+// entry still ends where its line ends.
 TEST_F(Pipeline, TimingsCoverWholeWordsAcrossCuts) {
     const std::string smile = "\xF0\x9F\x98\x80";
     auto repeat = [](const std::string& s, int n) {
@@ -559,20 +671,19 @@ TEST_F(Pipeline, TimingsCoverWholeWordsAcrossCuts) {
         {"accented letters", repeat("Caf\xC3\xA9 cr\xC3\xA8me ", 25) + repeat("na\xC3\xAFve e\xCC\x81te\xCC\x81 ", 12) +
                                  "fin.\r\n" + repeat("\xC3\x87" "a ", 90) + "va."},
         {"ill-formed bytes", "a\xFF" "b c\xE0\xA0 d. " + repeat("\xFF" "x ", 110) + "e\xC3 " + repeat("ok ", 80) + "\xE0"},
+        {"dots beginning a line", "Wait\n...\nfor it."},
+        {"marks beginning a line, LF", "Go from\n!! country."},
+        {"mark beginning a line, CR", "Go from\r? country."},
+        {"marks beginning a line, CR LF", "Go from\r\n?! there."},
+        {"word of punctuation beginning a line", "\xE2\x80\xA6 hills\r\n.) home"},
+        {"word of punctuation after a blank", "Over the hills \n.) and far away"},
+        {"punctuation run into a word", "One\r...two\n!!three\r\n?!four\n.)five"},
+        {"long line before punctuation", "The " + repeat("world ", 45) + "ends here\r\n?! " + repeat("more ", 60) +
+                                             "words\n.)"},
     };
     for (bool streaming : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.label << (streaming ? ", streaming" : ", buffer"));
-            // The words between spaces and line breaks, with their bytes.
-            std::vector<std::pair<int, int>> words;
-            for (size_t i = 0; i < c.text.size();) {
-                auto separator = [&](size_t k) { return c.text[k] == ' ' || c.text[k] == '\r' || c.text[k] == '\n'; };
-                while (i < c.text.size() && separator(i)) ++i;
-                size_t j = i;
-                while (j < c.text.size() && !separator(j)) ++j;
-                if (j > i) words.emplace_back(static_cast<int>(i), static_cast<int>(j - 1));
-                i = j;
-            }
             FakeVoiceStats stats;
             FakeVoiceConfig config;
             config.streaming = streaming;
@@ -580,24 +691,54 @@ TEST_F(Pipeline, TimingsCoverWholeWordsAcrossCuts) {
             testing::internal::CaptureStderr();
             const Collector got = speak(model.get(), c.text);
             testing::internal::GetCapturedStderr();
-            std::vector<std::pair<int, int>> timed;
-            for (const auto& r : got.records)
-                for (const auto& t : r.timings) timed.emplace_back(t.textStart, t.textEnd);
-            ASSERT_EQ(timed.size(), words.size());
-            for (size_t k = 0; k < words.size(); ++k)
-                EXPECT_EQ(timed[k], words[k]) << "word " << k << ": "
-                                              << c.text.substr(words[k].first, words[k].second - words[k].first + 1);
+            expectWholeWords(c.text, entriesOf(got));
         }
     }
-    // A line break inside a sentence's closing run is not in the splitter's
-    // text of it; the word's entry still spans it, from its first byte to its last.
-    FakeVoiceStats stats;
-    auto model = enginetest::makeFakeModel(FakeVoiceConfig{}, &stats);
-    testing::internal::CaptureStderr();
-    const Collector got = speak(model.get(), "Why?\r\n! Next one.");
-    testing::internal::GetCapturedStderr();
-    std::vector<std::pair<int, int>> timed;
-    for (const auto& r : got.records)
-        for (const auto& t : r.timings) timed.emplace_back(t.textStart, t.textEnd);
-    EXPECT_EQ(timed, (std::vector<std::pair<int, int>>{{0, 6}, {8, 11}, {13, 16}}));
+    for (const std::string& text : punctuatedLines(79, 60)) {
+        SCOPED_TRACE(visible(text));
+        FakeVoiceStats stats;
+        auto model = enginetest::makeFakeModel(FakeVoiceConfig{}, &stats);
+        testing::internal::CaptureStderr();
+        const Collector got = speak(model.get(), text);
+        testing::internal::GetCapturedStderr();
+        expectWholeWords(text, entriesOf(got));
+    }
+    // The texts, entry by entry: a word joined with the next line's
+    // punctuation ends at its own line's end; punctuation that runs into the
+    // next sentence's first word is covered by that word's entry.
+    struct Exact {
+        std::string text;
+        std::vector<std::pair<int, int>> entries;
+    };
+    const Exact exact[] = {
+        // The break's run "\r\n!" was once counted in: {0, 6}.
+        {"Why?\r\n! Next one.", {{0, 3}, {8, 11}, {13, 16}}},
+        {"Wait\n...\nfor it.", {{0, 3}, {9, 11}, {13, 15}}},
+        {"Go from\n!! country.", {{0, 1}, {3, 6}, {11, 18}}},
+        {"Go from\r? country.", {{0, 1}, {3, 6}, {10, 17}}},
+        {"Go from\r\n?! there.", {{0, 1}, {3, 6}, {12, 17}}},
+        {"\xE2\x80\xA6 hills\r\n.) home", {{0, 2}, {4, 8}, {11, 12}, {14, 17}}},
+        {"Over the hills \n.) and", {{0, 3}, {5, 7}, {9, 13}, {16, 17}, {19, 21}}},
+    };
+    for (const Exact& e : exact) {
+        SCOPED_TRACE(visible(e.text));
+        FakeVoiceStats stats;
+        auto model = enginetest::makeFakeModel(FakeVoiceConfig{}, &stats);
+        testing::internal::CaptureStderr();
+        const Collector got = speak(model.get(), e.text);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(entriesOf(got), e.entries);
+        // The buffer form times its words the same way.
+        options.isStopRequested = nullptr;
+        options.userData = nullptr;
+        cTalvexGeneratedAudio out;
+        testing::internal::CaptureStderr();
+        talvexengine::synthesizeTextToBuffer(engine.get(), model.get(), e.text, &options, &out);
+        testing::internal::GetCapturedStderr();
+        std::vector<std::pair<int, int>> buffered;
+        for (int k = 0; out.timings && k < out.timings->count; ++k)
+            buffered.emplace_back(out.timings->entries[k].textStart, out.timings->entries[k].textEnd);
+        talvexengine::freeGeneratedAudio(&out);
+        EXPECT_EQ(buffered, e.entries);
+    }
 }

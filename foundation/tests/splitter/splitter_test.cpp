@@ -111,6 +111,45 @@ std::string lettersWithSpaces(size_t length, std::vector<size_t> spaces) {
     return s;
 }
 
+// A sentence's word, [first, last] before placing, as the sentence's text
+// without its line breaks reaches it; after placing, the word as written.
+TEST(Splitter, WordsArePlacedAsWrittenAcrossLostLineBreaks) {
+    struct Case {
+        const char* text;
+        size_t first, last;              // before placing
+        size_t placedFirst, placedLast;  // after
+        bool timed;
+    };
+    const Case cases[] = {
+        {"Wait\n...\nfor it.", 0, 7, 0, 3, true},         // "Wait..."
+        {"Go from\r\n?! there.", 3, 10, 3, 6, true},      // "from?!"
+        {"Go from\r? country.", 3, 7, 3, 6, true},        // "from?"
+        {"Go hills\r\n.) home", 10, 10, 10, 10, false},   // "." of ".)" alone: no event
+        {"Go hills\r\n.) home", 11, 11, 10, 11, true},    // ")" takes its line's "."
+        {"Go hills \n.) home", 10, 10, 10, 10, false},    // "." after a blank
+        {"Hi \n!! there", 4, 5, 4, 5, true},               // "!!" a word of its own
+        {"One\r...two", 7, 9, 4, 9, true},                 // "two" takes "..."
+        {"Go hills\n.", 9, 9, 9, 9, true},                 // punctuation ending the text
+        // No line break: left alone.
+        {"what?!really", 6, 11, 6, 11, true},
+        {"x\nwhat?!really", 2, 7, 2, 7, true},
+        {"x\nwhat?!really", 8, 13, 8, 13, true},
+        {"Hello world.", 6, 11, 6, 11, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(StringUtils::forConsole(std::string(c.text)) + " at " + std::to_string(c.first));
+        size_t first = c.first, last = c.last;
+        EXPECT_EQ(splitter::placeWordAsWritten(std::string(c.text), first, last), c.timed);
+        EXPECT_EQ(first, c.placedFirst);
+        EXPECT_EQ(last, c.placedLast);
+        // The UTF-16 form agrees on ASCII text.
+        size_t firstW = c.first, lastW = c.last;
+        EXPECT_EQ(splitter::placeWordAsWritten(StringUtils::stringUTF8_to_wstring(c.text), firstW, lastW), c.timed);
+        EXPECT_EQ(firstW, c.placedFirst);
+        EXPECT_EQ(lastW, c.placedLast);
+    }
+}
+
 TEST(Splitter, ChunksCutAtFirstSpaceAfterLimit) {
     struct Case {
         std::string text;
