@@ -72,6 +72,9 @@ const RegexWrapper traps_years =
 const RegexWrapper traps_fraction = compile(
     R"RX((?:^|(?<=\s))(?<numerator>10|[1-9])\/(?<denominator>10|[2-9])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 
+// An opening quotation mark written straight before a number ("\"5 more\"",
+// "“$20”"): the number passes take a number only at the start of a word.
+const RegexWrapper traps_quote_before_number = compile(R"RX([\"“](?=[$€¥£¢₿₪₽#\-−\+\.]?[0-9]))RX");
 // A sign written straight before a number: "-" or U+2212 at the start of a
 // word ("-5", "−5 °C"), or "+". A "-" between two numbers ("10-20") is a
 // range and is left to the dash passes.
@@ -86,11 +89,15 @@ const RegexWrapper traps_fraction_character = compile(
 // A decade written with an apostrophe: "'90s", "90's", "1990's".
 const RegexWrapper traps_decade_apostrophe = compile(
     R"RX((?:^|(?<=\s))(?:['’](?<short>[0-9]0)s|(?<full>[1-9][0-9]{0,2}0)['’]s)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
-// Two numbers joined by a slash ("24/7", "50/50", "9/11"), read apart. The
-// simple fractions ("3/4") are left to the fraction pass and numeric dates
-// ("1/2/05") to the date pass, which a delimiter after the second number rules out.
+// Two numbers joined by a slash or a colon ("24/7", "50/50", "9/11", "16:9"),
+// read apart. The simple fractions ("3/4") are left to the fraction pass,
+// numeric dates ("1/2/05") to the date pass (a delimiter must follow the second
+// number), and clock times have been read before.
 const RegexWrapper traps_number_pair = compile(
-    R"RX((?:^|(?<=\s))(?!(?:10|[1-9])\/(?:10|[2-9])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))(?<first>[0-9]+(?:\,[0-9][0-9][0-9]){0,6})\/(?<second>[0-9]+(?:\,[0-9][0-9][0-9]){0,6})(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+    R"RX((?:^|(?<=\s))(?!(?:10|[1-9])\/(?:10|[2-9])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))(?<first>[0-9]+(?:\,[0-9][0-9][0-9]){0,6})[\/\:](?<second>[0-9]+(?:\,[0-9][0-9][0-9]){0,6})(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+// A decimal written without its leading zero (".5", ".25").
+const RegexWrapper traps_point_decimal =
+    compile(R"RX((?:^|(?<=\s))\.(?<digits>[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 
 // Compiled once here (the phone pattern is joined the way run_multiline_regex joins it).
 static const RegexWrapper phones_joined = [] {
@@ -229,6 +236,14 @@ std::string norm_decade_apostrophe(const Match& match) {
   const std::string digits = u8(match.group("short"));
   // The decade of 2000 has no two-digit name of its own: the one "2000s" reads.
   return decade_words(digits == "00" ? "2000" : digits);
+}
+
+// ".25" -> "point two five", as the decimals of "0.25" read.
+std::string norm_point_decimal(const Match& match) {
+  std::string words = "point";
+  for (char32_t digit : static_cast<const std::u32string&>(match.group("digits")))
+    words += " " + number_wordsEN(static_cast<int>(digit - U'0'), "cardinal");
+  return words;
 }
 
 // Each number of the pair on its own: "24/7" -> "twenty four seven".
@@ -372,6 +387,11 @@ static bool startsFractionCharacter(const std::u32string& t, size_t p) {
   if (q < t.size() && t[q] != U'\n' && normalizer_shared::maybeSpace(t[q])) ++q;
   return q < t.size() && isFractionCharacter(t[q]);
 }
+static bool startsQuote(const std::u32string& t, size_t p) { return t[p] == U'"' || t[p] == U'\u201c'; }
+static bool startsPointDecimal(const std::u32string& t, size_t p) {
+  return t[p] == U'.' && normalizer_shared::atWordStart(t, p) && p + 1 < t.size() &&
+         normalizer_shared::isDigit(t[p + 1]);
+}
 static bool startsDecadeApostrophe(const std::u32string& t, size_t p) {
   return normalizer_shared::atWordStart(t, p) &&
          (normalizer_shared::isDigit(t[p]) || t[p] == U'\'' || t[p] == U'\u2019');
@@ -389,6 +409,8 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   passAt(phones_joined, text, starts::phone, H(norm_phones));
   passAt(traps_brackets, text, starts::brackets, std::u32string());
   text = stripDiacritics32(text);
+  passAt(traps_quote_before_number, text, startsQuote,
+         MatchCallbackU32([](const Match& m) { return static_cast<std::u32string>(m.group()) + U" "; }));
   // Before the dashes, which would take a minus for a pause.
   passAt(traps_number_sign, text, startsNumberSign, H(norm_number_sign));
   passAt(traps_fraction_character, text, startsFractionCharacter, H(norm_fraction_character));
@@ -410,6 +432,7 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   passAt(traps_currency, text, starts::currency, H(norm_currency));
   passAt(traps_date, text, starts::enMonthDate, H(norm_date));
   passAt(traps_number_pair, text, starts::numberAtWordStart, H(norm_number_pair));
+  passAt(traps_point_decimal, text, startsPointDecimal, H(norm_point_decimal));
   passAt(traps_cardinal_float, text, starts::decimal, H(norm_cardinal_float));
   passAt(traps_cardinal_int, text, starts::numberAtWordStart, H(norm_cardinal_int));
   text = normalizer_shared::spaceCommas(text);

@@ -48,7 +48,9 @@ std::string norm_number_sign(const Match& match);
 std::string norm_fraction_character(const Match& match);
 // "'90s" -> "nineties", "1990's" -> "nineteen nineties".
 std::string norm_decade_apostrophe(const Match& match);
-// "24/7" -> "twenty-four seven".
+// ".25" -> "point two five".
+std::string norm_point_decimal(const Match& match);
+// "24/7" -> "twenty-four seven", "16:9" -> "sixteen nine".
 std::string norm_number_pair(const Match& match);
 // A decade's words: two to four digits ending in 0 read as a year, the last
 // word in the plural ("1990" -> "nineteen nineties", "80" -> "eighties");
@@ -59,10 +61,12 @@ std::string decade_words(const std::string& digits);
 extern const std::string traps_phones;
 extern const RegexWrapper traps_years;
 extern const RegexWrapper traps_fraction;
+extern const RegexWrapper traps_quote_before_number;
 extern const RegexWrapper traps_number_sign;
 extern const RegexWrapper traps_fraction_character;
 extern const RegexWrapper traps_decade_apostrophe;
 extern const RegexWrapper traps_number_pair;
+extern const RegexWrapper traps_point_decimal;
 // A date whose day carries an ordinal ending; read with norm_date.
 extern const RegexWrapper traps_date_ordinal_day;
 
