@@ -102,6 +102,10 @@ TEST_F(EnglishNumbersInText, EveryNumberKeepsItsWordsAndValue) {
       // A decimal without its leading zero.
       {"It rose .5 today.", "It rose point five today", ""},
       {"a .25 share.", "a point two five share", ""},
+      // A number straight after an opening quotation mark.
+      {"He said \"5 more\" twice.", "He said five more twice", ""},
+      {"a \u201c$20\u201d bill", "a twenty dollars bill", ""},
+      {"the \"'90s\" look", "the nineties look", ""},
       // The Parts' own readings stay.
       {"$5.50", "five point five dollars", ""},
       {"It was 5 °C.", "It was five degrees celsius", "minus"},

@@ -73,8 +73,11 @@ const RegexWrapper traps_fraction = compile(
     R"RX((?:^|(?<=\s))(?<numerator>10|[1-9])\/(?<denominator>10|[2-9])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 
 // An opening quotation mark written straight before a number ("\"5 more\"",
-// "“$20”"): the number passes take a number only at the start of a word.
-const RegexWrapper traps_quote_before_number = compile(R"RX([\"“](?=[$€¥£¢₿₪₽#\-−\+\.]?[0-9]))RX");
+// "“$20”"), and a closing U+201D straight after one: the number passes
+// take a number only at the start of a word, and end it only before an ASCII
+// quotation mark.
+const RegexWrapper traps_quote_before_number =
+    compile(R"RX([\"“](?=[$€¥£¢₿₪₽#\-−\+\.'’]?[0-9])|(?<=[0-9])”)RX");
 // A sign written straight before a number: "-" or U+2212 at the start of a
 // word ("-5", "−5 °C"), or "+". A "-" between two numbers ("10-20") is a
 // range and is left to the dash passes.
@@ -387,7 +390,9 @@ static bool startsFractionCharacter(const std::u32string& t, size_t p) {
   if (q < t.size() && t[q] != U'\n' && normalizer_shared::maybeSpace(t[q])) ++q;
   return q < t.size() && isFractionCharacter(t[q]);
 }
-static bool startsQuote(const std::u32string& t, size_t p) { return t[p] == U'"' || t[p] == U'\u201c'; }
+static bool startsQuote(const std::u32string& t, size_t p) {
+  return t[p] == U'"' || t[p] == U'\u201c' || t[p] == U'\u201d';
+}
 static bool startsPointDecimal(const std::u32string& t, size_t p) {
   return t[p] == U'.' && normalizer_shared::atWordStart(t, p) && p + 1 < t.size() &&
          normalizer_shared::isDigit(t[p + 1]);
@@ -409,8 +414,10 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   passAt(phones_joined, text, starts::phone, H(norm_phones));
   passAt(traps_brackets, text, starts::brackets, std::u32string());
   text = stripDiacritics32(text);
-  passAt(traps_quote_before_number, text, startsQuote,
-         MatchCallbackU32([](const Match& m) { return static_cast<std::u32string>(m.group()) + U" "; }));
+  passAt(traps_quote_before_number, text, startsQuote, MatchCallbackU32([](const Match& m) {
+           const std::u32string mark = m.group();
+           return mark == U"\u201d" ? U" " + mark : mark + U" ";
+         }));
   // Before the dashes, which would take a minus for a pause.
   passAt(traps_number_sign, text, startsNumberSign, H(norm_number_sign));
   passAt(traps_fraction_character, text, startsFractionCharacter, H(norm_fraction_character));
