@@ -207,10 +207,13 @@ TEST(BuildFixtureFolder, DigitsNoNumberReadingTakesAreLeftOut) {
   };
   const std::string sevenPlaces = "zero v\u00EDrgula um dois tr\u00EAs quatro cinco seis sete";
   const Case cases[] = {
-      {"en_us", "1,1,1", "one ,  , ", "one , ,"},
-      {"en_us", "rated 1,2,3 stars", "rated one ,  ,  stars", "rated one , , stars"},
-      {"en_us", "score 3:2 today", "score  today", "score today"},
-      {"en_us", "1:1", "", ""},
+      // English reads the numbers after a comma and on both sides of a colon
+      // that is no clock time, each on its own (they used to be left out, and
+      // the numbers were lost).
+      {"en_us", "1,1,1", "one , one , one", "one , one , one"},
+      {"en_us", "rated 1,2,3 stars", "rated one , two , three stars", "rated one , two , three stars"},
+      {"en_us", "score 3:2 today", "score three two today", "score three two today"},
+      {"en_us", "1:1", "one one", "one one"},
       {"es_us", "1,1,1", "uno ,  , ", "uno , ,"},
       {"es_us", "rated 1,2,3 stars", "rated uno ,  ,  stars", "rated uno , , stars"},
       {"es_us", "score 3:2 today", "score  today", "score today"},

@@ -70,7 +70,11 @@ TEST(EnDates, ClockTimesReadOnATwelveHourDial) {
                  {"at 7:45.", "at seven forty-five."},
                  {"25:00", "25:00"},
                  {"9:60", "9:60"},
-                 {"9:30:15", "9:30:15"},
+                 // Seconds are read after the minutes (they used to leave the whole time unread,
+                 // and its digits were lost to the bad-character pass).
+                 {"9:30:15", "nine thirty and fifteen seconds"},
+                 {"9:00:01", "nine and one second"},
+                 {"9:30:00", "nine thirty"},
              });
 }
 

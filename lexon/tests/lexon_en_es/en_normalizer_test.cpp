@@ -60,16 +60,17 @@ TEST(EnNormalizerPipeline, ReadsTextIntoWordsPausesAndMarkers) {
 // A number is read only where it starts a word and ends at white space,
 // punctuation other than a colon, a period or colon not followed by a digit,
 // or the end of the text; a clock time needs two digits of minutes. The
-// number passes all run before commas are spaced, so the digits after a comma
-// with no space, and both sides of a colon between digits that is no clock
-// time, reach the bad-character pass as digits and are deleted there.
-TEST(EnNormalizerPipeline, DigitsNoNumberPassReadsAreDeleted) {
+// digits after a comma with no space are read once commas are spaced, and
+// both sides of a colon between digits that is no clock time are read apart.
+// (Both used to reach the bad-character pass as digits and be deleted there,
+// which lost the numbers.)
+TEST(EnNormalizerPipeline, DigitsAfterACommaOrAroundAColonAreReadApart) {
   TestEngine engine;
   const std::vector<Case> cases = {
-      {"1,1,1", "one ,  , "},
-      {"rated 1,2,3 stars", "rated one ,  ,  stars"},
-      {"score 3:2 today", "score  today"},
-      {"1:1", ""},
+      {"1,1,1", "one , one , one"},
+      {"rated 1,2,3 stars", "rated one , two , three stars"},
+      {"score 3:2 today", "score three two today"},
+      {"1:1", "one one"},
       // With a space after each comma, or two digits of minutes, every digit is read.
       {"1, 1, 1", "one , one , one"},
       {"rated 1, 2, 3 stars", "rated one , two , three stars"},
@@ -265,8 +266,9 @@ TEST(EnNormalizerNumbers, SimpleFractionsKeepTheirValue) {
       // A numeric date is read first.
       {"1/2/05", "January second five"},
       {"1/2 /05", "January second five"},
-      // Other slashes are left to the bad-character pass.
-      {"open 24/7", "open "},
+      // Two other numbers with a slash are read apart (they used to be left to the
+      // bad-character pass, which deleted them).
+      {"open 24/7", "open twenty four seven"},
   };
   for (const Case& c : cases) EXPECT_EQ(lexon::en::normalize(&engine, c.input), c.expected) << "input: " << c.input;
 }

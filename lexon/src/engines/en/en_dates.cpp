@@ -43,7 +43,7 @@ const RegexWrapper traps_date_ordinal_day = re.compile(
     re.IGNORECASE);
 const RegexWrapper traps_hours = re.compile(
     std::string(
-        R"RX((?:^|(?<=\s))(?<hhmm>[0-9]\:[0-5][0-9]|[0-1][0-9]\:[0-5][0-9]|2[0-4]\:[0-5][0-9])(?<ampm>AM|PM)?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX"),
+        R"RX((?:^|(?<=\s))(?<hhmm>[0-9]\:[0-5][0-9]|[0-1][0-9]\:[0-5][0-9]|2[0-4]\:[0-5][0-9])(?:\:(?<seconds>[0-5][0-9]))?(?<ampm>AM|PM)?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX"),
     re.IGNORECASE);
 
 // Month, day as an ordinal, year as a year: "December twenty-fifth twenty twenty".
@@ -68,17 +68,22 @@ std::string norm_date(const Match& match) {
 }
 
 // Twelve-hour reading; a written am/pm mark is kept between ampersands, which
-// the bad-character pass removes later.
+// the bad-character pass removes later. Seconds other than zero follow the
+// minutes: "10:30:45" -> "ten thirty and forty-five seconds".
 std::string norm_hours(const Match& match) {
   const std::string hhmm = u8(match.group("hhmm"));
   const size_t colon = hhmm.find(':');
   int h = std::stoi(hhmm.substr(0, colon));
   const int m = std::stoi(hhmm.substr(colon + 1));
+  const int s = match.group_int_opt("seconds").value_or(0);
   const std::string mark = u8(match.group_opt("ampm").value_or(SuperStringU32()));
   const std::string suffix = mark.empty() ? std::string() : " &" + mark + "&";
+  const std::string seconds =
+      s == 0 ? std::string() : " and " + number_wordsEN(s, "cardinal") + (s == 1 ? " second" : " seconds");
   h %= 12;
   if (h == 0) h = 12;
-  if (m != 0) return number_wordsEN(h, "cardinal") + " " + number_wordsEN(m, "cardinal") + suffix;
+  if (m != 0) return number_wordsEN(h, "cardinal") + " " + number_wordsEN(m, "cardinal") + seconds + suffix;
+  if (!seconds.empty()) return number_wordsEN(h, "cardinal") + seconds + suffix;
   return number_wordsEN(h, "cardinal") + " " + suffix;
 }
 

@@ -72,6 +72,36 @@ const RegexWrapper traps_years =
 const RegexWrapper traps_fraction = compile(
     R"RX((?:^|(?<=\s))(?<numerator>10|[1-9])\/(?<denominator>10|[2-9])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 
+// An opening quotation mark written straight before a number ("\"5 more\"",
+// "“$20”"), and a closing U+201D straight after one: the number passes
+// take a number only at the start of a word, and end it only before an ASCII
+// quotation mark.
+const RegexWrapper traps_quote_before_number =
+    compile(R"RX([\"“](?=[$€¥£¢₿₪₽#\-−\+\.'’]?[0-9])|(?<=[0-9])”)RX");
+// A sign written straight before a number: "-" or U+2212 at the start of a
+// word ("-5", "−5 °C"), or "+". A "-" between two numbers ("10-20") is a
+// range and is left to the dash passes.
+const RegexWrapper traps_number_sign =
+    compile(R"RX((?:^|(?<=\s))(?<sign>[\-−\+])(?=[0-9]))RX");
+// A fraction written as one character, with an optional whole number before it
+// ("½", "1½", "2 ¾").
+// The groups "glued_before" and "glued_after" (empty) take part where the
+// fraction touches another character, which its words must stand apart from.
+const RegexWrapper traps_fraction_character = compile(
+    R"RX((?:(?:^|(?<=\s))(?<whole>[0-9]+)[^\S\n]?|(?<=\S)(?<glued_before>))?(?<fraction>[\x{00bc}-\x{00be}\x{2150}-\x{215e}])(?:(?=\S)(?<glued_after>))?)RX");
+// A decade written with an apostrophe: "'90s", "90's", "1990's".
+const RegexWrapper traps_decade_apostrophe = compile(
+    R"RX((?:^|(?<=\s))(?:['’](?<short>[0-9]0)s|(?<full>[1-9][0-9]{0,2}0)['’]s)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+// Two numbers joined by a slash or a colon ("24/7", "50/50", "9/11", "16:9"),
+// read apart. The simple fractions ("3/4") are left to the fraction pass,
+// numeric dates ("1/2/05") to the date pass (a delimiter must follow the second
+// number), and clock times have been read before.
+const RegexWrapper traps_number_pair = compile(
+    R"RX((?:^|(?<=\s))(?!(?:10|[1-9])\/(?:10|[2-9])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))(?<first>[0-9]+(?:\,[0-9][0-9][0-9]){0,6})[\/\:](?<second>[0-9]+(?:\,[0-9][0-9][0-9]){0,6})(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+// A decimal written without its leading zero (".5", ".25").
+const RegexWrapper traps_point_decimal =
+    compile(R"RX((?:^|(?<=\s))\.(?<digits>[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+
 // Compiled once here (the phone pattern is joined the way run_multiline_regex joins it).
 static const RegexWrapper phones_joined = [] {
   std::vector<SuperStringU32> lines = SuperStringU32(StringUtils::u8_to_u32(traps_phones)).strip().splitlines();
@@ -160,15 +190,69 @@ std::string norm_cardinal_int(const Match& match) { return norm_cardinal_float(m
 // The numerator's cardinal, then the denominator: "half" and "quarter" for 2
 // and 4, the ordinal for the others, in the plural after any numerator but
 // one ("one half", "three quarters", "two thirds").
-std::string norm_fraction(const Match& match) {
-  const int numerator = *match.group_int_opt("numerator");
-  const int denominator = *match.group_int_opt("denominator");
+static std::string fractionWords(int numerator, int denominator) {
   const bool plural = numerator != 1;
   std::string part;
   if (denominator == 2) part = plural ? "halves" : "half";
   else if (denominator == 4) part = plural ? "quarters" : "quarter";
   else part = number_wordsEN(denominator, "ordinal") + (plural ? "s" : "");
   return number_wordsEN(numerator, "cardinal") + " " + part;
+}
+
+std::string norm_fraction(const Match& match) {
+  return fractionWords(*match.group_int_opt("numerator"), *match.group_int_opt("denominator"));
+}
+
+std::string norm_number_sign(const Match& match) {
+  return match.group("sign") == SuperStringU32(U"+") ? "plus " : "minus ";
+}
+
+// The fractions Unicode writes as one character, by code point.
+struct FractionCharacter {
+  char32_t character;
+  int numerator;
+  int denominator;
+};
+static constexpr FractionCharacter kFractionCharacters[] = {
+    {U'\u00bc', 1, 4}, {U'\u00bd', 1, 2}, {U'\u00be', 3, 4}, {U'\u2150', 1, 7}, {U'\u2151', 1, 9},
+    {U'\u2152', 1, 10}, {U'\u2153', 1, 3}, {U'\u2154', 2, 3}, {U'\u2155', 1, 5}, {U'\u2156', 2, 5},
+    {U'\u2157', 3, 5}, {U'\u2158', 4, 5}, {U'\u2159', 1, 6}, {U'\u215a', 5, 6}, {U'\u215b', 1, 8},
+    {U'\u215c', 3, 8}, {U'\u215d', 5, 8}, {U'\u215e', 7, 8},
+};
+
+// "1½" -> "one and one half": the whole number, "and", then the fraction
+// read as its slash form reads.
+std::string norm_fraction_character(const Match& match) {
+  const char32_t c = match.group("fraction").front();
+  std::string words;
+  for (const FractionCharacter& f : kFractionCharacters)
+    if (f.character == c) words = fractionWords(f.numerator, f.denominator);
+  if (const auto whole = match.group_opt("whole")) words = number_wordsEN_int(u8(*whole), "cardinal") + " and " + words;
+  if (match.start("glued_before") >= 0) words = " " + words;
+  if (match.start("glued_after") >= 0) words += " ";
+  return words;
+}
+
+// "'90s" -> "nineties", "1990's" -> "nineteen nineties", as "90s" and "1990s" read.
+std::string norm_decade_apostrophe(const Match& match) {
+  if (const auto full = match.group_opt("full")) return decade_words(u8(*full));
+  const std::string digits = u8(match.group("short"));
+  // The decade of 2000 has no two-digit name of its own: the one "2000s" reads.
+  return decade_words(digits == "00" ? "2000" : digits);
+}
+
+// ".25" -> "point two five", as the decimals of "0.25" read.
+std::string norm_point_decimal(const Match& match) {
+  std::string words = "point";
+  for (char32_t digit : static_cast<const std::u32string&>(match.group("digits")))
+    words += " " + number_wordsEN(static_cast<int>(digit - U'0'), "cardinal");
+  return words;
+}
+
+// Each number of the pair on its own: "24/7" -> "twenty four seven".
+std::string norm_number_pair(const Match& match) {
+  return number_wordsEN_int(withoutCommas(u8(match.group("first"))), "cardinal") + " " +
+         number_wordsEN_int(withoutCommas(u8(match.group("second"))), "cardinal");
 }
 
 std::string norm_word_abrv(const Match& match) {
@@ -293,6 +377,31 @@ std::string replace_special_cases(const EnEngine* engine, const std::string& tex
 }
 
 
+// Start tests of the English-only passes (see normalizer_shared::passAt).
+static bool startsNumberSign(const std::u32string& t, size_t p) {
+  return (t[p] == U'-' || t[p] == U'\u2212' || t[p] == U'+') && normalizer_shared::atWordStart(t, p) &&
+         p + 1 < t.size() && normalizer_shared::isDigit(t[p + 1]);
+}
+static bool isFractionCharacter(char32_t c) { return (c >= 0xbc && c <= 0xbe) || (c >= 0x2150 && c <= 0x215e); }
+static bool startsFractionCharacter(const std::u32string& t, size_t p) {
+  if (isFractionCharacter(t[p])) return true;
+  if (!normalizer_shared::starts::numberAtWordStart(t, p)) return false;
+  size_t q = normalizer_shared::skipWhile(t, p, normalizer_shared::isDigit);
+  if (q < t.size() && t[q] != U'\n' && normalizer_shared::maybeSpace(t[q])) ++q;
+  return q < t.size() && isFractionCharacter(t[q]);
+}
+static bool startsQuote(const std::u32string& t, size_t p) {
+  return t[p] == U'"' || t[p] == U'\u201c' || t[p] == U'\u201d';
+}
+static bool startsPointDecimal(const std::u32string& t, size_t p) {
+  return t[p] == U'.' && normalizer_shared::atWordStart(t, p) && p + 1 < t.size() &&
+         normalizer_shared::isDigit(t[p + 1]);
+}
+static bool startsDecadeApostrophe(const std::u32string& t, size_t p) {
+  return normalizer_shared::atWordStart(t, p) &&
+         (normalizer_shared::isDigit(t[p]) || t[p] == U'\'' || t[p] == U'\u2019');
+}
+
 std::string normalize(const EnEngine* engine, const std::string& input) {
   // The text stays in UTF-32 between passes; each pass gives what it would
   // give over UTF-8, tried only where a match can begin.
@@ -305,6 +414,13 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   passAt(phones_joined, text, starts::phone, H(norm_phones));
   passAt(traps_brackets, text, starts::brackets, std::u32string());
   text = stripDiacritics32(text);
+  passAt(traps_quote_before_number, text, startsQuote, MatchCallbackU32([](const Match& m) {
+           const std::u32string mark = m.group();
+           return mark == U"\u201d" ? U" " + mark : mark + U" ";
+         }));
+  // Before the dashes, which would take a minus for a pause.
+  passAt(traps_number_sign, text, startsNumberSign, H(norm_number_sign));
+  passAt(traps_fraction_character, text, startsFractionCharacter, H(norm_fraction_character));
   passAt(traps_dashes, text, starts::dashes, pause);
   passAt(traps_hyphens, text, starts::hyphens, space);
   passAt(traps_apostrophe, text, starts::apostrophe, std::u32string());
@@ -312,6 +428,7 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   passAt(traps_bidirectional_symbols, text, starts::percentOrNumber, H(norm_bidirectional_symbols));
   passAt(traps_misc, text, starts::symbol, H(norm_misc_symbols));
   passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
+  passAt(traps_decade_apostrophe, text, startsDecadeApostrophe, H(norm_decade_apostrophe));
   passAt(traps_date_ordinal_day, text, starts::enMonthDate, H(norm_date));
   passAt(traps_ordinal, text, starts::numberAtWordStart, H(norm_ordinal));
   passAt(traps_SI, text, starts::unit, H(norm_SI));
@@ -321,9 +438,15 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   passAt(traps_currency_long, text, starts::currencyCode, H(norm_currency_long));
   passAt(traps_currency, text, starts::currency, H(norm_currency));
   passAt(traps_date, text, starts::enMonthDate, H(norm_date));
+  passAt(traps_number_pair, text, starts::numberAtWordStart, H(norm_number_pair));
+  passAt(traps_point_decimal, text, startsPointDecimal, H(norm_point_decimal));
   passAt(traps_cardinal_float, text, starts::decimal, H(norm_cardinal_float));
   passAt(traps_cardinal_int, text, starts::numberAtWordStart, H(norm_cardinal_int));
   text = normalizer_shared::spaceCommas(text);
+  // A number written straight after a comma ("pages 12,13", "1,2,3") starts a
+  // word only now; read, it is not lost to the purge.
+  passAt(traps_cardinal_float, text, starts::decimal, H(norm_cardinal_float));
+  passAt(traps_cardinal_int, text, starts::numberAtWordStart, H(norm_cardinal_int));
   passAt(traps_words_abrv_list, text, starts::shortWord, H(norm_word_abrv));
   passAt(traps_numeric_date, text, starts::enNumericDate, H(norm_numeric_date));
   // After the numeric dates, so "1/2/05" stays a date; no pass before the

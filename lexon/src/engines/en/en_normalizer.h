@@ -42,11 +42,31 @@ std::string norm_cardinal_float(const Match& match);
 std::string norm_cardinal_int(const Match& match);
 // "3/4" -> "three quarters": a numerator and a denominator up to ten.
 std::string norm_fraction(const Match& match);
+// "-5" -> "minus 5", "+5" -> "plus 5" (the number is read by the later passes).
+std::string norm_number_sign(const Match& match);
+// "½" -> "one half", "1½" -> "one and one half".
+std::string norm_fraction_character(const Match& match);
+// "'90s" -> "nineties", "1990's" -> "nineteen nineties".
+std::string norm_decade_apostrophe(const Match& match);
+// ".25" -> "point two five".
+std::string norm_point_decimal(const Match& match);
+// "24/7" -> "twenty-four seven", "16:9" -> "sixteen nine".
+std::string norm_number_pair(const Match& match);
+// A decade's words: two to four digits ending in 0 read as a year, the last
+// word in the plural ("1990" -> "nineteen nineties", "80" -> "eighties");
+// empty for any other text.
+std::string decade_words(const std::string& digits);
 
 // The phone pattern as three lines, joined by run_multiline_regex.
 extern const std::string traps_phones;
 extern const RegexWrapper traps_years;
 extern const RegexWrapper traps_fraction;
+extern const RegexWrapper traps_quote_before_number;
+extern const RegexWrapper traps_number_sign;
+extern const RegexWrapper traps_fraction_character;
+extern const RegexWrapper traps_decade_apostrophe;
+extern const RegexWrapper traps_number_pair;
+extern const RegexWrapper traps_point_decimal;
 // A date whose day carries an ordinal ending; read with norm_date.
 extern const RegexWrapper traps_date_ordinal_day;
 

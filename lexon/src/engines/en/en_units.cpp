@@ -17,15 +17,19 @@ std::string u8(const std::u32string& text) { return StringUtils::u32_to_u8(text)
 const SuperStringU32 kProductSeparator(U"\\*|·");
 
 // "1990s", "80s": two to four digits ending in 0 with an "s" straight after
-// them name a decade, not seconds. The decade's words: the number read as a
-// year with its last word in the plural ("nineteen nineties", "eighties").
-// Empty when the match is no decade.
+// them name a decade, not seconds. Empty when the match is no decade.
 std::string decadeWords(const Match& match, const std::string& amount) {
-  if (amount.size() < 2 || amount.size() > 4 || amount.front() == '0' || amount.back() != '0') return "";
-  for (char c : amount)
-    if (c < '0' || c > '9') return "";
   if (u8(match.group()) != amount + "s") return "";
-  std::string words = number_words("en", std::stoll(amount), "year");
+  return decade_words(amount);
+}
+
+}  // namespace
+
+std::string decade_words(const std::string& digits) {
+  if (digits.size() < 2 || digits.size() > 4 || digits.front() == '0' || digits.back() != '0') return "";
+  for (char c : digits)
+    if (c < '0' || c > '9') return "";
+  std::string words = number_words("en", std::stoll(digits), "year");
   words = traps_hyphens.sub(std::string(" "), words);
   if (!words.empty() && words.back() == 'y') {
     words.back() = 'i';
@@ -35,8 +39,6 @@ std::string decadeWords(const Match& match, const std::string& amount) {
   }
   return words;
 }
-
-}  // namespace
 
 const std::map<SuperStringU32, SuperStringU32> traps_unit_coefficients = {
     {U"c", U"centi"}, {U"k", U"kilo"}, {U"M", U"mega"}, {U"G", U"giga"},  {U"m", U"milli"},

@@ -1,0 +1,144 @@
+// English numbers in ordinary sentences, read through the exported functions
+// in every English name: signs, fractions written as one character, decades
+// with an apostrophe, pairs of numbers with a slash, times with seconds and
+// lists of numbers keep every number and its value, and no digit is left.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "../OrdinaryText.h"
+#include "fixtures/en_es_fixture.h"
+#include "lexon.h"
+
+namespace {
+
+using lexon_ordinary_text::holdsInARow;
+using lexon_ordinary_text::wordsOf;
+
+const char* const kEnglishNames[] = {"en_us", "en_us_ipa", "en_uk", "en_uk_ipa"};
+
+class EnglishNumbersInText : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    dir_ = new lexon_fixtures::ScratchDir();
+    lexon_fixtures::en_es::writeAll(dir_->path());
+    folder_ = dir_->path().string();
+    lexon_InitOptions options{};
+    lexon_InitializeOptions(&options);
+    options.dataPath = folder_.c_str();
+    lexon_InitializeEx(&options);
+    for (const char* name : kEnglishNames) lexon_EnableLanguage(name);
+  }
+  static void TearDownTestSuite() {
+    lexon_Finalize();
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  static std::string normalized(const std::string& text, const char* name) {
+    int err = -1;
+    char* out = lexon_NormalizeUTF8(text.c_str(), name, &err);
+    EXPECT_EQ(err, LEXON_OK) << name << ": " << text;
+    std::string result = out ? out : "<null>";
+    lexon_Free(out);
+    return result;
+  }
+
+  static lexon_fixtures::ScratchDir* dir_;
+  static std::string folder_;
+};
+
+lexon_fixtures::ScratchDir* EnglishNumbersInText::dir_ = nullptr;
+std::string EnglishNumbersInText::folder_;
+
+struct Case {
+  const char* text;
+  const char* reading;  // words that stand in a row in the output
+  const char* absent;   // a word that must not be among the output's words ("" for none)
+};
+
+TEST_F(EnglishNumbersInText, EveryNumberKeepsItsWordsAndValue) {
+  const Case cases[] = {
+      // Two numbers with a slash are read apart; the date and fraction passes keep theirs.
+      {"We are open 24/7 now.", "We are open twenty four seven now", ""},
+      {"a 50/50 chance", "a fifty fifty chance", ""},
+      {"on 9/11", "on nine eleven", ""},
+      {"6/15", "six fifteen", ""},
+      {"Mix 1/16 cup.", "Mix one sixteen cup", ""},
+      {"a 16:9 screen.", "a sixteen nine screen", ""},
+      {"1/2/05", "January second five", ""},
+      {"Mix 3/4 cup.", "Mix three quarters cup", ""},
+      {"At 9:30 sharp.", "At nine thirty sharp", ""},
+      // A decade with an apostrophe reads as the plain decade does.
+      {"I loved the '90s music.", "loved the nineties music", "s"},
+      {"I loved the 90s music.", "loved the nineties music", "s"},
+      {"In the 1990's.", "In the nineteen nineties", "s"},
+      {"In the 80's.", "In the eighties", "s"},
+      {"In the '00s.", "In the two thousands", "s"},
+      // A sign before a number is said; a dash between two numbers is a range.
+      {"It was -5 °C there.", "It was minus five degrees celsius there", ""},
+      {"It was \u221230 there.", "It was minus thirty there", ""},
+      {"We are +5 now.", "We are plus five now", ""},
+      {"It fell -3.5% today.", "It fell minus three point five percent today", ""},
+      {"pages 10-20", "pages ten twenty", "minus"},
+      {"+1 (212) 555-0100", "plus one two one two five five five zero one zero zero", "minus"},
+      // A fraction written as one character, alone or after a whole number.
+      {"Add \u00bd cup.", "Add one half cup", ""},
+      {"Add 1\u00bd cups.", "Add one and one half cups", ""},
+      {"Add 2 \u00be cups.", "Add two and three quarters cups", ""},
+      {"\u00bc", "one quarter", ""},
+      {"\u00be", "three quarters", ""},
+      {"a\u2153b", "a one third b", ""},
+      // Seconds after the minutes.
+      {"The time was 10:30:45 today.", "The time was ten thirty and forty five seconds today", ""},
+      {"At 9:00:01 AM.", "At nine and one second", ""},
+      {"At 10:30:00.", "At ten thirty", "seconds"},
+      // Numbers after a comma are numbers of their own.
+      {"pages 12,13", "pages twelve thirteen", ""},
+      {"1,2,3", "one two three", ""},
+      {"It was 1,234 then.", "It was one thousand two hundred and thirty four then", ""},
+      // A decimal without its leading zero.
+      {"It rose .5 today.", "It rose point five today", ""},
+      {"a .25 share.", "a point two five share", ""},
+      // A number straight after an opening quotation mark.
+      {"He said \"5 more\" twice.", "He said five more twice", ""},
+      {"a \u201c$20\u201d bill", "a twenty dollars bill", ""},
+      {"the \"'90s\" look", "the nineties look", ""},
+      // The Parts' own readings stay.
+      {"$5.50", "five point five dollars", ""},
+      {"It was 5 °C.", "It was five degrees celsius", "minus"},
+  };
+  for (const char* name : kEnglishNames) {
+    for (const Case& c : cases) {
+      const std::string out = normalized(c.text, name);
+      SCOPED_TRACE(std::string(name) + ": " + c.text + " -> " + out);
+      const std::vector<std::string> words = wordsOf(out);
+      EXPECT_TRUE(holdsInARow(words, c.reading)) << c.reading;
+      if (*c.absent) {
+        for (const std::string& word : words) EXPECT_NE(word, c.absent);
+      }
+      for (char ch : out) EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(ch))) << "digit left over";
+    }
+  }
+}
+
+// Long runs of numbers and separators are read without failing.
+TEST_F(EnglishNumbersInText, LongRunsOfDigitsAndSeparatorsReadWithoutError) {
+  const std::string units[] = {"1.000", "1,000", "1 ",   "1:",    "1/",   "1-",   "1,5",  "1.250,99",
+                               "100 ",  "1\u00bd ", "'90s ", "-5 ", "+5 ", "12:30:45 ", "24/7 ", ".5 "};
+  for (const std::string& unit : units) {
+    std::string text;
+    while (text.size() < 10000) text += unit;
+    for (const char* name : kEnglishNames) {
+      int err = -1;
+      char* out = lexon_PhoneticizeUTF8(text.c_str(), name, &err);
+      EXPECT_EQ(err, LEXON_OK) << name << ": runs of " << unit;
+      EXPECT_NE(out, nullptr);
+      lexon_Free(out);
+    }
+  }
+}
+
+}  // namespace
