@@ -17,7 +17,19 @@ std::string number_wordsDE_int(const std::string& digits, const std::string& to)
 }
 
 std::string number_wordsDE_double(const std::string& number, const std::string& to) {
-  return number_words_as_double("de", number, to);
+  const size_t point = number.find('.');
+  if (number.size() < 10 || point == std::string::npos) return number_words_as_double("de", number, to);
+  // A long decimal number keeps its decimal mark: the whole part as a long
+  // integer is read, then "Komma" and the decimals one by one, without the
+  // trailing zeros a short number's reading drops too.
+  std::string decimals = number.substr(point + 1);
+  while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
+  std::string out = number_words_as_int("de", number.substr(0, point), "cardinal");
+  if (decimals.empty()) return out;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  out += " Komma";
+  for (const char digit : decimals) out += " " + number_words("de", static_cast<long long>(digit - '0'), "cardinal");
+  return out;
 }
 
 namespace de::normalizer {
@@ -267,11 +279,11 @@ std::u32string norm_currency_after(const Match& m) {
 std::u32string norm_percent(const Match& m) { return plainNumberWords(m.group("number")) + U" Prozent"; }
 
 std::u32string norm_currency_long(const Match& m) {
-  return numberWords(m.group("number")) + U" " + lookup(traps_currency_abbr, m.group("currency"));
+  return plainNumberWords(m.group("number")) + U" " + lookup(traps_currency_abbr, m.group("currency"));
 }
 
 std::u32string norm_currency(const Match& m) {
-  std::u32string out = numberWords(m.group("number")) + U" ";
+  std::u32string out = plainNumberWords(m.group("number")) + U" ";
   const std::u32string quant = optionalGroup(m, "quant");
   if (!quant.empty()) out += lookup(kQuantWords, quant) + U" ";
   const std::u32string longQuant = optionalGroup(m, "long_quant");
@@ -287,7 +299,7 @@ std::u32string norm_SI(const Match& m) {
   const std::u32string numexp = optionalGroup(m, "numexp");
   const std::u32string denumexp = optionalGroup(m, "denumexp");
 
-  const std::u32string numberPart = traps_hyphens.sub(std::string(" "), numberWords(m.group("number")));
+  const std::u32string numberPart = traps_hyphens.sub(std::string(" "), plainNumberWords(m.group("number")));
 
   SuperStringU32 unitPart;
   const std::vector<SuperStringU32> pieces = re.split(SuperStringU32(U"\\*|·"), SuperStringU32(numerator));
@@ -371,8 +383,11 @@ std::u32string norm_num_commas(const Match& m) {
     for (char32_t c : number)
       if (c != U',') out += c;
   } else {
-    // One comma: the German decimal mark.
+    // One comma: the German decimal mark. Three decimals get a zero after
+    // them, which no reading says: "12,345" must not turn into "12.345",
+    // which later passes read as twelve thousand.
     for (char32_t c : number) out += c == U',' ? U'.' : c;
+    if (number.size() - number.find(U',') == 4) out += U'0';
   }
   return out + tail;
 }
