@@ -28,7 +28,9 @@ std::string number_wordsDE_double(const std::string& number, const std::string& 
   if (decimals.empty()) return out;
   while (!out.empty() && out.back() == ' ') out.pop_back();
   out += " Komma";
-  for (const char digit : decimals) out += " " + number_words("de", static_cast<long long>(digit - '0'), "cardinal");
+  for (const char digit : decimals) {
+    if (digit >= '0' && digit <= '9') out += " " + number_words("de", static_cast<long long>(digit - '0'), "cardinal");
+  }
   return out;
 }
 
