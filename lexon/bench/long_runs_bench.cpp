@@ -11,6 +11,9 @@
 //   latin-prose     1 MiB of English prose, for the Hebrew and Mandarin names
 //   long-word       one word of a million letters ("a"), under 3 s and a
 //                   peak resident size of the process under 400 MB (10^6 bytes)
+//   dates:<unit>@N  German only: dotted dates ("1.", "24.12.2023.", each also
+//                   with a space after it) repeated to N = 100,000, 200,000
+//                   and 400,000 characters; the goal grows with N
 // A run or pattern should take under 2 s, the prose under 3 s; slower calls
 // are flagged "SLOW". Each language runs in a child process pinned to one
 // CPU; a call still running after the cap is ended with its child (which the
@@ -52,6 +55,7 @@ constexpr double kProseGoalSeconds = 3.0;
 constexpr size_t kLongWordLetters = 1000000;
 constexpr double kLongWordGoalSeconds = 3.0;
 constexpr long kLongWordGoalPeakMB = 400;
+constexpr size_t kGermanDateCharacters[] = {100000, 200000, 400000};
 
 const char* const kLanguages[] = {"de",        "de_ipa", "en_uk",     "en_uk_ipa", "en_us",
                                   "en_us_ipa", "es_us",  "es_us_ipa", "fr_ca_ipa", "fr_fr_ipa",
@@ -171,6 +175,16 @@ std::vector<Case> casesFor(const std::string& language) {
   // Runs of symbols that read as words glued to each other ("+" is "mais" in Portuguese).
   cases.push_back({"run:plus", repeated("+", kRunCharacters), kRunGoalSeconds});
   cases.push_back({"long-word", std::string(kLongWordLetters, 'a'), kLongWordGoalSeconds, kLongWordGoalPeakMB});
+  // German dotted dates, with and without spaces, at three lengths: each
+  // doubling of the text should no more than about double the time.
+  if (script == Script::German) {
+    for (const char* unit : {"1.", "24.12.2023.", "1. ", "24.12.2023. "}) {
+      for (const size_t characters : kGermanDateCharacters) {
+        cases.push_back({std::string("dates:") + unit + "@" + std::to_string(characters), repeated(unit, characters),
+                         kRunGoalSeconds * static_cast<double>(characters) / static_cast<double>(kRunCharacters)});
+      }
+    }
+  }
   // Marks with no letter to carry them (Hebrew points, Arabic vowel marks),
   // and one pointed Hebrew word without a blank.
   const std::pair<const char*, const char*> pointed[] = {
@@ -195,8 +209,13 @@ std::vector<Case> casesFor(const std::string& language) {
 // A case name as printed: a pattern in quotes (its blanks count), the
 // right-to-left mark named.
 std::string printable(const std::string& name) {
-  const std::string prefix = "pattern:";
-  std::string out = name.rfind(prefix, 0) == 0 ? prefix + "\"" + name.substr(prefix.size()) + "\"" : name;
+  std::string out = name;
+  for (const std::string prefix : {"pattern:", "dates:"}) {
+    if (name.rfind(prefix, 0) != 0) continue;
+    const size_t at = name.rfind('@');
+    out = prefix + "\"" + name.substr(prefix.size(), (prefix == "dates:" ? at : name.size()) - prefix.size()) + "\"" +
+          (prefix == "dates:" ? name.substr(at) : "");
+  }
   for (size_t at; (at = out.find("\u200F")) != std::string::npos;) out.replace(at, 3, "<RLM>");
   return out;
 }
@@ -316,7 +335,7 @@ Worst benchLanguage(const Options& options, const std::string& language) {
   auto report = [&](const Case& c, const std::string& figures, double cpu, const char* stopped, long peakMB = 0) {
     const bool over = stopped != nullptr;
     const bool slow = over || cpu > c.goalSeconds || (c.goalPeakMB > 0 && peakMB > c.goalPeakMB);
-    std::printf("%-10s %-22s %s%s\n", language.c_str(), printable(c.name).c_str(), figures.c_str(),
+    std::printf("%-10s %-30s %s%s\n", language.c_str(), printable(c.name).c_str(), figures.c_str(),
                 slow ? "  SLOW" : "");
     std::fflush(stdout);
     if (slow) ++worst.flagged;

@@ -120,7 +120,8 @@ TEST(DeNormalizer, Measurements) {
       {"5 min", "fünf Minuten"},
       {"5 mA", "fünf milliAmpere"},
       {"5 kWh", "fünf kiloWattstunden"},
-      {"3 m³", "drei Meter in Würfel geschnitten"},
+      // The cube is said as German says it: "in Würfel geschnitten" means "diced"
+      {"3 m³", "drei Kubikmeter"},
       {"4 m^2", "vier Meter im Quadrat"},
       {"1 h", "eins Stunden"},  // the last unit word always comes from the plural table
       {"6 mi", "sechs Meilen"},
@@ -163,7 +164,8 @@ TEST(DeNormalizer, DatesTakeTheEndingOfTheNearestArticle) {
       // Dates with points are day.month.year; the day is inflected like "3. Mai"
       {"1.2.2020", "erstem Februar zweitausendzwanzig"},
       {"24.12.2020", "vierundzwanzigstem Dezember zweitausendzwanzig"},
-      {"1.2.0", "erstem Februar null"},
+      // A dotted date's year has two or four digits: "1.2.0" is three numbers apart
+      {"1.2.0", " eins  ,  zwei  ,  null "},
   };
   expectAll(std::begin(cases), std::end(cases));
 }
@@ -222,11 +224,13 @@ TEST(DeNormalizer, InvalidUtf8IsRefused) {
 // give what a full scan gives, with positions counted from the text's start.
 TEST(DeNormalizer, AnchoredScanAgreesWithAFullScan) {
   const std::u32string texts[] = {U"12 3. Mai 4:05", U" 7 x8 9", U"abc", U"", U"1\n2 3.4 5.", U"A.B CD e",
-                                  U"124.12.2023 1.2.3 3:1 1/2 10.000 5 € 50% 20.15 Uhr"};
+                                  U"124.12.2023 1.2.3 3:1 1/2 10.000 5 € 50% 20.15 Uhr",
+                                  U"24.12. 2.1.3. 90er 1990ern 1.5.24"};
   const lexon::RegexWrapper* patterns[] = {&traps_cardinal_int,  &traps_ordinal,          &traps_hours,
                                            &traps_all_caps,      &traps_numeric_date,     &traps_dotted_date,
                                            &traps_ratio,         &traps_fraction,         &traps_cardinal_grouped,
-                                           &traps_currency_after, &traps_percent,         &traps_hours_dotted};
+                                           &traps_currency_after, &traps_percent,         &traps_hours_dotted,
+                                           &traps_day_month,     &traps_decade,           &traps_digits_left};
   const auto isStart = [](char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || c == U'.'; };
   const auto mark = [](const lexon::Match& m) {
     size_t start = 0, end = 0;

@@ -109,10 +109,19 @@ SuperStringU32 inflectedDay(int day, size_t dayStart, const SuperStringU32& text
   // at, from the day backwards, until the first candidate. Pieces that end
   // before the memo's position were searched for an earlier date of the same
   // text: what was found there still holds when nothing nearer is.
+  // The first space before the day is only looked for down to the memo's
+  // position: one further back would end a piece searched already, and a
+  // search back to the start of a text without spaces for every date would
+  // make a run of dates cost the square of its length.
   if (dayStart < memo.searchedTo) memo = ArticleMemo();
   SuperStringU32 article;
-  size_t pieceEnd = text.rfind(U' ', dayStart == 0 ? std::u32string::npos : dayStart - 1);
-  if (dayStart == 0) pieceEnd = std::u32string::npos;
+  size_t pieceEnd = std::u32string::npos;
+  for (size_t at = dayStart; at > memo.searchedTo;) {
+    if (text[--at] == U' ') {
+      pieceEnd = at;
+      break;
+    }
+  }
   while (pieceEnd != std::u32string::npos && pieceEnd >= memo.searchedTo && article.empty()) {
     const size_t pieceStart = pieceEnd == 0 ? std::u32string::npos : text.rfind(U' ', pieceEnd - 1);
     const size_t from = pieceStart == std::u32string::npos ? 0 : pieceStart + 1;
@@ -168,6 +177,28 @@ SuperStringU32 norm_dotted_date(const Match& m, const SuperStringU32& text, Arti
   const std::u32string& month = traps_months.at(static_cast<size_t>(*m.group_int_opt("month") - 1));
   const std::string year = number_wordsDE(*m.group_int_opt("year"), "year");
   return SuperStringU32(dayWord + U" " + month + U" " + StringUtils::u8_to_u32(year));
+}
+
+SuperStringU32 norm_day_month(const Match& m, const SuperStringU32& text, ArticleMemo& memo) {
+  const SuperStringU32 dayWord =
+      inflectedDay(*m.group_int_opt("day"), static_cast<size_t>(m.start("day")), text, memo);
+  const std::u32string& month = traps_months.at(static_cast<size_t>(*m.group_int_opt("month") - 1));
+  return SuperStringU32(dayWord + U" " + month);
+}
+
+std::string norm_numeric_date(const Match& m, const std::u32string& text) {
+  // Written with points, a date's year has two or four digits and no digit
+  // follows it; anything else ("1.2.3", a version) is left as it is, to be
+  // read as numbers apart.
+  const std::u32string whole = m.group();
+  if (whole.find(U'.') != std::u32string::npos) {
+    size_t start = 0, end = 0;
+    m.span(start, end);
+    const size_t yearDigits = m.group("year").size();
+    const bool digitAfter = end < text.size() && text[end] >= U'0' && text[end] <= U'9';
+    if ((yearDigits != 2 && yearDigits != 4) || digitAfter) return StringUtils::u32_to_u8(whole);
+  }
+  return norm_numeric_date(m);
 }
 
 std::string norm_numeric_date(const Match& m) {

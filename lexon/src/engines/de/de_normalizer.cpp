@@ -31,6 +31,9 @@ bool isCurrencySymbol(char32_t c) {
          c == U'\u20AA' || c == U'\u20BD';
 }
 
+bool isSign(char32_t c) { return c == U'-' || c == U'+' || c == U'\u2212'; }
+bool isVulgarFraction(char32_t c) { return c == U'\u00BC' || c == U'\u00BD' || c == U'\u00BE' || (c >= U'\u2150' && c <= U'\u215E'); }
+
 bool isBracket(char32_t c) {
   return c == U'(' || c == U')' || c == U'[' || c == U']' || c == U'{' || c == U'}';
 }
@@ -76,8 +79,12 @@ std::string normalize(const DeEngine* /*engine*/, const std::string& text) {
   std::u32string s = StringUtils::u8_to_u32(text);
 
   s = fixed(s, traps_brackets, startsWith<isBracket>, U"");
+  // A sign before a number is read before the dash passes take it for a pause.
+  s = pass(s, traps_sign, startsWith<isSign>, norm_sign);
   s = fixed(s, traps_dashes, startsWith<isDashOrStop>, U" , ");
   s = fixed(s, traps_hyphens, startsWith<isDash>, U" ");
+  // After the hyphens ("½-Liter"), before white space is folded.
+  s = pass(s, traps_vulgar_fraction, startsWith<isVulgarFraction>, norm_vulgar_fraction);
   s = replace(s, U"&", U" und ", -1);
   s = fixed(s, traps_extra_whitespaces, startsWith<isNotAsciiAlnum>, U" ");
   // "1.250,99" before the comma pass below, which would take its comma alone.
@@ -89,6 +96,7 @@ std::string normalize(const DeEngine* /*engine*/, const std::string& text) {
   // amount could be read as a year.
   s = pass(s, traps_currency_after, startsWith<isDigit>, norm_currency_after);
   s = pass(s, traps_percent, startsWith<isDigit>, norm_percent);
+  s = pass(s, traps_decade, startsWith<isDigit>, norm_decade);
   s = pass(s, traps_years, startsWith<isDigit>, norm_years);
   s = pass(s, traps_hours, startsWith<isDigit>, norm_hours);
   s = pass(s, traps_hours_dotted, startsWith<isDigit>, norm_hours_dotted);
@@ -109,6 +117,12 @@ std::string normalize(const DeEngine* /*engine*/, const std::string& text) {
     s = pass(s, traps_dotted_date, startsWith<isDigit>,
              [&whole, &memo](const Match& m) -> std::u32string { return norm_dotted_date(m, whole, memo); });
   }
+  {
+    const SuperStringU32 whole(s);
+    ArticleMemo memo;
+    s = pass(s, traps_day_month, startsWith<isDigit>,
+             [&whole, &memo](const Match& m) -> std::u32string { return norm_day_month(m, whole, memo); });
+  }
   s = pass(s, traps_ordinal, startsWith<isDigit>,
            [](const Match& m) { return utf32(number_wordsDE_int(utf8(m.group("number")), "ordinal")); });
   s = pass(s, traps_cardinal_grouped, startsWith<isDigit>, norm_cardinal_grouped);
@@ -117,7 +131,13 @@ std::string normalize(const DeEngine* /*engine*/, const std::string& text) {
   s = pass(s, traps_cardinal_int, startsWith<isDigit>,
            [](const Match& m) { return utf32(number_wordsDE_int(utf8(m.group()), "cardinal")); });
   s = pass(s, traps_currency, startsWith<isCurrencySymbol>, norm_currency);
-  s = pass(s, traps_numeric_date, startsWith<isDigit>, [](const Match& m) { return utf32(norm_numeric_date(m)); });
+  {
+    const std::u32string& whole = s;  // pass works on a copy: s stays as it was until it returns
+    s = pass(s, traps_numeric_date, startsWith<isDigit>,
+             [&whole](const Match& m) { return utf32(norm_numeric_date(m, whole)); });
+  }
+  // No digit is left for the letter-to-sound step, which would drop it.
+  s = pass(s, traps_digits_left, startsDigitRun, norm_digits_left);
   s = fixed(s, traps_hyphens, startsWith<isDash>, U" ");
   s = fixed(s, traps_dashes, startsWith<isDashOrStop>, U" , ");
   s = fixed(s, traps_punctuation, startsWith<isPunctuation>, U" , ");

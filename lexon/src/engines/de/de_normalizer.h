@@ -70,6 +70,11 @@ extern const RegexWrapper traps_num_grouped_comma;
 extern const RegexWrapper traps_currency_after;
 extern const RegexWrapper traps_percent;
 extern const RegexWrapper traps_dotted_date;
+extern const RegexWrapper traps_day_month;
+extern const RegexWrapper traps_sign;
+extern const RegexWrapper traps_vulgar_fraction;
+extern const RegexWrapper traps_decade;
+extern const RegexWrapper traps_digits_left;
 
 extern const WordTable traps_currency_symbols;
 extern const WordTable traps_currency_abbr;
@@ -102,6 +107,10 @@ struct ArticleMemo {
 };
 SuperStringU32 norm_date(const Match& m, const SuperStringU32& text, ArticleMemo& memo);
 std::string norm_numeric_date(const Match& m);
+// As above, but a date written with points whose year has not two or four
+// digits, or runs on into more digits, is returned as written. The text is
+// the whole text of the pass.
+std::string norm_numeric_date(const Match& m, const std::u32string& text);
 
 // Contracted prepositions split into preposition and article ("am" -> "an", "dem").
 std::vector<SuperStringU32> expand_contractions(const std::vector<SuperStringU32>& words);
@@ -128,6 +137,16 @@ std::u32string norm_percent(const Match& m);
 // article before it as norm_date does. The text is the whole text of the pass.
 SuperStringU32 norm_dotted_date(const Match& m, const SuperStringU32& text);
 SuperStringU32 norm_dotted_date(const Match& m, const SuperStringU32& text, ArticleMemo& memo);
+// "24.12.": day and month, the day inflected as norm_date inflects it.
+SuperStringU32 norm_day_month(const Match& m, const SuperStringU32& text, ArticleMemo& memo);
+// "-5", "+5", "−5": the sign's word before the number.
+std::u32string norm_sign(const Match& m);
+// "½": the fraction as the slash form writes it, apart from its neighbours.
+std::u32string norm_vulgar_fraction(const Match& m);
+// "90er": the number's words with the ending ("neunziger").
+std::u32string norm_decade(const Match& m);
+// A run of digits left over: its cardinal words, apart from its neighbours.
+std::u32string norm_digits_left(const Match& m);
 
 }  // namespace normalizer
 }  // namespace de

@@ -54,29 +54,53 @@ const RegexWrapper traps_fraction = compiled(
 // them is no number and costs no deep backtracking.
 const RegexWrapper traps_cardinal_grouped = compiled(
     R"re((?:^|(?<=\s))[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
-// The German way of writing a decimal number with thousands: "1.250,99".
+// The German way of writing a decimal number with thousands: "1.250,99",
+// also after a currency sign ("€1.250,99").
 const RegexWrapper traps_num_grouped_comma =
-    compiled(R"re((?:^|(?<=\s))[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}\,[0-9]+)re");
+    compiled(R"re((?:^|(?<=[\s$€¥£¢₿₪₽]))[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}\,[0-9]+)re");
 // An amount followed by its currency sign ("5,50 €", "15€") and a percentage
 // ("50 %"); the number is plain or grouped in thousands.
 const RegexWrapper traps_currency_after = compiled(
     R"re((?:^|(?<=\s))(?<number>[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}|[0-9]+(?:\.[0-9]+)?)[^\S\n]?(?<currency>[$€¥£¢₿₪₽])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
 const RegexWrapper traps_percent = compiled(
     R"re((?:^|(?<=\s))(?<number>[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}|[0-9]+(?:\.[0-9]+)?)[^\S\n]?%(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
+// A sign directly before a digit: "-" or "+" at the start of a word, or the
+// minus sign U+2212 anywhere ("10-20" stays a range).
+const RegexWrapper traps_sign = compiled(R"re((?:^|(?<=\s))[\-\+](?=[0-9])|\x{2212}(?=[0-9]))re");
+// A fraction written as one character ("½", "¾").
+const RegexWrapper traps_vulgar_fraction = compiled(R"re([¼½¾⅐⅑⅒⅓⅔⅕⅖⅗⅘⅙⅚⅛⅜⅝⅞])re");
+// A decade or a group of years: "90er", "die 1990er", "in den 20ern".
+const RegexWrapper traps_decade = compiled(
+    R"re((?:^|(?<=\s))(?<number>[1-9][0-9]*0)(?<ending>ern|er)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
+// Digits no reader took ("§5", "192.168.0.1", "10:30:45"): each run is read
+// as a number of its own.
+const RegexWrapper traps_digits_left = compiled(R"re([0-9]+)re");
+// A number grouped in thousands with points ("1.500 EUR") is one number.
 const RegexWrapper traps_currency_long = compiled(
-    R"re((?:^|(?<=\s))(?<number>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)\s*(?<currency>USD|EUR|JPY|GBP|ILS|NIS|RUB)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
+    R"re((?:^|(?<=\s))(?<number>[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}|[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)\s*(?<currency>USD|EUR|JPY|GBP|ILS|NIS|RUB)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
+// A number grouped in thousands with points ("$1.000") is one number.
 const RegexWrapper traps_currency = compiled(
-    R"re((?:^|(?<=\s))(?<currency>[$€¥£¢₿₪₽])(?<number>[0-9]+|[0-9]+\.[0-9]+)(?<quant>[KMBT])?(\s+(?<long_quant>thousand|million|billion|trillion))?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
+    R"re((?:^|(?<=\s))(?<currency>[$€¥£¢₿₪₽])(?<number>[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}|[0-9]+|[0-9]+\.[0-9]+)(?<quant>[KMBT])?(\s+(?<long_quant>thousand|million|billion|trillion))?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
+// A number grouped in thousands with points ("10.000 km") is one number.
+// "Grad" and "Min." are words of their own, not a prefix ("G", "M") before
+// another unit ("rad", "in."): the prefixes do not take them apart, and
+// "Min." is the minute.
 const RegexWrapper traps_SI = compiled(
-    R"re((?:^|(?<=\s))(?<number>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)\s*(?<numquant>c|k|M|G|m|μ|n|p|h)?(?<numerator>(in\.|var|rad|pps|gal|deg|min|lbf?|yd|ft|VA|Pa|Wb|Nm|dB|°[CFK]?|lm?|Hz?|mi?|e?V|Wh?|L|K|J|h|g|G|F|T|N|S|s|C|Ω|A)(\s?[*·]\s?(in\.|var|rad|pps|gal|deg|min|lbf?|yd|ft|VA|Pa|Wb|Nm|dB|°[CFK]?|lm?|Hz?|mi?|e?V|Wh?|L|K|J|h|g|G|F|T|N|S|s|C|Ω|A))?)(?<numexp>²|\^2|³|\^3)?(\s?\/\s?(?<denumquant>c|k|M|G|m|μ|n|p|h)?(?<denumerator>in\.|var|rad|pps|gal|deg|min|lbf?|yd|ft|VA|Pa|Wb|Nm|dB|°[CFK]?|lm?|Hz?|mi?|e?V|Wh?|L|K|J|h|g|G|F|T|N|S|s|C|Ω|A)(?<denumexp>²|\^2|³|\^3)?)?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
+    R"re((?:^|(?<=\s))(?<number>[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}|[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)\s*(?<numquant>c|k|M(?!in)|G(?!rad)|m|μ|n|p|h)?(?<numerator>(Min\.?|in\.|var|rad|pps|gal|deg|min|lbf?|yd|ft|VA|Pa|Wb|Nm|dB|°[CFK]?|lm?|Hz?|mi?|e?V|Wh?|L|K|J|h|g|G|F|T|N|S|s|C|Ω|A)(\s?[*·]\s?(Min\.?|in\.|var|rad|pps|gal|deg|min|lbf?|yd|ft|VA|Pa|Wb|Nm|dB|°[CFK]?|lm?|Hz?|mi?|e?V|Wh?|L|K|J|h|g|G|F|T|N|S|s|C|Ω|A))?)(?<numexp>²|\^2|³|\^3)?(\s?\/\s?(?<denumquant>c|k|M(?!in)|G(?!rad)|m|μ|n|p|h)?(?<denumerator>Min\.?|in\.|var|rad|pps|gal|deg|min|lbf?|yd|ft|VA|Pa|Wb|Nm|dB|°[CFK]?|lm?|Hz?|mi?|e?V|Wh?|L|K|J|h|g|G|F|T|N|S|s|C|Ω|A)(?<denumexp>²|\^2|³|\^3)?)?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re");
 
 const RegexWrapper traps_date = compiled(
     R"re((?:^|(?<=\s))(?<day>(?:[1-2][0-9]|3[01]|[1-9]))\.\s+?(?<month>Januar|Jan\.?|Februar|Feb\.?|März|April|Apr\.?|Mai|Juni|Jun\.?|Juli|Jul\.?|August|Aug\.?|September|Sept\.?|Oktober|Okt\.?|November|Nov\.?|Dezember|Dez\.?)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))re",
     true);
 // A date written day.month.year with points, as German writes it. It does
-// not begin inside a run of digits nor end before one.
+// not begin inside a run of digits nor end before one. Its year has two or
+// four digits: "2.1.3" is a chapter or a version, not a date.
 const RegexWrapper traps_dotted_date = compiled(
-    R"re((?<![0-9])(?<day>0?[1-9]|[12][0-9]|3[01])\.(?<month>0?[1-9]|1[0-2])\.(?<year>[0-9]{1,4})(?![0-9]))re");
+    R"re((?<![0-9])(?<day>0?[1-9]|[12][0-9]|3[01])\.(?<month>0?[1-9]|1[0-2])\.(?<year>[0-9]{4}|[0-9]{2})(?![0-9]))re");
+// A date without a year, "24.12.": the point after the month is the
+// ordinal's and belongs to the date. Neither a digit nor "digit." stands
+// before it, so the tail of "2.1.3." is no date.
+const RegexWrapper traps_day_month = compiled(
+    R"re((?<![0-9])(?<![0-9]\.)(?<day>0?[1-9]|[12][0-9]|3[01])\.(?<month>0?[1-9]|1[0-2])\.(?![0-9]))re");
 // Month first, as dates with slashes are written; like the dotted dates it
 // does not begin inside a run of digits.
 const RegexWrapper traps_numeric_date = compiled(

@@ -17,7 +17,21 @@ std::string number_wordsDE_int(const std::string& digits, const std::string& to)
 }
 
 std::string number_wordsDE_double(const std::string& number, const std::string& to) {
-  return number_words_as_double("de", number, to);
+  const size_t point = number.find('.');
+  if (number.size() < 10 || point == std::string::npos) return number_words_as_double("de", number, to);
+  // A long decimal number keeps its decimal mark: the whole part as a long
+  // integer is read, then "Komma" and the decimals one by one, without the
+  // trailing zeros a short number's reading drops too.
+  std::string decimals = number.substr(point + 1);
+  while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
+  std::string out = number_words_as_int("de", number.substr(0, point), "cardinal");
+  if (decimals.empty()) return out;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  out += " Komma";
+  for (const char digit : decimals) {
+    if (digit >= '0' && digit <= '9') out += " " + number_words("de", static_cast<long long>(digit - '0'), "cardinal");
+  }
+  return out;
 }
 
 namespace de::normalizer {
@@ -90,6 +104,8 @@ const WordTable traps_units = {
     {U"var", U"Var"},
     {U"Nm", U"Newtonmeter"},
     {U"in.", U"Zoll"},
+    {U"Min", U"Minuten"},
+    {U"Min.", U"Minuten"},
 };
 
 const WordTable traps_units_singular = {
@@ -137,6 +153,8 @@ const WordTable traps_units_singular = {
     {U"var", U"Var"},
     {U"Nm", U"Newtonmeter"},
     {U"in.", U"Zoll"},
+    {U"Min", U"Minute"},
+    {U"Min.", U"Minute"},
 };
 
 namespace {
@@ -177,6 +195,14 @@ std::u32string plainNumberWords(const std::u32string& number) {
 std::u32string optionalGroup(const Match& m, const std::string& name) {
   const auto group = m.group_opt(name);
   return group ? std::u32string(*group) : std::u32string();
+}
+
+bool isCube(const std::u32string& exponent) { return exponent == U"³" || exponent == U"^3"; }
+
+// A unit word raised to the cube, as German says it: "Kubik" joined to the
+// unit in lower case ("Kubikmeter", "Kubikzentimeter" is "Kubikcentimeter").
+std::u32string cubed(const std::u32string& unitWords) {
+  return U"Kubik" + std::u32string(SuperStringU32(unitWords).lower());
 }
 
 // Magnitude words of the letter written right after a money amount.
@@ -255,11 +281,11 @@ std::u32string norm_currency_after(const Match& m) {
 std::u32string norm_percent(const Match& m) { return plainNumberWords(m.group("number")) + U" Prozent"; }
 
 std::u32string norm_currency_long(const Match& m) {
-  return numberWords(m.group("number")) + U" " + lookup(traps_currency_abbr, m.group("currency"));
+  return plainNumberWords(m.group("number")) + U" " + lookup(traps_currency_abbr, m.group("currency"));
 }
 
 std::u32string norm_currency(const Match& m) {
-  std::u32string out = numberWords(m.group("number")) + U" ";
+  std::u32string out = plainNumberWords(m.group("number")) + U" ";
   const std::u32string quant = optionalGroup(m, "quant");
   if (!quant.empty()) out += lookup(kQuantWords, quant) + U" ";
   const std::u32string longQuant = optionalGroup(m, "long_quant");
@@ -275,7 +301,7 @@ std::u32string norm_SI(const Match& m) {
   const std::u32string numexp = optionalGroup(m, "numexp");
   const std::u32string denumexp = optionalGroup(m, "denumexp");
 
-  const std::u32string numberPart = traps_hyphens.sub(std::string(" "), numberWords(m.group("number")));
+  const std::u32string numberPart = traps_hyphens.sub(std::string(" "), plainNumberWords(m.group("number")));
 
   SuperStringU32 unitPart;
   const std::vector<SuperStringU32> pieces = re.split(SuperStringU32(U"\\*|·"), SuperStringU32(numerator));
@@ -285,8 +311,19 @@ std::u32string norm_SI(const Match& m) {
   }
   unitPart = unitPart.strip();
 
-  const std::u32string prefix = numquant.empty() ? std::u32string() : lookup(traps_unit_coefficients, numquant);
-  const std::u32string exponent = numexp.empty() ? std::u32string() : U" " + lookup(traps_exp, numexp);
+  std::u32string prefix = numquant.empty() ? std::u32string() : lookup(traps_unit_coefficients, numquant);
+  std::u32string exponent = numexp.empty() ? std::u32string() : U" " + lookup(traps_exp, numexp);
+  if (isCube(numexp)) {
+    // "m³" is "Kubikmeter": the cube is said before the unit it raises.
+    const size_t lastWord = unitPart.rfind(U' ');
+    if (lastWord == std::u32string::npos) {
+      unitPart = SuperStringU32(cubed(prefix + std::u32string(unitPart)));
+      prefix.clear();
+    } else {
+      unitPart = SuperStringU32(unitPart.substr(0, lastWord + 1) + cubed(unitPart.substr(lastWord + 1)));
+    }
+    exponent.clear();
+  }
 
   std::u32string denominator;
   if (!denumerator.empty()) {
@@ -295,9 +332,35 @@ std::u32string norm_SI(const Match& m) {
         denumexp.empty() ? lookup(traps_units, denumerator) : lookup(traps_units_singular, denumerator);
     const std::u32string denPrefix =
         denumquant.empty() ? std::u32string() : lookup(traps_unit_coefficients, denumquant);
-    denominator = U" pro " + denPrefix + denUnit + denExponent;
+    denominator = isCube(denumexp) ? U" pro " + cubed(denPrefix + denUnit) : U" pro " + denPrefix + denUnit + denExponent;
   }
   return numberPart + U" " + prefix + unitPart + exponent + denominator;
+}
+
+std::u32string norm_sign(const Match& m) {
+  return m.group() == U"+" ? std::u32string(U" plus ") : std::u32string(U" minus ");
+}
+
+std::u32string norm_vulgar_fraction(const Match& m) {
+  static const WordTable kSlashForms = {
+      {U"¼", U"1/4"}, {U"½", U"1/2"}, {U"¾", U"3/4"}, {U"⅐", U"1/7"}, {U"⅑", U"1/9"}, {U"⅒", U"1/10"},
+      {U"⅓", U"1/3"}, {U"⅔", U"2/3"}, {U"⅕", U"1/5"}, {U"⅖", U"2/5"}, {U"⅗", U"3/5"}, {U"⅘", U"4/5"},
+      {U"⅙", U"1/6"}, {U"⅚", U"5/6"}, {U"⅛", U"1/8"}, {U"⅜", U"3/8"}, {U"⅝", U"5/8"}, {U"⅞", U"7/8"},
+  };
+  return U" " + lookup(kSlashForms, m.group()) + U" ";
+}
+
+std::u32string norm_decade(const Match& m) {
+  const std::u32string number = m.group("number");
+  const std::string digits = StringUtils::u32_to_u8(number);
+  // "1990er" takes the year's words ("neunzehnhundertneunziger").
+  const bool year = number.size() == 4 && std::stoi(digits) <= 2099;
+  return words(year ? number_wordsDE(std::stoi(digits), "year") : number_wordsDE_int(digits, "cardinal")) +
+         std::u32string(m.group("ending"));
+}
+
+std::u32string norm_digits_left(const Match& m) {
+  return U" " + words(number_wordsDE_int(StringUtils::u32_to_u8(m.group()), "cardinal")) + U" ";
 }
 
 std::u32string norm_num_commas(const Match& m) {
@@ -322,8 +385,11 @@ std::u32string norm_num_commas(const Match& m) {
     for (char32_t c : number)
       if (c != U',') out += c;
   } else {
-    // One comma: the German decimal mark.
+    // One comma: the German decimal mark. Three decimals get a zero after
+    // them, which no reading says: "12,345" must not turn into "12.345",
+    // which later passes read as twelve thousand.
     for (char32_t c : number) out += c == U',' ? U'.' : c;
+    if (number.size() - number.find(U',') == 4) out += U'0';
   }
   return out + tail;
 }

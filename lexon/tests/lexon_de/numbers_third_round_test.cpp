@@ -1,0 +1,83 @@
+// Numbers of ordinary sentences that used to vanish, change their value or
+// reach the letter-to-sound step as digits, through lexon_NormalizeUTF8 and
+// lexon_PhoneticizeUTF8 in "de" and "de_ipa".
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../OrdinaryText.h"
+
+namespace {
+
+using namespace lexon_ordinary_text;
+
+class GermanNumbersThirdRound : public Session {
+protected:
+  static void SetUpTestSuite() { start("de", {"de", "de_ipa"}); }
+
+  static int phonemesError(const char* text, const char* language) {
+    int err = -1;
+    char* out = lexon_PhoneticizeUTF8(text, language, &err);
+    lexon_Free(out);
+    return err;
+  }
+};
+
+TEST_F(GermanNumbersThirdRound, EveryNumberIsReadWithItsValue) {
+  struct Case {
+    const char* text;
+    const char* reading;     // these words, in a row
+    const char* absent = "";  // a word the output must not hold
+  };
+  const Case cases[] = {
+      // A date without a year: day and month, the day inflected for its article
+      {"Am 24.12. ist Heiligabend.", "Am vierundzwanzigsten Dezember ist Heiligabend"},
+      {"Wir bleiben bis 3.10. hier.", "bis drittem Oktober hier"},
+      {"Der 1.5. ist frei.", "Der erste Mai ist frei"},
+      // A dotted date's year has two or four digits: these are numbers apart
+      {"Kapitel 2.1.3 lesen.", "Kapitel zwei eins drei lesen", "Januar"},
+      {"Version 1.2.3", "Version eins zwei drei", "Februar"},
+      {"Die Adresse ist 192.168.0.1 heute.",
+       "ist einhundertzweiundneunzig einhundertachtundsechzig null eins heute"},
+      {"Am 24.12.23 kam er.", "Am vierundzwanzigsten Dezember dreiundzwanzig kam"},
+      // Signs: a minus or plus at the start of a word before a digit, or U+2212
+      {"It was -5 °C there.", "was minus fünf Grad Celsius there"},
+      {"Es war \u221230 Grad.", "war minus dreißig Grad"},
+      {"We are +5 now.", "are plus fünf now"},
+      {"Das war 10-20 Mal.", "war zehn zwanzig Mal", "minus"},  // a range, not a sign
+      // Fractions written as one character read as their slash forms do
+      {"Add ½ cup.", "Add ein halb cup"},
+      {"Add 1½ cups.", "Add eins ein halb cups"},
+      {"Nimm ¼ und ¾ davon.", "Nimm ein Viertel und drei Viertel davon"},
+      {"Nimm ⅓ Liter.", "Nimm ein Drittel Liter"},
+      // A time with seconds: the three numbers apart
+      {"The time was 10:30:45 today.", "was zehn dreißig fünfundvierzig today"},
+      // A unit that is a word of its own is not taken apart into prefix and unit
+      {"Es sind 30 Grad heute.", "sind dreißig Grad heute", "gigaRadianten"},
+      {"Es dauerte 90 Min. lang.", "dauerte neunzig Minuten lang", "megaZoll"},
+      {"Es sind 3 m³.", "sind drei Kubikmeter", "Würfel"},
+      {"Es sind 2 kg/m³.", "zwei kiloGramm pro Kubikmeter", "Würfel"},
+      // Digits after a sign that is no currency
+      {"Siehe §5 heute.", "Siehe fünf heute"},
+      {"Platz #1 heute.", "Platz eins heute"},
+      // Decades
+      {"Die 90er Jahre.", "Die neunziger Jahre"},
+      {"In den 1980ern war das so.", "In den neunzehnhundertachtzigern war"},
+  };
+  for (const char* language : {"de", "de_ipa"}) {
+    for (const Case& c : cases) {
+      const std::string out = normalized(c.text, language);
+      const std::vector<std::string> words = wordsOf(out);
+      const std::string context = std::string(language) + " \"" + c.text + "\" -> \"" + out + "\"";
+      EXPECT_TRUE(holdsInARow(words, c.reading)) << context;
+      EXPECT_EQ(doubled(words), doubled(wordsOf(c.reading))) << context;
+      if (*c.absent) {
+        EXPECT_EQ(std::count(words.begin(), words.end(), std::string(c.absent)), 0) << context;
+      }
+      EXPECT_EQ(out.find_first_of("0123456789"), std::string::npos) << context;
+      EXPECT_EQ(phonemesError(c.text, language), LEXON_OK) << context;
+    }
+  }
+}
+
+}  // namespace
