@@ -138,7 +138,10 @@ TEST_F(PtConverters, UnitSymbols) {
                         {"16kg", "dezasseis quilogramas", "pt"},
                         {"5G", "5G"},
                         {"3c", "três graus celsius"},
-                        {"3cm", "três graus celsiusm"},
+                        // A "c" beginning a word of its own is no degree sign (it read
+                        // "três graus celsiusm"); the later stages read "3cm".
+                        {"3cm", "3cm"},
+                        {"3c.", "três graus celsius."},
                         {"12 km", "12  quilômetros"},
                         {"bkmx", "b quilômetrosx"},  // also inside a word
                         {"5 KM", "5 KM"},             // case matters
@@ -147,6 +150,8 @@ TEST_F(PtConverters, UnitSymbols) {
                         {"1.000,5 kg", "mil vírgula cinco quilogramas"},
                         {"1.000g", "mil gramas"},
                         {"2,5g", "dois vírgula cinco gramas"},
+                        {"25ºC", "vinte e cinco graus Celsius"},  // the ordinal indicator written for the degree sign
+                        {"0º C", "0º C"},
                         {"1.234,56 °C", "mil, duzentos e trinta e quatro vírgula cinco seis graus Celsius"},
                         {"1.2.3.4.5.6.7.8 kg", "1.2.3.4.5.6.7.8 kg"},  // more groups than a value has: no measure
                     });
@@ -169,6 +174,8 @@ TEST_F(PtConverters, MinusSigns) {
                        {"10-20", "10-20"},
                        {"COVID-19", "COVID-19"},
                        {"1.-5 1,-5 --5 - 5 -x", "1.-5 1,-5 --5 - 5 -x"},
+                       {"10%-20% x:-5 /-5", "10%-20% x:-5 /-5"},
+                       {"«-5» \"-5\"", "«menos 5» \"menos 5\""},
                        {"-", "-"},
                        {"-5\n-6", "menos 5\nmenos 6"},
                    });
@@ -235,6 +242,10 @@ TEST_F(PtConverters, NumbersAttachedToLettersAndPlainNumbers) {
                         {"A-1-2", "A um dois"},
                         {"A-1-2-3", "A um três"},
                         {"3x", "três x"},
+                        // Digits before letters are read with their decimals and groups.
+                        {"1,80m", "um vírgula oito m"},
+                        {"1.500m", "mil e quinhentos m"},
+                        {"v1.2b", "v um .2b"},  // digits inside a number are left to the sanitiser
                         {"mp3 player", "mp três  player"},
                         {"abc7def", "abc sete def"},
                         {"12", "doze"},

@@ -62,6 +62,10 @@ TEST_F(PortugueseNumbersThirdRound, GroupedDecimalsTimesSignsAndFractionsKeepThe
       // A number after an opening bracket or a currency sign is read whole.
       {"Foram (1.234) votos.", "Foram mil duzentos e trinta e quatro votos"},
       {"Custa €1.500 hoje.", "Custa mil e quinhentos hoje"},
+      // A unit glued to a decimal number; the ordinal indicator for the degree sign.
+      {"Ele tem 1,80m de altura.", "Ele tem um vírgula oito m de altura"},
+      {"Faz 25ºC hoje.", "Faz vinte e cinco graus Celsius hoje"},
+      {"Tem 10cm hoje.", "Tem dez cm hoje"},
   };
   for (const char* language : kNames) {
     for (const Case& c : cases) {
@@ -176,8 +180,9 @@ public:
       }
       case 17: return {(below(2) ? "anos " : "década de ") + std::to_string(below(2) ? between(1, 9) * 10 : between(190, 202) * 10), ""};
       case 18: {
-        static const char* const units[] = {" km", " kg", "kg", "g", " °C", "°C", " km/h", " m²", " m³", " ha"};
-        return {std::to_string(between(1, 999)) + (below(2) ? "," + decimals() : "") + units[below(10)], ""};
+        static const char* const units[] = {" km", " kg", "kg", "g",  " °C", "°C", "ºC", " km/h",
+                                            " m²", " m³", " ha", "cm", "m", " ml", " cm"};
+        return {std::to_string(between(1, 999)) + (below(2) ? "," + decimals() : "") + units[below(15)], ""};
       }
       case 19: {
         static const char* const units[] = {" kg", "g", " km", " °C"};

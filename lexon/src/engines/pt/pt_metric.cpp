@@ -72,8 +72,10 @@ const std::vector<CompiledRule>& rules() {
         // groups than any value has is no measure.
         {"(?<!\\d[.,])(\\d+(?:[.,]\\d+){0,6})g", decimalThen(" gramas")},
         {"(?<!\\d[.,])(\\d+(?:[.,]\\d+){0,6})\\s?kg", decimalThen(" quilogramas")},
-        {"(\\d+)c", numberThen(" graus celsius")},
-        {"(?<!\\d[.,])(\\d+(?:[.,]\\d+){0,6})\\s?°C", decimalThen(" graus Celsius")},
+        // A "c" that begins a word of its own ("3cm") is no degree sign.
+        {"(\\d+)c(?![a-zA-Z])", numberThen(" graus celsius")},
+        // The degree sign is often written as the ordinal indicator ("25ºC").
+        {"(?<!\\d[.,])(\\d+(?:[.,]\\d+){0,6})\\s?[°º]C", decimalThen(" graus Celsius")},
     };
     std::stable_sort(table.begin(), table.end(),
                      [](const Rule& a, const Rule& b) { return a.pattern.size() > b.pattern.size(); });

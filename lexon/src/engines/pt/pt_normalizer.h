@@ -37,10 +37,11 @@ public:
   static SuperStringU32 process_text(const SuperStringU32& text, const std::string& lang);
 };
 
-// Minus signs before numbers: a "-" where a word begins ("-5", "(-5") or a
-// U+2212 MINUS SIGN anywhere, directly before a digit, becomes the minus
-// word, and the number is left to the converters after it. A "-" between
-// numbers or after a letter ("10-20", "COVID-19") is no sign.
+// Minus signs before numbers: a "-" where a word begins (at the start, after
+// white space or an opening bracket or quote: "-5", "(-5") or a U+2212 MINUS
+// SIGN anywhere, directly before a digit, becomes the minus word, and the
+// number is left to the converters after it. A "-" after anything else
+// ("10-20", "COVID-19", "10%-20%") is no sign.
 namespace MinusSignConverter {
 
 SuperStringU32 minus_main(const SuperStringU32& text, const std::string& lang);

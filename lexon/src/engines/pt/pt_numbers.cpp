@@ -21,6 +21,11 @@ bool wordCharacter(char32_t c) {
   const UChar32 u = static_cast<UChar32>(c);
   return u_isalnum(u) || c == U'_' || (U_GET_GC_MASK(u) & (U_GC_M_MASK | U_GC_PC_MASK)) != 0;
 }
+bool opensWord(char32_t c) {
+  if (c == U'"' || u_isspace(static_cast<UChar32>(c))) return true;
+  const int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_START_PUNCTUATION || type == U_INITIAL_PUNCTUATION;
+}
 }  // namespace
 
 SuperStringU32 minus_main(const SuperStringU32& text, const std::string&) {
@@ -31,10 +36,9 @@ SuperStringU32 minus_main(const SuperStringU32& text, const std::string&) {
     if (!isDecimalDigit(t[i + 1])) continue;
     const bool after = i > 0;
     const bool minusSign = t[i] == U'\u2212';
-    // "-" after a point, a comma or another "-" belongs to what stands
-    // before it ("1.-5", "--5"), as after a letter or a digit.
-    const bool hyphenSign = t[i] == U'-' && !(after && (wordCharacter(t[i - 1]) || t[i - 1] == U'.' ||
-                                                        t[i - 1] == U',' || t[i - 1] == U'-'));
+    // A "-" begins a word at the start, after white space or after an opening
+    // bracket or quote; after anything else it joins ("10-20", "10%-20%").
+    const bool hyphenSign = t[i] == U'-' && (!after || opensWord(t[i - 1]));
     if (!minusSign && !hyphenSign) continue;
     out.append(t, copied, i - copied);
     if (after && wordCharacter(t[i - 1])) out += U' ';  // "10−5": apart from the number before it
@@ -188,8 +192,11 @@ const RegexWrapper& hyphenPattern() {
   return pattern;
 }
 const RegexWrapper& gluedPattern() {
-  static const RegexWrapper pattern =
-      re.compile("\\b(\\d+)([a-zA-Z]+)|([a-zA-Z]+)(\\d+)\\b|([a-zA-Z]+)(\\d+)([a-zA-Z]+)", 0);
+  // Digits before letters are taken with the decimals or thousands groups
+  // before them ("1,80m"), never from inside a number: its last group alone
+  // would be read apart from the rest.
+  static const RegexWrapper pattern = re.compile(
+      "(?<!\\d[.,])\\b(\\d+(?:[.,]\\d+){0,6})([a-zA-Z]+)|([a-zA-Z]+)(\\d+)\\b|([a-zA-Z]+)(\\d+)([a-zA-Z]+)", 0);
   return pattern;
 }
 // Either alternative's first run: letters, or digits after a word boundary.
@@ -210,7 +217,8 @@ SuperStringU32 NumberReplacer::replace_numbers_with_words_alternate(const SuperS
                                                                     const std::string& lang) {
   return subAllAt(gluedPattern(), text, startsLetterOrDigitRun, [lang](const Match& m) -> SuperStringU32 {
     if (auto digits = m.group_opt(1)) {
-      SuperStringU32 out = cardinalOfDigits(lang, *digits);
+      const bool whole = digits->find_first_of(U".,") == std::u32string::npos;
+      SuperStringU32 out = whole ? cardinalOfDigits(lang, *digits) : plain_number_words(*digits, lang);
       const SuperStringU32 letters = m.group_opt(2).value_or(SuperStringU32());
       if (py_bool(letters)) out = out + " " + letters;
       return out;
