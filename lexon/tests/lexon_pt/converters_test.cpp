@@ -91,8 +91,12 @@ TEST_F(PtConverters, Percentages) {
                        {"50 %", "cinquenta por cento"},
                        {"3,5%", "três vírgula cinco por cento"},
                        {"10000%", "dez mil por cento"},
-                       {"de 10001% a", "de  a"},   // above the bound: removed
-                       {"1.000,5% x", " x"},        // two points after the comma swap: removed
+                       // Read as the plain-number step reads the number, not removed
+                       // above 10000 nor for a point grouping thousands before a comma.
+                       {"de 10001% a", "de dez mil e um por cento a"},
+                       {"1.000,5% x", "mil vírgula cinco por cento x"},
+                       {"1.000%", "mil por cento"},  // a point before three digits groups thousands
+                       {"3.5%", "três vírgula cinco por cento"},
                        {"0%", "zero por cento"},
                    });
 }
@@ -134,12 +138,47 @@ TEST_F(PtConverters, UnitSymbols) {
                         {"16kg", "dezasseis quilogramas", "pt"},
                         {"5G", "5G"},
                         {"3c", "três graus celsius"},
-                        {"3cm", "três graus celsiusm"},
+                        // A "c" beginning a word of its own is no degree sign (it read
+                        // "três graus celsiusm"); the later stages read "3cm".
+                        {"3cm", "3cm"},
+                        {"3c.", "três graus celsius."},
                         {"12 km", "12  quilômetros"},
                         {"bkmx", "b quilômetrosx"},  // also inside a word
                         {"5 KM", "5 KM"},             // case matters
                         {"5 ha\n3 km", "5  hectares\n3  quilômetros"},
+                        // The number before g, kg and °C is taken whole, never its last group alone.
+                        {"1.000,5 kg", "mil vírgula cinco quilogramas"},
+                        {"1.000g", "mil gramas"},
+                        {"2,5g", "dois vírgula cinco gramas"},
+                        {"25ºC", "vinte e cinco graus Celsius"},  // the ordinal indicator written for the degree sign
+                        {"0º C", "0º C"},
+                        {"1.234,56 °C", "mil, duzentos e trinta e quatro vírgula cinco seis graus Celsius"},
+                        {"1.2.3.4.5.6.7.8 kg", "1.2.3.4.5.6.7.8 kg"},  // more groups than a value has: no measure
                     });
+}
+
+const Converter minus = [](const SuperStringU32& t, const std::string& l) {
+  return MinusSignConverter::minus_main(t, l);
+};
+
+// A "-" where a word begins or a U+2212 before a digit is the minus word;
+// a "-" joining words or numbers is left to the stages that read them.
+TEST_F(PtConverters, MinusSigns) {
+  expectAll(minus, {
+                       {"", ""},
+                       {"-5", "menos 5"},
+                       {"a -5,5 b", "a menos 5,5 b"},
+                       {"(-5)", "(menos 5)"},
+                       {"\u221230", "menos 30"},
+                       {"10\u22125", "10 menos 5"},
+                       {"10-20", "10-20"},
+                       {"COVID-19", "COVID-19"},
+                       {"1.-5 1,-5 --5 - 5 -x", "1.-5 1,-5 --5 - 5 -x"},
+                       {"10%-20% x:-5 /-5", "10%-20% x:-5 /-5"},
+                       {"«-5» \"-5\"", "«menos 5» \"menos 5\""},
+                       {"-", "-"},
+                       {"-5\n-6", "menos 5\nmenos 6"},
+                   });
 }
 
 const Converter fractions = [](const SuperStringU32& t, const std::string& l) {
@@ -156,7 +195,14 @@ TEST_F(PtConverters, Fractions) {
                            {"10/20", "10/20"},
                            {"0/5", "0/5"},
                            {"12/3", "12/3"},
-                           {"1/2/2020", "um segundos/2020"},
+                           // The day and month of a date are no fraction: left to the date stage.
+                           {"1/2/2020", "1/2/2020"},
+                           {"5/3/21 e 1/2", "5/3/21 e um segundos"},
+                           // Fractions of one character read as the slash form.
+                           {"½", "um segundos"},
+                           {"1½ e ¾", "1 e um segundos e três quartos"},
+                           {"½¼", "um segundos um quartos"},
+                           {"⅞3", "sete oitavos 3"},
                            {"1/2\n3/4", "um segundos\ntrês quartos"},
                        });
 }
@@ -196,6 +242,10 @@ TEST_F(PtConverters, NumbersAttachedToLettersAndPlainNumbers) {
                         {"A-1-2", "A um dois"},
                         {"A-1-2-3", "A um três"},
                         {"3x", "três x"},
+                        // Digits before letters are read with their decimals and groups.
+                        {"1,80m", "um vírgula oito m"},
+                        {"1.500m", "mil e quinhentos m"},
+                        {"v1.2b", "v um .2b"},  // digits inside a number are left to the sanitiser
                         {"mp3 player", "mp três  player"},
                         {"abc7def", "abc sete def"},
                         {"12", "doze"},
@@ -207,9 +257,18 @@ TEST_F(PtConverters, NumbersAttachedToLettersAndPlainNumbers) {
                         {"1.234", "mil, duzentos e trinta e quatro"},
                         {"1.2345", "um vírgula dois três quatro cinco"},  // not groups of three: a decimal
                         {"0.500", "zero vírgula cinco"},
-                        {"1.234,56", "1.234,56"},
-                        {"-1.234,56", "1.234,56"},
-                        {"(5)", "(5)"},
+                        // Points grouping thousands before a decimal comma are read as
+                        // such (they made the number unreadable); the sign stays unread
+                        // here, the pipeline reads it before any stage.
+                        {"1.234,56", "mil, duzentos e trinta e quatro vírgula cinco seis"},
+                        {"-1.234,56", "mil, duzentos e trinta e quatro vírgula cinco seis"},
+                        {"1.234,5,6", "1.234,5,6"},
+                        // A number after an opening bracket, quote or currency sign is
+                        // read here too, whole, instead of cut at its points later.
+                        {"(5)", "(cinco)"},
+                        {"(1.234)", "(mil, duzentos e trinta e quatro)"},
+                        {"€1.500,5", "€mil e quinhentos vírgula cinco"},
+                        {"-(5) x-5", "-(cinco) x cinco"},
                         {"a 16 b", "a dezesseis b"},
                         {"a 16 b", "a dezasseis b", "pt"},
                         {"1000000000000000000", "1000000000000000000"},
@@ -217,16 +276,21 @@ TEST_F(PtConverters, NumbersAttachedToLettersAndPlainNumbers) {
                     });
 }
 
-// Plain numbers are found as "(?<!\S)-?(\d+(?:[\.,]\d+)*)" finds them; each
-// is read as its digits alone are read.
+// Plain numbers are found as "(?<!\S)-?(\d+(?:[\.,]\d+)*)" finds them, or
+// right after an opening bracket or quote or a currency sign (the second
+// alternative, added since such numbers were cut at their points later);
+// each is read as its digits alone are read.
 TEST_F(PtConverters, PlainNumbersAreFoundWhereTheExpressionFindsThem) {
-  const lexon::RegexWrapper plain = lexon::re.compile(std::string("(?<!\\S)-?(\\d+(?:[\\.,]\\d+)*)"), 0);
+  const lexon::RegexWrapper plain = lexon::re.compile(
+      std::string("(?<!\\S)-?(\\d+(?:[\\.,]\\d+)*)|(?<=\\p{Ps}|\\p{Pi}|\\p{Sc}|\")(\\d+(?:[\\.,]\\d+)*)"), 0);
   const auto readAlone = [](const lexon::Match& m) -> std::u32string {
-    return FloatConverter::NumberReplacer::replace_numbers_with_text(m.group(1), "pt_br");
+    const SuperStringU32 digits = m.group_opt(1) ? m.group(1) : m.group(2);
+    return FloatConverter::NumberReplacer::replace_numbers_with_text(digits, "pt_br");
   };
   const char* const texts[] = {
       "", "5", "-5", "a -5 x-5 -x 5- --5 - 5", "1.234,56 1,2,3 1.2.3 1. .5 ,5 5, 5,a 5.x",
       "x5 5x 5 x\t7\n8\u00a09\u20095 \u0661\u0662 1\u0663", "12-13 12/13 (5) [6] 7%", "1.1.1.1.1.1.1.1 2,2,2,2,2",
+      "(-5) «5» \"5\" €5 $5 '5 x(5 5(5 )5 -(5 (1.2,3",
   };
   for (const char* text : texts) {
     const SuperStringU32 input(StringUtils::u8_to_u32(text));
@@ -295,6 +359,14 @@ TEST_F(PtConverters, ClockTimes) {
                        {"16:16", "dezesseis horas e dezesseis minutos"},
                        {"16:16", "dezasseis horas e dezasseis minutos", "pt"},
                        {"10:00\n11:00", "dez horas\nonze horas"},
+                       // Seconds after the minutes, and a unit mark after the minutes.
+                       {"10:30:45", "dez horas e trinta minutos e quarenta e cinco segundos"},
+                       {"00:00:01", "meia-noite e um segundo"},
+                       {"10:30:00", "dez horas e trinta minutos"},
+                       {"12:30:4", "doze horas e trinta minutos:4"},
+                       {"16:30h", "dezesseis horas e trinta minutos"},
+                       {"16h30min", "dezesseis horas e trinta minutos"},
+                       {"16h30mins", "16h30mins"},
                    });
 }
 
@@ -325,6 +397,14 @@ std::string eachDigit(const std::string& digits) {
 
 // Numbers too large for the converters' 64-bit (ordinals: 32-bit) values are
 // read digit by digit instead of failing the whole text.
+// A chain of numbers after letters and hyphens of any length reads its first
+// and last number, as a short one does.
+TEST_F(PtConverters, LongHyphenChainsAreReadLikeShortOnes) {
+  std::string chain = "A";
+  for (int i = 0; i < 5000; ++i) chain += "-1";
+  EXPECT_EQ(run(floats, chain + "-2 x", "pt_br"), "A um dois x");
+}
+
 TEST_F(PtConverters, NumbersTooLargeToReadAreReadDigitByDigit) {
   const std::string big = "123456789012345678901234567890123456789012345678901234567890";  // 60 digits
   const std::string twenty = "99999999999999999999";

@@ -135,7 +135,9 @@ TEST_F(PtNormalizer, PipelineStageOrderLinesAndCase) {
       {"A estrada tem 12 km", "A estrada tem doze quilômetros"},
       {"Use 3/4 do copo", "Use três quartos do copo"},
       {"Em 15/03/2020 às 10:30", "Em quinze de março de dois mil e vinte às dez horas e trinta minutos"},
-      {"Em 1/2/2020", "Em um segundos, dois mil e vinte"},  // the fraction stage runs first
+      // The fraction stage runs first but leaves the day and month of a date
+      // to the date stage (it read them as the fraction "um segundos").
+      {"Em 1/2/2020", "Em primeiro de fevereiro de dois mil e vinte"},
       {"O 1º colocado", "O primeiro colocado"},
       {"De 10-20 pessoas", "De dez até vinte pessoas"},
       {"Vale 3,5 pontos", "Vale três vírgula cinco pontos"},

@@ -51,7 +51,11 @@ namespace TimeConverter {
 namespace {
 const RegexWrapper& timePattern() {
   // The hour has one or two digits; "h" may stand without minutes ("16h").
-  static const RegexWrapper pattern = re.compile("\\b(\\d{1,2})(?:[:h](\\d{2})|h)\\b", 0);
+  // Seconds may follow the minutes ("10:30:45"), and the minutes may carry
+  // their own unit mark ("16:30h", "16h30min"): left out, the mark would be
+  // read as an hour of its own and the seconds spelled digit by digit.
+  static const RegexWrapper pattern =
+      re.compile("\\b(\\d{1,2})(?:[:h](\\d{2})(?::(\\d{2}))?(?:h|min)?|h)\\b", 0);
   return pattern;
 }
 }  // namespace
@@ -77,8 +81,21 @@ SuperStringU32 DateConverter::convert_to_words(const Match& m, const std::string
   return hourPart + " e " + minutePart;
 }
 
+namespace {
+// The hours and minutes as above, then the seconds unless they are "00".
+SuperStringU32 timeWithSeconds(const Match& m, const std::string& lang) {
+  const SuperStringU32 hoursAndMinutes = DateConverter::convert_to_words(m, lang);
+  const std::optional<SuperStringU32> secondText = m.group_opt(3);
+  if (!secondText || *secondText == std::string("00")) return hoursAndMinutes;
+  const SuperStringU32 secondPart = *secondText == std::string("01")
+                                        ? SuperStringU32(U"um segundo")
+                                        : cardinal(lang, secondText->to_long()) + " segundos";
+  return hoursAndMinutes + " e " + secondPart;
+}
+}  // namespace
+
 SuperStringU32 DateConverter::replace_date_values(const SuperStringU32& text, const std::string& lang) {
-  return subAll(timePattern(), text, [&lang](const Match& m) { return convert_to_words(m, lang); });
+  return subAll(timePattern(), text, [&lang](const Match& m) { return timeWithSeconds(m, lang); });
 }
 
 SuperStringU32 time_main(const SuperStringU32& text, const std::string& lang) {

@@ -66,16 +66,22 @@ const std::vector<CompiledRule>& rules() {
         {"m/s|m / s", fixed(" metros por segundo")},
         {"m²|m ²", fixed(" metros quadrados")},
         {"m³|m ³", fixed(" metros cúbicos")},
-        {"(\\d+)g", numberThen(" gramas")},
-        {"(\\d+(?:[.,]\\d+)?)\\s?kg", decimalThen(" quilogramas")},
-        {"(\\d+)c", numberThen(" graus celsius")},
-        {"(\\d+(?:[.,]\\d+)?)\\s?°C", decimalThen(" graus Celsius")},
+        // The number before "g", "kg" and "°C" is taken whole, grouped or
+        // with decimals ("1.000,5 kg"), never from inside a number: its last
+        // group or digits alone would be read in place of the whole. A number of more
+        // groups than any value has is no measure.
+        {"(?<!\\d)(?<!\\d[.,])(\\d+(?:[.,]\\d+){0,6})g", decimalThen(" gramas")},
+        {"(?<!\\d)(?<!\\d[.,])(\\d+(?:[.,]\\d+){0,6})\\s?kg", decimalThen(" quilogramas")},
+        // A "c" that begins a word of its own ("3cm") is no degree sign.
+        {"(\\d+)c(?![a-zA-Z])", numberThen(" graus celsius")},
+        // The degree sign is often written as the ordinal indicator ("25ºC").
+        {"(?<!\\d)(?<!\\d[.,])(\\d+(?:[.,]\\d+){0,6})\\s?[°º]C", decimalThen(" graus Celsius")},
     };
     std::stable_sort(table.begin(), table.end(),
                      [](const Rule& a, const Rule& b) { return a.pattern.size() > b.pattern.size(); });
     std::vector<CompiledRule> out;
     for (Rule& rule : table) {
-      const bool digitsFirst = rule.pattern.rfind("(\\d+", 0) == 0;
+      const bool digitsFirst = rule.pattern.find("(\\d+") != std::string::npos;
       out.push_back({re.compile(rule.pattern, 0), std::move(rule.replacement), digitsFirst ? startsDigitRun : nullptr});
     }
     return out;

@@ -80,17 +80,13 @@ SuperStringU32 TextNormalizer::replace_percentages_with_words(SuperStringU32 tex
 }
 
 SuperStringU32 TextNormalizer::format_percentage_words(SuperStringU32 number, const std::string& lang) {
-  number = number.replace(std::string(","), std::string("."), -1);
-  double value = 0;
-  try {
-    value = number.to_float();
-  } catch (const std::invalid_argument&) {
-    return SuperStringU32();
-  } catch (const std::out_of_range&) {
-    return SuperStringU32();
-  }
-  if (!(value >= 0 && value <= 10000)) return SuperStringU32();
-  const SuperStringU32 words(StringUtils::u8_to_u32(number_words(lang, value, "cardinal")));
+  // The number is read as the plain-number step reads it: a point or a comma
+  // before the decimals, points grouping thousands ("1.000%", "1.000,5%").
+  // That gives the same words as a comma swapped for a point and read as a
+  // decimal wherever that reading exists; where it does not (a grouped
+  // number, a value above 10000) the percentage is still read instead of
+  // vanishing, and digits the reading keeps are read by the later stages.
+  const SuperStringU32 words = FloatConverter::plain_number_words(number, lang);
   return fill(SuperStringU32(U"{percentage_words} por cento"), "{percentage_words}", words);
 }
 

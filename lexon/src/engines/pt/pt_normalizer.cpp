@@ -18,7 +18,9 @@ SuperStringU32 TextProcessor::process_text(const SuperStringU32& text, const std
       output += U'\n';
       continue;
     }
-    SuperStringU32 out = MonetaryValueConverter::TextNormalizer::normalize_text(line, lang);
+    // The sign first, so that every reading of the number after it keeps it.
+    SuperStringU32 out = MinusSignConverter::minus_main(line, lang);
+    out = MonetaryValueConverter::TextNormalizer::normalize_text(out, lang);
     out = MetricSymbolConverter::convert_metric_symbols(out, lang);
     out = FractionConverter::fraction_main(out, lang);
     out = DateFormatConverter::date_format_main(out, lang);

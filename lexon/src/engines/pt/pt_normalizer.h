@@ -37,6 +37,17 @@ public:
   static SuperStringU32 process_text(const SuperStringU32& text, const std::string& lang);
 };
 
+// Minus signs before numbers: a "-" where a word begins (at the start, after
+// white space or an opening bracket or quote: "-5", "(-5") or a U+2212 MINUS
+// SIGN anywhere, directly before a digit, becomes the minus word, and the
+// number is left to the converters after it. A "-" after anything else
+// ("10-20", "COVID-19", "10%-20%") is no sign.
+namespace MinusSignConverter {
+
+SuperStringU32 minus_main(const SuperStringU32& text, const std::string& lang);
+
+}  // namespace MinusSignConverter
+
 // Percentages, currency symbols and sums of money (reais and US dollars).
 namespace MonetaryValueConverter {
 
@@ -51,7 +62,7 @@ public:
   static SuperStringU32 replace_percentages_with_words(SuperStringU32 text, const std::string& lang);
   static SuperStringU32 replace_currency_symbols(SuperStringU32 text, const std::string& lang);
   static SuperStringU32 replace_numerical_with_words(SuperStringU32 text, const std::string& lang);
-  // "" when the number cannot be read or lies outside 0..10000.
+  // The number read as FloatConverter::plain_number_words reads it, and "por cento".
   static SuperStringU32 format_percentage_words(SuperStringU32 number, const std::string& lang);
   static SuperStringU32 format_currency_words(const SuperStringU32& symbol, SuperStringU32 amount,
                                               const std::string& lang);
@@ -69,7 +80,8 @@ SuperStringU32 metric_main(const SuperStringU32& text, const std::string& lang);
 
 }  // namespace MetricSymbolConverter
 
-// Fractions a/b with both terms from 1 to 9.
+// Fractions a/b with both terms from 1 to 9 (not the day and month of a
+// date a/b/c), also written as one character ("½").
 namespace FractionConverter {
 
 SuperStringU32 fraction_main(const SuperStringU32& text, const std::string& lang);
@@ -109,7 +121,8 @@ SuperStringU32 integer_float_main(const SuperStringU32& text, const std::string&
 
 // The words of one plain number written with digits, points and commas (no
 // sign): a comma or a single point is the decimal mark, points that each
-// stand before exactly three digits group thousands; the digits as written
+// stand before exactly three digits group thousands (also before a decimal
+// comma: "1.234,56"); the digits as written
 // when they cannot be read or stand for 1e18 or more.
 SuperStringU32 plain_number_words(const SuperStringU32& digits, const std::string& lang);
 
@@ -124,7 +137,8 @@ SuperStringU32 replace_date(const Match& m, const std::string& lang);
 
 }  // namespace DateFormatConverter
 
-// Clock times h:mm, hh:mm, hhhmm and hhh.
+// Clock times h:mm, hh:mm, hhhmm and hhh, with seconds (hh:mm:ss) and a unit
+// mark after the minutes (hh:mmh, hhhmmmin).
 namespace TimeConverter {
 
 class DateConverter {

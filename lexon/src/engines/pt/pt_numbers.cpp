@@ -1,5 +1,6 @@
 // Fractions, ordinals and the remaining integers and decimal numbers read as
 // Portuguese words.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -10,14 +11,102 @@ namespace lexon::pt {
 
 using namespace detail;
 
+// ---- minus signs -----------------------------------------------------------
+
+namespace MinusSignConverter {
+
+namespace {
+// What "\w" takes: a "-" after one of these joins words or numbers.
+bool wordCharacter(char32_t c) {
+  const UChar32 u = static_cast<UChar32>(c);
+  return u_isalnum(u) || c == U'_' || (U_GET_GC_MASK(u) & (U_GC_M_MASK | U_GC_PC_MASK)) != 0;
+}
+bool opensWord(char32_t c) {
+  if (c == U'"' || u_isspace(static_cast<UChar32>(c))) return true;
+  const int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_START_PUNCTUATION || type == U_INITIAL_PUNCTUATION;
+}
+}  // namespace
+
+SuperStringU32 minus_main(const SuperStringU32& text, const std::string&) {
+  const std::u32string& t = text;
+  std::u32string out;
+  size_t copied = 0;
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (!isDecimalDigit(t[i + 1])) continue;
+    const bool after = i > 0;
+    const bool minusSign = t[i] == U'\u2212';
+    // A "-" begins a word at the start, after white space or after an opening
+    // bracket or quote; after anything else it joins ("10-20", "10%-20%").
+    const bool hyphenSign = t[i] == U'-' && (!after || opensWord(t[i - 1]));
+    if (!minusSign && !hyphenSign) continue;
+    out.append(t, copied, i - copied);
+    if (after && wordCharacter(t[i - 1])) out += U' ';  // "10−5": apart from the number before it
+    out += U"menos ";
+    copied = i + 1;
+  }
+  if (copied == 0) return text;
+  out.append(t, copied, std::u32string::npos);
+  return SuperStringU32(std::move(out));
+}
+
+}  // namespace MinusSignConverter
+
 // ---- fractions -------------------------------------------------------------
 
 namespace FractionConverter {
 
 namespace {
 const RegexWrapper& fractionPattern() {
-  static const RegexWrapper pattern = re.compile("(\\d+)/(\\d+)", 0);
+  // Two numbers of a three-number slash form ("1/2/2020") are a date's day
+  // and month, left to the date stage: read as a fraction they would lose
+  // the month.
+  static const RegexWrapper pattern = re.compile("(?<!\\d/)(\\d+)/(\\d+)(?!/\\d)", 0);
   return pattern;
+}
+
+// The fractions written as one character whose terms are from 1 to 9, as
+// numerator and denominator digits.
+struct VulgarFraction {
+  char32_t sign;
+  char numerator;
+  char denominator;
+};
+constexpr VulgarFraction kVulgarFractions[] = {
+    {U'\u00BD', '1', '2'}, {U'\u2153', '1', '3'}, {U'\u2154', '2', '3'}, {U'\u00BC', '1', '4'},
+    {U'\u00BE', '3', '4'}, {U'\u2155', '1', '5'}, {U'\u2156', '2', '5'}, {U'\u2157', '3', '5'},
+    {U'\u2158', '4', '5'}, {U'\u2159', '1', '6'}, {U'\u215A', '5', '6'}, {U'\u2150', '1', '7'},
+    {U'\u215B', '1', '8'}, {U'\u215C', '3', '8'}, {U'\u215D', '5', '8'}, {U'\u215E', '7', '8'},
+    {U'\u2151', '1', '9'},
+};
+
+const VulgarFraction* vulgarFraction(char32_t c) {
+  for (const VulgarFraction& f : kVulgarFractions)
+    if (f.sign == c) return &f;
+  return nullptr;
+}
+
+// "½" becomes "1/2", read below as the slash form is; a whole number
+// written before it ("1½") is joined with "e" instead of running into the
+// numerator, and a digit or another fraction after it is kept apart.
+SuperStringU32 spellVulgarFractions(const SuperStringU32& text) {
+  const std::u32string& t = text;
+  if (std::none_of(t.begin(), t.end(), [](char32_t c) { return vulgarFraction(c) != nullptr; })) return text;
+  std::u32string out;
+  out.reserve(t.size() + 8);
+  for (size_t i = 0; i < t.size(); ++i) {
+    const VulgarFraction* f = vulgarFraction(t[i]);
+    if (!f) {
+      out += t[i];
+      continue;
+    }
+    if (i > 0 && isDecimalDigit(t[i - 1])) out += U" e ";
+    out += static_cast<char32_t>(f->numerator);
+    out += U'/';
+    out += static_cast<char32_t>(f->denominator);
+    if (i + 1 < t.size() && (isDecimalDigit(t[i + 1]) || vulgarFraction(t[i + 1]))) out += U' ';
+  }
+  return SuperStringU32(std::move(out));
 }
 }  // namespace
 
@@ -32,7 +121,7 @@ SuperStringU32 fraction_to_words(const Match& m, const std::string& lang) {
 }
 
 SuperStringU32 convert_fractions_to_words(const SuperStringU32& text, const std::string& lang) {
-  return subAllAt(fractionPattern(), text, startsDigitRun,
+  return subAllAt(fractionPattern(), spellVulgarFractions(text), startsDigitRun,
                   [&lang](const Match& m) { return fraction_to_words(m, lang); });
 }
 
@@ -103,8 +192,11 @@ const RegexWrapper& hyphenPattern() {
   return pattern;
 }
 const RegexWrapper& gluedPattern() {
-  static const RegexWrapper pattern =
-      re.compile("\\b(\\d+)([a-zA-Z]+)|([a-zA-Z]+)(\\d+)\\b|([a-zA-Z]+)(\\d+)([a-zA-Z]+)", 0);
+  // Digits before letters are taken with the decimals or thousands groups
+  // before them ("1,80m"), never from inside a number: its last group alone
+  // would be read apart from the rest.
+  static const RegexWrapper pattern = re.compile(
+      "(?<!\\d[.,])\\b(\\d+(?:[.,]\\d+){0,6})([a-zA-Z]+)|([a-zA-Z]+)(\\d+)\\b|([a-zA-Z]+)(\\d+)([a-zA-Z]+)", 0);
   return pattern;
 }
 // Either alternative's first run: letters, or digits after a word boundary.
@@ -125,7 +217,8 @@ SuperStringU32 NumberReplacer::replace_numbers_with_words_alternate(const SuperS
                                                                     const std::string& lang) {
   return subAllAt(gluedPattern(), text, startsLetterOrDigitRun, [lang](const Match& m) -> SuperStringU32 {
     if (auto digits = m.group_opt(1)) {
-      SuperStringU32 out = cardinalOfDigits(lang, *digits);
+      const bool whole = digits->find_first_of(U".,") == std::u32string::npos;
+      SuperStringU32 out = whole ? cardinalOfDigits(lang, *digits) : plain_number_words(*digits, lang);
       const SuperStringU32 letters = m.group_opt(2).value_or(SuperStringU32());
       if (py_bool(letters)) out = out + " " + letters;
       return out;
@@ -155,9 +248,51 @@ bool groupedInThousands(const std::u32string& digits) {
   return true;
 }
 
+// "1.234,56": a number grouped in thousands, a decimal comma and digits.
+bool groupedWithDecimalComma(const std::u32string& digits) {
+  const size_t comma = digits.find(U',');
+  if (comma == std::u32string::npos || comma + 1 == digits.size()) return false;
+  for (size_t i = comma + 1; i < digits.size(); ++i)
+    if (digits[i] < U'0' || digits[i] > U'9') return false;
+  return groupedInThousands(digits.substr(0, comma));
+}
+
+// The value of a decimal text with a point as its mark, in words; the
+// digits as written when it cannot be read or stands for 1e18 or more.
+SuperStringU32 decimalWords(const std::u32string& number, const SuperStringU32& digits, const std::string& lang) {
+  try {
+    const double value = SuperStringU32(number).to_float();
+    if (!(std::fabs(value) < 1e18)) return digits;
+    const SuperStringU32 spoken(StringUtils::u8_to_u32(number_words(lang, value, "cardinal")));
+    return SuperStringU32(replace(spoken, U".", U",", -1));
+  } catch (const std::invalid_argument&) {
+    return digits;
+  } catch (const std::out_of_range&) {
+    return digits;
+  }
+}
+
+// Where a number may begin besides the start of the text and white space:
+// after an opening bracket or quote ("(1.234)", "«45") or a currency sign
+// ("€1.000"). Left to the later stages, such a number would be cut at its
+// points and its short digit runs spelled one digit at a time.
+bool opensNumber(char32_t c) {
+  if (c == U'"') return true;
+  const int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_START_PUNCTUATION || type == U_INITIAL_PUNCTUATION || type == U_CURRENCY_SYMBOL;
+}
+
 }  // namespace
 
 SuperStringU32 plain_number_words(const SuperStringU32& digits, const std::string& lang) {
+  if (groupedWithDecimalComma(digits)) {
+    // The thousands points go and the comma is the decimal mark: the words
+    // of the same number written without grouping.
+    std::u32string number;
+    for (char32_t c : static_cast<const std::u32string&>(digits))
+      if (c != U'.') number.push_back(c == U',' ? U'.' : c);
+    return decimalWords(number, digits, lang);
+  }
   if (groupedInThousands(digits)) {
     std::u32string whole;
     for (char32_t c : static_cast<const std::u32string&>(digits))
@@ -175,19 +310,13 @@ SuperStringU32 plain_number_words(const SuperStringU32& digits, const std::strin
     if (c == U'.' && i != lastPoint) continue;
     number.push_back(c == U',' ? U'.' : c);
   }
-  try {
-    const double value = SuperStringU32(number).to_float();
-    if (!(std::fabs(value) < 1e18)) return digits;
-    const SuperStringU32 spoken(StringUtils::u8_to_u32(number_words(lang, value, "cardinal")));
-    return SuperStringU32(replace(spoken, U".", U",", -1));
-  } catch (const std::invalid_argument&) {
-    return digits;
-  } catch (const std::out_of_range&) {
-    return digits;
-  }
+  return decimalWords(number, digits, lang);
 }
 
-// The matches of "(?<!\S)-?(\d+(?:[\.,]\d+)*)", found by scanning: the expression library keeps a saved state per repetition of the
+// Plain numbers, "-?(\d+(?:[\.,]\d+)*)" where a number may begin: at the
+// start of the text or after white space (only there with a sign, which is
+// consumed unread), or after a sign that opens it (opensNumber). Found by
+// scanning: the expression library keeps a saved state per repetition of the
 // group and gives up on long runs such as "1.1.1...".
 SuperStringU32 NumberReplacer::replace_numbers_with_text(const SuperStringU32& text, const std::string& lang) {
   const std::u32string& t = text;
@@ -197,7 +326,8 @@ SuperStringU32 NumberReplacer::replace_numbers_with_text(const SuperStringU32& t
   while (i < t.size()) {
     const bool afterSpace = i == 0 || u_isspace(static_cast<UChar32>(t[i - 1]));
     const size_t digitsStart = afterSpace && t[i] == U'-' ? i + 1 : i;
-    if (!afterSpace || digitsStart >= t.size() || !isDecimalDigit(t[digitsStart])) {
+    const bool mayStart = afterSpace || (digitsStart == i && opensNumber(t[i - 1]));
+    if (!mayStart || digitsStart >= t.size() || !isDecimalDigit(t[digitsStart])) {
       ++i;
       continue;
     }

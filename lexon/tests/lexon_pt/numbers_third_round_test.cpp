@@ -1,0 +1,258 @@
+// Numbers of ordinary Brazilian text through lexon_NormalizeUTF8, in
+// "pt_br" and "pt_br_ipa": the written forms that used to lose a number,
+// change its value or say a word twice, and a seeded sweep over the common
+// written forms of numbers checking that none of that happens.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../OrdinaryText.h"
+
+namespace {
+
+using namespace lexon_ordinary_text;
+
+class PortugueseNumbersThirdRound : public Session {
+protected:
+  static void SetUpTestSuite() { start("pt_br", {"pt_br", "pt_br_ipa"}); }
+};
+
+const char* const kNames[] = {"pt_br", "pt_br_ipa"};
+
+bool hasAsciiDigit(const std::string& text) { return text.find_first_of("0123456789") != std::string::npos; }
+
+TEST_F(PortugueseNumbersThirdRound, GroupedDecimalsTimesSignsAndFractionsKeepTheirValue) {
+  struct Case {
+    const char* text;
+    const char* reading;  // these words, in a row
+  };
+  const Case cases[] = {
+      // A number grouped in thousands with a decimal comma, alone or before its unit.
+      {"Custa 1.234,56 reais.", "Custa mil duzentos e trinta e quatro vírgula cinco seis reais"},
+      {"São 10.000,00 reais.", "São dez mil reais"},  // ",00" reads as "10000,00" does: no decimals
+      {"Pesa 1.000,5 kg.", "Pesa mil vírgula cinco quilogramas"},
+      {"Faz 1.234,56 °C.", "Faz mil duzentos e trinta e quatro vírgula cinco seis graus Celsius"},
+      {"Mede 1.500,5 km.", "Mede mil e quinhentos vírgula cinco quilômetros"},
+      {"Pesa 1.000g hoje.", "Pesa mil gramas hoje"},
+      // A time with a unit mark after its minutes, or with seconds.
+      {"Chega às 16:30h.", "Chega às dezesseis horas e trinta minutos"},
+      {"Chega às 16h30min.", "Chega às dezesseis horas e trinta minutos"},
+      {"Foi às 10:30:45 hoje.", "Foi às dez horas e trinta minutos e quarenta e cinco segundos hoje"},
+      // Minus signs; a hyphen between numbers stays a range.
+      {"Fazia -5 °C lá.", "Fazia menos cinco graus Celsius lá"},
+      {"Fazia \u221230 graus.", "Fazia menos trinta graus"},
+      {"Caiu -3,5% hoje.", "Caiu menos três vírgula cinco por cento hoje"},
+      {"De 10-20 dias.", "De dez até vinte dias"},
+      {"O COVID-19 voltou.", "C O V I D dezenove voltou"},
+      // Fractions of one character read as their slash form is read.
+      {"Use ½ xícara.", "Use um segundos xícara"},
+      {"Use 1½ xícara.", "Use um e um segundos xícara"},
+      {"Use ¼ e ¾.", "Use um quartos e três quartos"},
+      // Percentages grouped in thousands or above ten thousand.
+      {"Subiu 1.000% hoje.", "Subiu mil por cento hoje"},
+      {"Subiu 10001% hoje.", "Subiu dez mil e um por cento hoje"},
+      {"Subiu 1.000,5% hoje.", "Subiu mil vírgula cinco por cento hoje"},
+      // A date of one-digit day and month is no fraction.
+      {"Em 1/2/2020 foi.", "Em primeiro de fevereiro de dois mil e vinte foi"},
+      {"Em 05/03/2021 foi.", "Em cinco de março de dois mil e vinte e um foi"},
+      // A number after an opening bracket or a currency sign is read whole.
+      {"Foram (1.234) votos.", "Foram mil duzentos e trinta e quatro votos"},
+      {"Custa €1.500 hoje.", "Custa mil e quinhentos hoje"},
+      // A unit glued to a decimal number; the ordinal indicator for the degree sign.
+      {"Ele tem 1,80m de altura.", "Ele tem um vírgula oito m de altura"},
+      {"Faz 25ºC hoje.", "Faz vinte e cinco graus Celsius hoje"},
+      {"Tem 10cm hoje.", "Tem dez cm hoje"},
+  };
+  for (const char* language : kNames) {
+    for (const Case& c : cases) {
+      const std::string out = normalized(c.text, language);
+      const std::vector<std::string> words = wordsOf(out);
+      const std::string context = std::string(language) + " \"" + c.text + "\" -> \"" + out + "\"";
+      EXPECT_TRUE(holdsInARow(words, c.reading)) << context;
+      EXPECT_EQ(doubled(words), doubled(wordsOf(c.reading))) << context;
+      EXPECT_FALSE(hasAsciiDigit(out)) << context;
+    }
+  }
+}
+
+// ---- the sweep ---------------------------------------------------------------
+
+// A number written in a sentence, and the same number written without
+// grouping when the form groups it (empty otherwise).
+struct Written {
+  std::string text;
+  std::string plain;
+};
+
+std::string grouped(uint64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+    out += digits[i];
+  }
+  return out;
+}
+
+class Forms {
+public:
+  explicit Forms(uint32_t seed) : random_(seed) {}
+
+  uint64_t below(uint64_t bound) { return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random_); }
+  uint64_t between(uint64_t low, uint64_t high) { return low + below(high - low + 1); }
+  std::string decimals() { return std::to_string(between(1, 9)) + (below(2) ? std::to_string(below(10)) : ""); }
+  std::string twoDigits(uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+  Written next() {
+    switch (below(24)) {
+      case 0: return {std::to_string(below(1000000000)), ""};
+      case 1: {
+        // Up to the largest value the plain digits are read as words for:
+        // a plain run of ten digits or more is read digit by digit.
+        const uint64_t n = between(1000, 999999999);
+        return {grouped(n), std::to_string(n)};
+      }
+      case 2: return {std::to_string(below(100000)) + "," + decimals(), ""};
+      case 3: {
+        const uint64_t n = between(1000, 99999999);
+        const std::string d = decimals();
+        return {grouped(n) + "," + d, std::to_string(n) + "," + d};
+      }
+      case 4: {
+        const uint64_t n = between(1000, 9999999);
+        const std::string cents = twoDigits(below(100));
+        return {"R$ " + grouped(n) + "," + cents, "R$ " + std::to_string(n) + "," + cents};
+      }
+      case 5: return {(below(2) ? "US$ " : "$") + std::to_string(between(1, 99999)), ""};
+      case 6: {
+        const uint64_t n = between(1000, 9999999);
+        const std::string currency = below(2) ? " reais" : " €";
+        return {grouped(n) + currency, std::to_string(n) + currency};
+      }
+      case 7: {
+        const uint64_t n = between(1000, 9999999);
+        return {"€" + grouped(n), "€" + std::to_string(n)};
+      }
+      case 8: {
+        const std::string p = std::to_string(below(200)) + (below(2) ? "," + decimals() : "");
+        return {p + (below(2) ? "%" : " %"), ""};
+      }
+      case 9: {
+        const uint64_t n = between(1000, 999999);
+        return {grouped(n) + "%", std::to_string(n) + "%"};
+      }
+      case 10: {
+        static const char* const signs[] = {"-", "\u2212", "+"};
+        const std::string number = std::to_string(between(1, 9999)) + (below(2) ? "," + decimals() : "");
+        return {signs[below(3)] + number, ""};
+      }
+      case 11: return {std::to_string(between(1, 9)) + "/" + std::to_string(between(2, 9)), ""};
+      case 12: {
+        static const char* const fractions[] = {"½", "¼", "¾", "⅓", "⅔", "⅛"};
+        return {(below(2) ? std::to_string(between(1, 20)) : "") + fractions[below(6)], ""};
+      }
+      case 13: {
+        const uint64_t day = between(1, 28), month = between(1, 12);
+        const std::string year = below(3) ? std::to_string(between(1900, 2099)) : twoDigits(below(100));
+        const bool padded = below(2);
+        return {(padded ? twoDigits(day) : std::to_string(day)) + "/" +
+                    (padded ? twoDigits(month) : std::to_string(month)) + "/" + year,
+                ""};
+      }
+      case 14: return {twoDigits(between(13, 28)) + "/" + twoDigits(between(1, 12)), ""};  // a date without a year
+      case 15: {
+        const std::string h = twoDigits(below(24)), m = twoDigits(below(60)), s = twoDigits(below(60));
+        static const char* const shapes[] = {"%h:%m", "%h:%m:%s", "%hh%m", "%hh", "%h:%mh", "%hh%mmin"};
+        std::string out = shapes[below(6)];
+        for (auto [mark, value] : {std::pair<const char*, std::string>{"%h", h}, {"%m", m}, {"%s", s}}) {
+          const size_t at = out.find(mark);
+          if (at != std::string::npos) out.replace(at, 2, value);
+        }
+        return {out, ""};
+      }
+      case 16: {
+        static const char* const pairs[] = {"24/7", "50/50", "9/11", "6/15"};
+        return {pairs[below(4)], ""};
+      }
+      case 17: return {(below(2) ? "anos " : "década de ") + std::to_string(below(2) ? between(1, 9) * 10 : between(190, 202) * 10), ""};
+      case 18: {
+        static const char* const units[] = {" km", " kg", "kg", "g",  " °C", "°C", "ºC", " km/h",
+                                            " m²", " m³", " ha", "cm", "m", " ml", " cm"};
+        return {std::to_string(between(1, 999)) + (below(2) ? "," + decimals() : "") + units[below(15)], ""};
+      }
+      case 19: {
+        static const char* const units[] = {" kg", "g", " km", " °C"};
+        const uint64_t n = between(1000, 999999);
+        const std::string unit = units[below(4)];
+        return {grouped(n) + unit, std::to_string(n) + unit};
+      }
+      case 20: return {"-" + std::to_string(between(1, 40)) + (below(2) ? " °C" : "°C"), ""};
+      case 21: return {std::to_string(between(1, 99)) + (below(2) ? "º" : "ª"), ""};
+      case 22: return {std::to_string(between(1, 99)) + "-" + std::to_string(between(100, 999)), ""};
+      default: {
+        const uint64_t n = between(1000, 999999);
+        return {"(" + grouped(n) + ")", "(" + std::to_string(n) + ")"};
+      }
+    }
+  }
+
+private:
+  std::mt19937 random_;
+};
+
+// Words that only a number reading brings into these sentences.
+bool numberWord(const std::string& word) {
+  static const std::set<std::string> kWords = {
+      "zero",      "um",        "uma",       "dois",      "três",      "quatro",     "cinco",     "seis",
+      "sete",      "oito",      "nove",      "dez",       "onze",      "doze",       "treze",     "catorze",
+      "quinze",    "dezesseis", "dezessete", "dezoito",   "dezenove",  "vinte",      "trinta",    "quarenta",
+      "cinquenta", "sessenta",  "setenta",   "oitenta",   "noventa",   "cem",        "cento",     "duzentos",
+      "trezentos", "quatrocentos", "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos",
+      "mil",       "milhão",    "milhões",   "bilhão",    "bilhões",   "primeiro",   "segundo",   "terceiro",
+      "meia-noite", "meio-dia", "vírgula",   "menos",     "mais",      "primeira",   "segunda",   "terceira"};
+  if (kWords.count(word)) return true;
+  // Ordinals beyond the third ("quarto", "décimo", "vigésima"; "aitava" and
+  // "nana" are the feminine forms of eighth and ninth the ordinal step makes).
+  return word.find("ésim") != std::string::npos || word.rfind("quart", 0) == 0 || word.rfind("quint", 0) == 0 ||
+         word.rfind("sext", 0) == 0 || word.rfind("sétim", 0) == 0 || word.rfind("oitav", 0) == 0 ||
+         word.rfind("non", 0) == 0 || word.rfind("décim", 0) == 0 || word.rfind("aitav", 0) == 0 || word == "nana" || word.rfind("terç", 0) == 0 || word.rfind("segundos", 0) == 0;
+}
+
+TEST_F(PortugueseNumbersThirdRound, SweepOfWrittenNumbersKeepsEveryNumberOnceWithItsValue) {
+  struct Frame {
+    const char* before;
+    const char* after;
+  };
+  const Frame frames[] = {{"Foram", "ontem."}, {"O valor era", "na semana."}, {"Em", "houve festa."}};
+  Forms forms(20261218);
+  for (int i = 0; i < 300; ++i) {
+    const Written number = forms.next();
+    const Frame& frame = frames[i % 3];
+    const std::string sentence = std::string(frame.before) + " " + number.text + " " + frame.after;
+    const std::string without = std::string(frame.before) + " " + frame.after;
+    for (const char* language : kNames) {
+      const std::string out = normalized(sentence.c_str(), language);
+      const std::vector<std::string> words = wordsOf(out);
+      const std::string context = std::string(language) + " \"" + sentence + "\" -> \"" + out + "\"";
+      // 1. The number does not vanish: number words stand where it stood.
+      EXPECT_NE(words, wordsOf(normalized(without.c_str(), language))) << context;
+      EXPECT_TRUE(std::any_of(words.begin(), words.end(), numberWord)) << context;
+      // 2. No digit is left.
+      EXPECT_FALSE(hasAsciiDigit(out)) << context;
+      // 3. Grouped, the number reads as it does written plainly.
+      if (!number.plain.empty()) {
+        const std::string plain = std::string(frame.before) + " " + number.plain + " " + frame.after;
+        EXPECT_EQ(words, wordsOf(normalized(plain.c_str(), language))) << context << " / " << number.plain;
+      }
+      // 4. No word is said twice unless the number's own reading repeats it
+      // ("vírgula cinco cinco" of ",55").
+      EXPECT_EQ(doubled(words), doubled(wordsOf(normalized(number.text.c_str(), language)))) << context;
+    }
+  }
+}
+
+}  // namespace
