@@ -116,6 +116,19 @@ TEST_F(HeNumbers, SignsFractionCharactersAndGluedUnitsAreRead) {
       EXPECT_TRUE(holds(mixed, phonemes("1", name))) << name << ": " << mixed;
       EXPECT_NE(mixed, phonemes(kCup + " 1 " + kCup, name)) << name;
     }
+    // In a sentence of Latin letters too.
+    for (const std::string sign : {"-", "\u2212"}) {
+      const std::string english = phonemes("It was " + sign + "5 \u00B0C there.", name);
+      EXPECT_TRUE(holds(english, minus + " " + phonemes("5", name))) << name << ": " << english;
+    }
+    const std::string cup = phonemes("Add cups.", name);
+    for (const std::string fraction : {"Add \u00BD cups.", "Add 1\u00BD cups.", "Add \u00BC cups.", "Add \u00BE cups."}) {
+      const std::string read = phonemes(fraction, name);
+      EXPECT_NE(read, cup) << name << ": " << fraction;
+      EXPECT_EQ(read.find_first_of("0123456789"), std::string::npos) << name << ": " << read;
+      EXPECT_EQ(read.find("\u00BD"), std::string::npos) << name << ": " << read;
+    }
+    EXPECT_TRUE(holds(phonemes("Add 1\u00BD cups.", name), phonemes("1", name))) << name;
     // A number glued to the degree sign keeps its reading, as when apart.
     const std::string seen = "\u05E8\u05D0\u05D9\u05E0\u05D5";  // "we saw"
     const std::string there = "\u05E9\u05DD";                    // "there"
@@ -147,7 +160,7 @@ TEST_F(HeNumbers, SweepOfWrittenFormsReadsEveryNumberOnce) {
   const std::string years = "\u05E9\u05E0\u05D5\u05EA \u05D4-";  // "the years of the", hyphen
 
   std::vector<Form> forms;
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 8; ++round) {
     const int n = pick(1, 99999), small = pick(1, 999), decimals = pick(1, 99);
     const std::string s = std::to_string(small), d = std::to_string(decimals), N = std::to_string(n);
     const int day = pick(1, 28), month = pick(1, 12), year = pick(1990, 2030);

@@ -150,19 +150,29 @@ std::u16string signsAndFractions(const std::u16string& t) {
       out += kMinusSign;
       continue;
     }
-    if (const char16_t* words = fractionWords(c)) {
-      out += u' ';
-      if (p > 0 && asciiDigit(t[p - 1])) out += u'\u05D5';
-      out += words;
-      out += u' ';
-      continue;
-    }
     out += c;
   }
-  return out;
+  return SpellFractionCharacters(out);
 }
 
 }  // namespace
+
+std::u16string SpellFractionCharacters(const std::u16string& t) {
+  std::u16string out;
+  out.reserve(t.size());
+  for (size_t p = 0; p < t.size(); ++p) {
+    const char16_t* words = fractionWords(t[p]);
+    if (words == nullptr) {
+      out += t[p];
+      continue;
+    }
+    out += u' ';
+    if (p > 0 && asciiDigit(t[p - 1])) out += u'\u05D5';
+    out += words;
+    out += u' ';
+  }
+  return out;
+}
 
 void parser4(CSentenceFragment& fragment) {
   std::u16string t = signsAndFractions(u" " + fragment.GetFullText() + u" ");
