@@ -8,6 +8,7 @@
 #include "TimeDateReadings.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace marknet {
 namespace {
@@ -200,6 +201,14 @@ bool isLetterAt(const std::string& text, size_t pos) {
     return isLetterByte(text[pos]) || isHebrewLetterAt(text, pos);
 }
 
+// A sign written right after a number (15°C): outside ASCII and the Hebrew
+// block, neither a letter nor a digit of this text.
+bool isSymbolAt(const std::string& text, size_t pos) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) return false;
+    const uint32_t c = codePointAt(text, pos);
+    return c != 0xFFFD && (c < 0x0590 || c > 0x05FF);
+}
+
 std::string separateLettersAndDigits(const std::string& text) {
     const size_t n = text.size();
     std::string out;
@@ -211,10 +220,53 @@ std::string separateLettersAndDigits(const std::string& text) {
         const size_t next = p + len;
         if (next < n) {
             const bool curLetter = isLetterAt(text, p), curDigit = isDigitByte(text[p]);
-            if ((curLetter && isDigitByte(text[next])) || (curDigit && isLetterAt(text, next)))
+            // A sign glued to a number is set apart too, so that a word made
+            // of the sign and a letter after it ("°C") does not take the
+            // number's digits with it.
+            if ((curLetter && isDigitByte(text[next])) ||
+                (curDigit && (isLetterAt(text, next) || isSymbolAt(text, next))))
                 out += ' ';
         }
         p = next;
+    }
+    return out;
+}
+
+// The common vulgar fraction characters and their words.
+struct FractionWord {
+    const char* character;
+    const char* words;
+};
+constexpr FractionWord kFractionCharacters[] = {
+    {"\u00BD", "חצי"},          {"\u2153", "שליש"},         {"\u2154", "שני שלישים"},
+    {"\u00BC", "רבע"},          {"\u00BE", "שלושה רבעים"},  {"\u2155", "חמישית"},
+    {"\u2156", "שתי חמישיות"},  {"\u2157", "שלוש חמישיות"}, {"\u2158", "ארבע חמישיות"},
+    {"\u2159", "שישית"},        {"\u215A", "חמש שישיות"},   {"\u2150", "שביעית"},
+    {"\u215B", "שמינית"},       {"\u215C", "שלוש שמיניות"}, {"\u215D", "חמש שמיניות"},
+    {"\u215E", "שבע שמיניות"},  {"\u2151", "תשיעית"},       {"\u2152", "עשירית"},
+};
+
+// A fraction character becomes its words, which no later step drops, joined
+// by "and" to a whole number written right before it (1½ is "one and a half").
+std::string fractionCharactersToWords(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    size_t p = 0;
+    while (p < text.size()) {
+        const size_t len = charLength(text, p);
+        const FractionWord* found = nullptr;
+        if (len > 1)
+            for (const FractionWord& row : kFractionCharacters)
+                if (text.compare(p, len, row.character) == 0) found = &row;
+        if (found == nullptr) {
+            out.append(text, p, len);
+        } else {
+            const bool afterNumber = !out.empty() && isDigitByte(out.back());
+            out += afterNumber ? " \u05D5" : " ";
+            out += found->words;
+            out += ' ';
+        }
+        p += len;
     }
     return out;
 }
@@ -250,6 +302,7 @@ std::string markPrefixDashes(const std::string& text) {
 
 std::string normalizeHebrew(const std::string& input) {
     std::string t = replaceAll(input, {"\u00A0", "\u2009", "\u2003", "\u2002"}, " ");
+    t = fractionCharactersToWords(t);
     t = insertClauseCommas(t);
     t = spacedDashesToCommas(t);
     t = replaceLiteralAll(t, "\u05BE", "-");

@@ -31,6 +31,17 @@ bool isMultiDigitNumber(const std::string& token) {
     return true;
 }
 
+// A token with a digit that is not a lone digit ("-5", "3.5", "5/40"): its
+// reading may take several words. The aligned path tells a changed word
+// count only by the total, which a word that the conversion drops ("°C")
+// can make up for; the words would then take each other's places.
+bool mayReadAsSeveralWords(const std::string& token) {
+    if (token.size() < 2) return false;
+    for (char c : token)
+        if (isAsciiDigit(static_cast<unsigned char>(c))) return true;
+    return false;
+}
+
 std::vector<std::string> splitOnSpaces(const std::string& text) {
     std::vector<std::string> pieces;
     size_t start = 0;
@@ -80,7 +91,7 @@ std::string phoneticizeHebrew(const std::string& text, const mkn::WordDictionary
 
     bool wholeText = false;
     for (const std::string& token : tokens)
-        if (isMultiDigitNumber(token)) wholeText = true;
+        if (isMultiDigitNumber(token) || mayReadAsSeveralWords(token)) wholeText = true;
     if (wholeText) return finishIpa(wholeTextIpa(tokens, acronymDict, overrideDict, englishIpaDict));
 
     std::vector<std::string> words = tokens;

@@ -50,6 +50,28 @@ TEST(Parser4, NumbersSymbolsAndPunctuation) {
   for (const Case& c : cases) EXPECT_EQ(normalised(c.input), c.expected);
 }
 
+// A minus sign stays with its number, whose reading says it; a hyphen that
+// joins is taken apart as before. Fraction characters become their words.
+TEST(Parser4, SignsAndFractionCharacters) {
+  struct Case {
+    std::u16string input;
+    Tokens expected;
+  };
+  const std::vector<Case> cases = {
+      {u"-5", {u"-5"}},
+      {A + u" -3.5 " + B, {A, u"-3", u"נקודה", u"5", B}},
+      {u"(-7)", {u",", u"-7", u","}},
+      {u"10-20", {u"10", u"20"}},
+      {u"ב-5", {u"ב", u"5"}},
+      {A + u" - 5", {A, u"5"}},
+      {u"½", {u"חצי"}},
+      {A + u" 1½ " + B, {A, u"1", u"וחצי", B}},
+      {u"2⅔", {u"2", u"ושני", u"שלישים"}},
+      {u"⅛", {u"שמינית"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normalised(c.input), c.expected);
+}
+
 TEST(Parser4, HebrewWordsLettersAndMarks) {
   struct Case {
     std::u16string input;

@@ -76,9 +76,17 @@ TEST_F(NumberReading, ReadsTheEdgeCases) {
       {u"050-1234567", cat({F(0), F(5), F(0), F(1), F(2), F(3), F(4), F(5), F(6), F(7)})},
       {u"1-2-3", cat({F(1), F(2), F(3)})},
       {u"5-7", cat({F(5), "ma.kaf", F(7)})},
-      {u"3.5", cat({F(3), F(5)})},
+      // The point between digits is read (it once went, leaving "3" and "5"),
+      // and so is a sign before a number (once the hyphen's name).
+      {u"3.5", cat({F(3), "ne#ku.da", F(5)})},
+      {u"1.2.3", cat({F(1), "ne#ku.da", F(2), "ne#ku.da", F(3)})},
+      {u"-5", cat({".mi#nus", F(5)})},
+      {u"-3.5", cat({".mi#nus", F(3), "ne#ku.da", F(5)})},
       {u"1,5", cat({F(1), F(5)})},
-      {u"1,000", cat({F(1), F(0), F(0), F(0)})},
+      // A comma before the last three digits groups thousands: the number keeps
+      // its value (it once read one, then zero three times).
+      {u"1,000", cat({F(1000)})},
+      {u"12,345", cat({F(12), ".Ae#lef", F(345)})},
       {u"1:2-3", cat({F(1), "ne#ku#do.tay#im", F(2), "ma.kaf", F(3)})},
       {u"1:2:3:4", cat({F(1), F(2), F(3)})},
       {u"1;2", "1;2"},

@@ -145,8 +145,11 @@ TEST(ZhNonStandardWords, RulesInTheirOrder) {
       {"B2B", "B2B"},
       {"P2P", "P2P"},
       {"B二B", "B2B"},
-      {"-5", "-五"},
-      {"1234.5", "一二三四.五"},
+      // A minus sign before a number is read (it was once left as "-").
+      {"-5", "负五"},
+      // A decimal is read whole whatever the length of its integer part (its
+      // point once became a pause, "一二三四.五").
+      {"1234.5", "一二三四点五"},
       {"你好，世界", "你好，世界"},
       {"", ""},
       {"^$", "^$"},

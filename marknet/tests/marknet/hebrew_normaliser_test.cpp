@@ -98,3 +98,19 @@ TEST(HebrewNormaliser, InvalidUtf8IsCarriedThrough) {
     EXPECT_FALSE(out.empty());
     EXPECT_EQ(normalizeHebrew(stray), stray);
 }
+
+// Fraction characters and signs glued to a number would otherwise drop the
+// number or the fraction from the phonemes.
+TEST(HebrewNormaliser, FractionCharactersAndSignsAfterNumbers) {
+    expectRows({
+        {"\u00BD", "חצי"},
+        {"כוס \u00BC", "כוס רבע"},
+        {"1\u00BD כוסות", "1 וחצי כוסות"},
+        {"2\u00BE", "2 ושלושה רבעים"},
+        {"\u215C", "שלוש שמיניות"},
+        {"15\u00B0C", "15 \u00B0C"},
+        {"15 \u00B0C", "15 \u00B0C"},
+        {"5\u00B5m", "5 \u00B5m"},
+        {"5\u05B0", "5\u05B0"},  // a point of the Hebrew block is no sign
+    });
+}

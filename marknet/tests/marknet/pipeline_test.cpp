@@ -98,12 +98,21 @@ TEST_F(Pipeline, SingleDigitTakesTheAlignedPath) {
 }
 
 TEST_F(Pipeline, WordCountChangeFallsBackToTheWholeText) {
-    // A negative digit is read as two words: the aligned result does not line
-    // up, and the text is pointed again with the markup in it.
+    // A negative digit is read as two words. It once took the aligned path
+    // first and fell back when the words did not line up; a token with a
+    // digit that is more than a lone digit now takes the whole-text path at
+    // once (a dropped word could make up the count), with the same result.
     std::vector<size_t> calls;
     const std::string out = run(SHALOM + " -5", &calls);
-    EXPECT_EQ(calls, (std::vector<size_t>{lengthOf(SHALOM + " -5"),
-                                          lengthOf("[" + SHALOM + "](/" + SHALOM_IPA + "/) -5")}));
+    EXPECT_EQ(calls, (std::vector<size_t>{lengthOf("[" + SHALOM + "](/" + SHALOM_IPA + "/) -5")}));
+    // A word that the conversion drops (a capital is no IPA as written) still
+    // takes the aligned path first and falls back.
+    std::vector<size_t> letterCalls;
+    const std::string letter = run(SHALOM + " C", &letterCalls);
+    const std::string c = "[C](/" + marknet::englishLetterName('C') + "/)";
+    EXPECT_EQ(letterCalls, (std::vector<size_t>{lengthOf(SHALOM + " C"),
+                                                lengthOf("[" + SHALOM + "](/" + SHALOM_IPA + "/) " + c)}));
+    EXPECT_EQ(letter, "_ " + SHALOM_IPA + " " + marknet::englishLetterName('C') + " _");
     const std::string minusFive = run("-5");
     EXPECT_EQ(std::count(minusFive.begin(), minusFive.end(), ' '), 3) << minusFive;
     EXPECT_EQ(out, "_ " + SHALOM_IPA + minusFive.substr(1));

@@ -61,6 +61,9 @@ void ParseTextInto(const std::u16string& text, std::vector<CSentenceFragment>& f
 
 // Normalises one Hebrew fragment: replaces its tokens, keeps its type.
 void parser4(CSentenceFragment& fragment);
+// The text with each vulgar fraction character (½, ¾, ...) written as its
+// Hebrew words, joined by "and" to a whole number right before it.
+std::u16string SpellFractionCharacters(const std::u16string& text);
 
 // Replaces every occurrence of find, resuming behind each inserted
 // replacement. An empty find changes nothing.

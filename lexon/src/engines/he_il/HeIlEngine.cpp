@@ -101,6 +101,9 @@ EngineOutput HeIlEngine::process(const std::string& text) const {
 
   std::u16string wide = StringUtils::stringUTF8_to_wstring(spaced);
   replaceEach(wide, u"\u05BE", u"-");
+  // Before the text is cut into fragments, so that a fraction in a sentence
+  // of Latin letters, which the normaliser leaves alone, is read too.
+  wide = SpellFractionCharacters(wide);
   std::vector<CSentenceFragment> fragments;
   analyser->ParseText(wide, fragments);
 

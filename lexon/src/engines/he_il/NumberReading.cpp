@@ -14,6 +14,11 @@ namespace {
 
 using Items = std::list<std::u16string>;
 
+// The sign before a number ("-5") and the decimal point between digits
+// ("3.5"): read, so that neither the sign nor the point's place is lost.
+const char16_t* const kMinusWord = u".mi#nus";
+const char16_t* const kPointWord = u"ne#ku.da";
+
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // wcstol/atol, base 10: leading white space, a sign, digits; saturates like
@@ -190,6 +195,13 @@ Items readItem(const std::u16string& t, const NumbersDict& masculine, const Numb
         items.push_back(u"na.tuy");
         num(R);
       }
+    } else if (sep == u'-' && f == 0) {
+      items.push_back(kMinusWord);
+      num(R);
+    } else if (sep == u'.') {
+      num(L);
+      items.push_back(kPointWord);
+      num(R);
     } else if (sep == u'-') {
       if (t[0] == u'0') {
         for (char16_t ch : t)
@@ -207,16 +219,21 @@ Items readItem(const std::u16string& t, const NumbersDict& masculine, const Numb
     return items;
   }
   std::u16string run;
-  for (char16_t ch : t) {
+  for (size_t k = 0; k < t.size(); ++k) {
+    const char16_t ch = t[k];
     if (isDigit(ch)) {
       run += ch;
       continue;
     }
     num(run);
     run.clear();
+    const bool betweenDigits = k > 0 && isDigit(t[k - 1]) && k + 1 < t.size() && isDigit(t[k + 1]);
     switch (ch) {
       case u':': items.push_back(u"ne#ku#do.tay#im"); break;
-      case u'-': items.push_back(u"ma.kaf"); break;
+      case u'-': items.push_back(k == 0 ? kMinusWord : u"ma.kaf"); break;
+      case u'.':
+        if (betweenDigits) items.push_back(kPointWord);
+        break;
       case u'/':
       case u'\\':
         items.push_back(u"kav");
@@ -233,6 +250,22 @@ Items readItem(const std::u16string& t, const NumbersDict& masculine, const Numb
   return items;
 }
 
+// Without the commas that group digits by thousands (a comma between a digit
+// and three digits that end the run). The normaliser takes them out of the
+// fragments it rewrites; a number whose fragment it does not rewrite (one
+// followed by a symbol written apart, as in "1,200 ₪") keeps its value too.
+std::u16string withoutGroupingCommas(const std::u16string& t) {
+  std::u16string out;
+  out.reserve(t.size());
+  for (size_t k = 0; k < t.size(); ++k) {
+    const bool grouping = t[k] == u',' && k > 0 && isDigit(t[k - 1]) && k + 3 < t.size() &&
+                          isDigit(t[k + 1]) && isDigit(t[k + 2]) && isDigit(t[k + 3]) &&
+                          (k + 4 == t.size() || !isDigit(t[k + 4]));
+    if (!grouping) out += t[k];
+  }
+  return out;
+}
+
 }  // namespace
 
 void ReadNumbers(std::vector<std::u16string>& items, const NumbersDict& masculine, const NumbersDict& feminine) {
@@ -246,7 +279,7 @@ void ReadNumbers(std::vector<std::u16string>& items, const NumbersDict& masculin
       continue;
     }
     bool unchanged = false;
-    Items reading = readItem(item, masculine, feminine, unchanged);
+    Items reading = readItem(withoutGroupingCommas(item), masculine, feminine, unchanged);
     if (unchanged) {
       out.push_back(std::move(item));
       continue;

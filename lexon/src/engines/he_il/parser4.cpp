@@ -107,10 +107,75 @@ void replaceUnlessNumberFollows(std::u16string& text, const char16_t* find, cons
   text = std::move(out);
 }
 
+// The common vulgar fraction characters and their words.
+struct FractionWord {
+  char16_t character;
+  const char16_t* words;
+};
+const FractionWord kFractionWords[] = {
+    {u'\u00BD', u"חצי"},          {u'\u2153', u"שליש"},         {u'\u2154', u"שני שלישים"},
+    {u'\u00BC', u"רבע"},          {u'\u00BE', u"שלושה רבעים"},  {u'\u2155', u"חמישית"},
+    {u'\u2156', u"שתי חמישיות"},  {u'\u2157', u"שלוש חמישיות"}, {u'\u2158', u"ארבע חמישיות"},
+    {u'\u2159', u"שישית"},        {u'\u215A', u"חמש שישיות"},   {u'\u2150', u"שביעית"},
+    {u'\u215B', u"שמינית"},       {u'\u215C', u"שלוש שמיניות"}, {u'\u215D', u"חמש שמיניות"},
+    {u'\u215E', u"שבע שמיניות"},  {u'\u2151', u"תשיעית"},       {u'\u2152', u"עשירית"},
+};
+
+const char16_t* fractionWords(char16_t c) {
+  for (const FractionWord& row : kFractionWords)
+    if (row.character == c) return row.words;
+  return nullptr;
+}
+
+// Stands for a minus sign while the replacements below take every other
+// hyphen apart; the sign goes back before its number, which the number pass
+// then reads with it.
+constexpr char16_t kMinusSign = u'\uE000';
+
+// What may stand right before a word: a space or an opening mark.
+bool opensWord(char16_t c) { return c == u' ' || c == u'\t' || c == u'(' || c == u'[' || c == u'{' || c == u'"'; }
+
+// The signs and fraction characters, which the replacements below would
+// drop: a "-" that begins a word right before a digit is the minus sign (a
+// hyphen after a prefix letter, or between two numbers, is not) and stays
+// with its number, and a
+// fraction character becomes its words, joined by "and" to a whole number
+// written before it (1½ is "one and a half").
+std::u16string signsAndFractions(const std::u16string& t) {
+  std::u16string out;
+  out.reserve(t.size());
+  for (size_t p = 0; p < t.size(); ++p) {
+    const char16_t c = t[p];
+    if (c == u'-' && p > 0 && opensWord(t[p - 1]) && p + 1 < t.size() && asciiDigit(t[p + 1])) {
+      out += kMinusSign;
+      continue;
+    }
+    out += c;
+  }
+  return SpellFractionCharacters(out);
+}
+
 }  // namespace
 
+std::u16string SpellFractionCharacters(const std::u16string& t) {
+  std::u16string out;
+  out.reserve(t.size());
+  for (size_t p = 0; p < t.size(); ++p) {
+    const char16_t* words = fractionWords(t[p]);
+    if (words == nullptr) {
+      out += t[p];
+      continue;
+    }
+    out += u' ';
+    if (p > 0 && asciiDigit(t[p - 1])) out += u'\u05D5';
+    out += words;
+    out += u' ';
+  }
+  return out;
+}
+
 void parser4(CSentenceFragment& fragment) {
-  std::u16string t = u" " + fragment.GetFullText() + u" ";
+  std::u16string t = signsAndFractions(u" " + fragment.GetFullText() + u" ");
 
   static const Row abbreviations[] = {
       {u" ו/או ", u" ואו "},
@@ -165,6 +230,8 @@ void parser4(CSentenceFragment& fragment) {
       {u", ", u" , "},
   };
   replaceAll(t, prefixes);
+  for (char16_t& c : t)
+    if (c == kMinusSign) c = u'-';
 
   // Thousands separators between digits go; other commas stand alone. Each
   // pass below writes a new text, left to right.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "SuperStringU32.h"
 #include "engines/zh_cn/zh_cn_text.h"
@@ -43,12 +44,16 @@ struct NswRules {
   boost::wregex dateWithYear{LR"(((([089][0-9]|(19|20)[0-9]{2})年)([0-9]{1,2}月([0-9]{1,2}[日号])?)?))"};
   boost::wregex monthDay{LR"(([0-9]{1,2}月([0-9]{1,2}[日号])?))"};
   boost::wregex day{LR"(([0-9]{1,2}[日号]))"};
-  boost::wregex money{LR"((([0-9]+(\.[0-9]+)?)[多余几]?((亿|千万|百万|万|千|百)|(亿|千万|百万|万|千|百|)元|(亿|千万|百万|万|千|百|)块|角|毛|分)([0-9]((亿|千万|百万|万|千|百)|(亿|千万|百万|万|千|百|)元|(亿|千万|百万|万|千|百|)块|角|毛|分)?)?))"};
+  boost::wregex money{LR"((((?:[0-9]{1,3}(?:,[0-9]{3}){1,12}|[0-9]+)(\.[0-9]+)?)[多余几]?((亿|千万|百万|万|千|百)|(亿|千万|百万|万|千|百|)元|(亿|千万|百万|万|千|百|)块|角|毛|分)([0-9]((亿|千万|百万|万|千|百)|(亿|千万|百万|万|千|百|)元|(亿|千万|百万|万|千|百|)块|角|毛|分)?)?))"};
   boost::wregex mobile{LR"([^0-9]((\+?86 ?)?1([38][0-9]|5[0-35-9]|7[678]|9[89])[0-9]{8})[^0-9])"};
   boost::wregex landline{LR"([^0-9]((0(10|2[1-3]|[3-9][0-9]{2})-?)?[1-9][0-9]{6,7})[^0-9])"};
-  boost::wregex fraction{LR"(([0-9]+/[0-9]+))"};
-  boost::wregex percentage{LR"(([0-9]+(\.[0-9]+)?%))"};
-  boost::wregex quantity{LR"(([0-9]+(\.[0-9]+)?)[多余几]?(匹|张|座|回|场|尾|条|个|首|阙|阵|网|炮|顶|丘|棵|只|支|袭|辆|挑|担|颗|壳|窠|曲|墙|群|腔|砣|座|客|贯|扎|捆|刀|令|打|手|罗|坡|山|岭|江|溪|钟|队|单|双|对|出|口|头|脚|板|跳|枝|件|贴|针|线|管|名|位|身|堂|课|本|页|家|户|层|丝|毫|厘|分|钱|两|斤|担|铢|石|钧|锱|忽|(千|毫|微)克|毫|厘|分|寸|尺|丈|里|寻|常|铺|程|(千|分|厘|毫|微)米|撮|勺|合|升|斗|石|盘|碗|碟|叠|桶|笼|盆|盒|杯|钟|斛|锅|簋|篮|盘|桶|罐|瓶|壶|卮|盏|箩|箱|煲|啖|袋|钵|年|月|日|季|刻|时|周|天|秒|分|旬|纪|岁|世|更|夜|春|夏|秋|冬|代|伏|辈|丸|泡|粒|颗|幢|堆|条|根|支|道|面|片|张|颗|块))"};
+  // Not a link of a chain such as 2024/5/1: those numbers are read apart.
+  boost::wregex fraction{LR"((?<![0-9]/)([0-9]+/[0-9]+)(?![0-9]|/[0-9]))"};
+  boost::wregex percentage{LR"(((?:[0-9]{1,3}(?:,[0-9]{3}){1,12}|[0-9]+)(\.[0-9]+)?%))"};
+  boost::wregex quantity{LR"(((?:[0-9]{1,3}(?:,[0-9]{3}){1,12}|[0-9]+)(\.[0-9]+)?)[多余几]?(匹|张|座|回|场|尾|条|个|首|阙|阵|网|炮|顶|丘|棵|只|支|袭|辆|挑|担|颗|壳|窠|曲|墙|群|腔|砣|座|客|贯|扎|捆|刀|令|打|手|罗|坡|山|岭|江|溪|钟|队|单|双|对|出|口|头|脚|板|跳|枝|件|贴|针|线|管|名|位|身|堂|课|本|页|家|户|层|丝|毫|厘|分|钱|两|斤|担|铢|石|钧|锱|忽|(千|毫|微)克|毫|厘|分|寸|尺|丈|里|寻|常|铺|程|(千|分|厘|毫|微)米|撮|勺|合|升|斗|石|盘|碗|碟|叠|桶|笼|盆|盒|杯|钟|斛|锅|簋|篮|盘|桶|罐|瓶|壶|卮|盏|箩|箱|煲|啖|袋|钵|年|月|日|季|刻|时|周|天|秒|分|旬|纪|岁|世|更|夜|春|夏|秋|冬|代|伏|辈|丸|泡|粒|颗|幢|堆|条|根|支|道|面|片|张|颗|块))"};
+  // A decimal number whatever the length of its parts, its integer part
+  // perhaps grouped by thousands (1,234.56).
+  boost::wregex decimal{LR"(((?:[0-9]{1,3}(?:,[0-9]{3}){1,12}|[0-9]+)\.[0-9]+))"};
   boost::wregex longDigits{LR"(([0-9,]{4,32}))"};
   boost::wregex number{LR"(([0-9]+(\.[0-9]+)?))"};
   boost::wregex digitBetweenLetters{LR"((([a-zA-Z]+)二([a-zA-Z]+)))"};
@@ -268,20 +273,88 @@ std::wstring applyAfterNonDigits(std::wstring input, const boost::wregex& group,
   return text.take();
 }
 
+// The span without the commas that group its digits by thousands, read by `reader`.
+SpanReader ungrouped(SpanReader reader) {
+  return [reader = std::move(reader)](const std::u16string& span) {
+    std::u16string plain;
+    plain.reserve(span.size());
+    for (size_t i = 0; i < span.size(); ++i) {
+      const bool groupComma = span[i] == u',' && i > 0 && i + 1 < span.size() && isDigit(span[i - 1]) &&
+                              isDigit(span[i + 1]);
+      if (!groupComma) plain += span[i];
+    }
+    return reader(plain);
+  };
+}
+
+// A decimal number: an integer part of four or more digits is read digit by
+// digit, as such integers are everywhere else; a shorter one with its place
+// units. The digits after the point are read one by one in both.
+std::u16string decimalReading(const std::u16string& number) {
+  const size_t point = number.find(u'.');
+  if (point < 4) return cardinal2chntext(number);
+  return digit2chntext(number.substr(0, point)) + u"点" + num2chn(number.substr(point + 1), false, false);
+}
+
+// The characters of the common vulgar fractions, as numerator and denominator.
+struct VulgarFraction {
+  wchar_t character;
+  const char16_t* numerator;
+  const char16_t* denominator;
+};
+constexpr VulgarFraction kVulgarFractions[] = {
+    {L'\u00BC', u"1", u"4"},  {L'\u00BD', u"1", u"2"}, {L'\u00BE', u"3", u"4"}, {L'\u2150', u"1", u"7"},
+    {L'\u2151', u"1", u"9"},  {L'\u2152', u"1", u"10"}, {L'\u2153', u"1", u"3"}, {L'\u2154', u"2", u"3"},
+    {L'\u2155', u"1", u"5"},  {L'\u2156', u"2", u"5"}, {L'\u2157', u"3", u"5"}, {L'\u2158', u"4", u"5"},
+    {L'\u2159', u"1", u"6"},  {L'\u215A', u"5", u"6"}, {L'\u215B', u"1", u"8"}, {L'\u215C', u"3", u"8"},
+    {L'\u215D', u"5", u"8"},  {L'\u215E', u"7", u"8"},
+};
+
+const VulgarFraction* vulgarFraction(wchar_t unit) {
+  for (const VulgarFraction& fraction : kVulgarFractions)
+    if (fraction.character == unit) return &fraction;
+  return nullptr;
+}
+
+// Signs and fraction characters, which no rule below reads: a "-" that
+// begins a number (not one that joins two, as in 10-20 or 010-12345678)
+// becomes 负, and a fraction character its reading, joined by 又 to a whole
+// number written before it (1½ is 一又二分之一).
+std::wstring signsAndFractionCharacters(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t unit = text[i];
+    const wchar_t before = i > 0 ? text[i - 1] : kNoUnit;
+    if (unit == L'-' && i + 1 < text.size() && isDigit(text[i + 1]) && !isDigit(before) && !isLetter(before) &&
+        before != L'.' && before != L'-') {
+      out += L'负';
+      continue;
+    }
+    if (const VulgarFraction* fraction = vulgarFraction(unit)) {
+      if (isDigit(before)) out += L'又';
+      out += widen_units(cardinal2chntext(fraction->denominator) + u"分之" + cardinal2chntext(fraction->numerator));
+      continue;
+    }
+    out += unit;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::u16string normalize_nsw(const std::u16string& input) {
   const NswRules& r = rules();
-  std::wstring text = L"^" + widen_units(input) + L"$";
+  std::wstring text = signsAndFractionCharacters(L"^" + widen_units(input) + L"$");
 
   text = applyAfterNonDigits(std::move(text), r.dateWithYear, date2chntext);
   text = applyAfterNonDigits(std::move(text), r.monthDay, date2chntext);
   text = applyAfterNonDigits(std::move(text), r.day, date2chntext);
-  text = applyAfterNonDigits(std::move(text), r.money, money2chntext);
+  text = applyAfterNonDigits(std::move(text), r.money, ungrouped(money2chntext));
   text = apply_rule(std::move(text), r.mobile, 1, mobileReading, beforeMobileNumber);
   text = apply_rule(std::move(text), r.landline, 1, landlineReading, beforeLandlineNumber);
   text = apply_rule(std::move(text), r.fraction, 1, fraction2chntext, digitRunStart);
-  text = apply_rule(std::move(text), r.percentage, 1, percentage2chntext, digitRunStart);
+  text = apply_rule(std::move(text), r.percentage, 1, ungrouped(percentage2chntext), digitRunStart);
 
   {
     const std::u32string codePoints = SuperStringU32(narrow_units(text));
@@ -291,7 +364,8 @@ std::u16string normalize_nsw(const std::u16string& input) {
   }
 
   // A quantity may end in 两, which a reading can start with.
-  text = apply_rule(std::move(text), r.quantity, 1, cardinal2chntext, digitRunStart, quantityReachesBack);
+  text = apply_rule(std::move(text), r.quantity, 1, ungrouped(cardinal2chntext), digitRunStart, quantityReachesBack);
+  text = apply_rule(std::move(text), r.decimal, 1, ungrouped(decimalReading), digitRunStart);
   text = apply_rule(std::move(text), r.longDigits, 1, digit2chntext, digitOrCommaRunStart);
   text = apply_rule(std::move(text), r.number, 1, cardinal2chntext, digitRunStart);
   text = apply_rule(
