@@ -37,8 +37,13 @@ const RegexWrapper traps_multi_pause = compile(R"RX((\,\s)+)RX");
 
 const RegexWrapper traps_email = compile(
     R"RX((?:^|(?<=\s))(?<email_name>[a-zA-Z0-9_.+-]+)@(?<server_name>[a-zA-Z0-9-]+)\.(?<server_extension>[a-zA-Z0-9.-]+))RX");
+// A number holds at most 2,500 thousands groups (10,000 characters; from ten
+// characters on it is read digit by digit anyway): the regular-expression
+// library keeps a saved state for every repetition of a group, and an
+// unbounded run of groups would exhaust its stack.
+//
 // Spanish writes a decimal comma too ("12,5%"): the number is kNumberPattern.
-const char kNumberPattern[] = R"RX([0-9]+(?:\,[0-9]{1,2}(?![0-9]|\,[0-9])|(\,[0-9][0-9][0-9])*(\.[0-9]+)?))RX";
+const char kNumberPattern[] = R"RX([0-9]+(?:\,[0-9]{1,2}(?![0-9]|\,[0-9])|(\,[0-9][0-9][0-9]){0,2500}(\.[0-9]+)?))RX";
 static const std::string kWordEnd = R"RX((?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX";
 
 const RegexWrapper traps_bidirectional_symbols =
@@ -53,11 +58,11 @@ const RegexWrapper traps_words_abrv_list = compile(
     R"RX(((?:^|(?<=\s))(?<abbr>(?i)APDO|APROX|AV|AVDA|DR|DRA|EE|UU|ESQ|ETC|FF|AA|GOB|GRAL|ING|LIC|MS|NÚM|PÁG|PDTE|PDTA|PROF|PROFA|SR|SRA|SRTA|TEL|UD|VD|UDS|VDS|VOL)(?<punc>\.|\s|\,|\-|\–|\!|\?|\"|\;|\:|$)))RX");
 
 const RegexWrapper traps_ordinal = compile(
-    R"RX((?:^|(?<=\s))(?<number>[0-9]+(\,[0-9][0-9][0-9])*)(º|ª|er|os|as|o|a)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+    R"RX((?:^|(?<=\s))(?<number>[0-9]+(\,[0-9][0-9][0-9]){0,2500})(º|ª|er|os|as|o|a)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 const RegexWrapper traps_cardinal_int =
-    compile(R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9])*)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+    compile(R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9]){0,2500})(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 const RegexWrapper traps_cardinal_float = compile(
-    R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9])*\.[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+    R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9]){0,2500}\.[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 
 const RegexWrapper traps_sign = compile(R"RX((?:^|(?<=\s))(?<sign>[\-\+\x{2212}])(?=[0-9]))RX");
 const RegexWrapper traps_fraction_char = compile(
