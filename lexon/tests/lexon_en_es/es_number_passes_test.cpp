@@ -57,6 +57,9 @@ TEST(EsNumberPasses, DecimalCommaBeforeOneOrTwoDigits) {
                  {"12,5.", "doce coma cinco."},
                  {"28,79", "veintiocho coma siete nueve"},
                  {"12,0", "doce"},
+                 // Thousands grouped with points before a decimal comma.
+                 {"1.234,56", "mil doscientos treinta y cuatro coma cinco seis"},
+                 {"10.000,5.", "diez mil coma cinco."},
                  // Ten characters or more are read digit by digit, as with a point.
                  {"12345678,9", "uno dos tres cuatro cinco seis siete ocho nueve "},
                  // Three digits after a comma are a thousands group; a comma
@@ -64,12 +67,37 @@ TEST(EsNumberPasses, DecimalCommaBeforeOneOrTwoDigits) {
                  {"1,000", "1,000"},
                  {"1,2,3", "1,2,3"},
                  {"1,234", "1,234"},
+                 {"1.234", "1.234"},
+                 {"1.23,4", "1.23,4"},
              });
   const std::vector<Case> numbers = {
-      {"12,5", "doce coma cinco"},   {"1,250", "mil doscientos cincuenta"},
+      {"12,5", "doce coma cinco"},   {"1,250", "mil doscientos cincuenta"}, {"1,5", "uno coma cinco"},
+      {"1.250,5", "mil doscientos cincuenta coma cinco"},
       {"1,250.5", "mil doscientos cincuenta punto cinco"}, {"3", "tres"},
   };
   for (const Case& c : numbers) EXPECT_EQ(nz::readNumber(c.input), c.expected) << "input: " << c.input;
+}
+
+TEST(EsNumberPasses, DecadesReadAsTheirNumber) {
+  expectPass(nz::traps_decade, nz::norm_decade,
+             {
+                 {"los 90s", "los 90"},
+                 {"Los '80s", "Los 80"},
+                 {"años 70's,", "años 70,"},
+                 {"LOS 1990s", "LOS 1990"},
+                 // Only after "los" or "años", and only a number ending in 0.
+                 {"en 90s", "en 90s"},
+                 {"los 95s", "los 95s"},
+                 {"los 90", "los 90"},
+             });
+  const std::vector<Case> cases = {
+      {"los '90", "los noventa"},
+      {"en el '85", "en el ochenta y cinco"},
+      {"los 90s", "los noventa"},
+      {"corre 90s", "corre noventa segundos"},
+      {"'hola' '123", "'hola' '"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lexon::es::normalize(nullptr, c.input), c.expected) << "input: " << c.input;
 }
 
 TEST(EsNumberPasses, SlashPairsAreDatesFractionsOrTwoNumbers) {
@@ -117,6 +145,10 @@ TEST(EsNumberPasses, PipelineReadsTheNewForms) {
       {"10:30:45", "las diez y treinta con cuarenta y cinco segundos"},
       // A date with a year stays the numeric date pass's.
       {"1/2/05", "el uno de febrero de cinco"},
+      {"Costó 1.234,56 €", "Costó mil doscientos treinta y cuatro coma cinco seis euros"},
+      {"1.000,5 kg", "mil coma cinco kilogramos"},
+      // A point without a decimal comma stays a decimal point.
+      {"1.000", "uno"},
   };
   for (const Case& c : cases) EXPECT_EQ(lexon::es::normalize(nullptr, c.input), c.expected) << "input: " << c.input;
 }
@@ -137,6 +169,8 @@ TEST(EsNumberPasses, StartTestsMissNoMatch) {
       "0,5 12,5. 28,79 € 1,000 1,2,3 12,345 1,5% 7,5 km 12,50 EUR $1,50 \u00a01,5 x1,5 1,50,000",
       "10:30:45 la 13:15:01 las 1:00:00PM 9:30:4 24:00:00 LA 10:30 la\u017f 9:00",
       "el el 1/2 al al 3/4 del del 5/6 el",
+      "1.234,56 € 1.000,5 kg 10.000,00% $1.234,5 1.234,567 1.23,4 12.345.678,90 USD",
+      "los 90s Los '80s años 70's LOS 1990s en 90s los 95s '90 '85 x'90 '123 '9 años\u00a0'60s los\n80s",
       "",
   };
   const std::vector<Pass> passes = {
@@ -144,6 +178,8 @@ TEST(EsNumberPasses, StartTestsMissNoMatch) {
       {"fraction character", nz::traps_fraction_char, nz::startsFractionChar},
       {"slash pair", nz::traps_slash_pair, nz::startsSlashPair},
       {"decimal comma", nz::traps_decimal_comma, ns::starts::numberAtWordStart},
+      {"decade", nz::traps_decade, nz::startsDecade},
+      {"year apostrophe", nz::traps_year_apostrophe, nz::startsYearApostrophe},
       {"hours", nz::traps_hours, ns::starts::esClock},
       {"bidirectional", nz::traps_bidirectional_symbols, ns::starts::percentOrNumber},
       {"SI", nz::traps_SI, ns::starts::unit},

@@ -136,9 +136,13 @@ TEST_F(SpanishNumbersInText, EveryNumberKeepsItsValueAndOneArticle) {
       {"Subió 12,5% hoy.", "Subió doce coma cinco por ciento hoy", {}},
       {"Mide 7,5 km.", "Mide siete coma cinco kilómetros", {}},
       {"Son 1,000 personas.", "Son mil personas", {}},
+      {"Costó 1.234,56 € ayer.", "Costó mil doscientos treinta y cuatro coma cinco seis euros ayer", {}},
       // A slash between two numbers: a simple fraction, or the two numbers.
       {"Comí 3/4 del pastel.", "Comí tres cuartos del pastel", {}},
       {"Abierto 24/7 ahora.", "Abierto veinticuatro siete ahora", {}},
+      // Decades.
+      {"La música de los '90 era buena.", "La música de los noventa era buena", {}},
+      {"En los 80s hubo paz.", "En los ochenta hubo paz", {"segundos"}},
       // Readings kept as they were.
       {"Abre a las 9:00.", "Abre a las nueve y cero", {}},
       {"Llega a las 13:15.", "Llega a la una y quince", {}},
@@ -173,7 +177,7 @@ public:
   explicit Generator(unsigned seed) : random_(seed) {}
 
   Sentence next() {
-    const int form = pick(0, 17);
+    const int form = pick(0, 19);
     switch (form) {
       case 0: {  // an integer grouped in thousands
         const long long n = pickLong(1000, 999999999);
@@ -238,10 +242,10 @@ public:
         if (pick(0, 1)) time += ":" + twoDigits(pick(0, 59));
         return sentence("time", pickOf({"Llegó a las {} ayer.", "Es la {} ahora.", "Sale {} en punto."}), time, "");
       }
-      case 12: {  // a pair with a slash
+      case 12: {  // a pair with a slash (other tens, so the two readings share no first word)
         const int first = pick(11, 99);
         int second = pick(1, 99);
-        if (second == first) ++second;
+        while (second / 10 == first / 10) second = pick(1, 99);
         return sentence("pair", "Abierto {} siempre.", std::to_string(first) + "/" + std::to_string(second), "");
       }
       case 13:  // a decade
@@ -264,6 +268,19 @@ public:
       }
       case 16:  // a plain integer at the end of a sentence
         return sentence("integer", "El total es {}.", std::to_string(pickLong(0, 999999999)), "");
+      case 18: {  // thousands grouped with points before a decimal comma
+        const long long n = pickLong(1000, 999999);
+        std::string withPoints = std::to_string(n);
+        withPoints.insert(withPoints.size() - 3, ".");
+        const std::string decimals = decimalDigits(pick(1, 2));
+        return sentence("points and decimal comma", pickOf({"Costó {} ayer.", "Costó {} € ayer.", "Pesa {} kg hoy."}),
+                        withPoints + "," + decimals, std::to_string(n) + "," + decimals);
+      }
+      case 19: {  // a decade with an apostrophe or an "s": read as the decade written plainly
+        const std::string decade = std::to_string(pick(2, 9) * 10);
+        return sentence("decade, written short", pickOf({"La música de los {} era buena.", "En los años {} hubo paz."}),
+                        pickOf({"'", ""}) + decade + pickOf({"s", "'s", ""}), decade);
+      }
       default: {  // an amount with a currency code
         const std::string whole = std::to_string(pick(1, 9999));
         return sentence("currency code", "Pagó {} ayer.", whole + "," + decimalDigits(2) + " USD", "");

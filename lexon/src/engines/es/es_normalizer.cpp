@@ -43,7 +43,11 @@ const RegexWrapper traps_email = compile(
 // unbounded run of groups would exhaust its stack.
 //
 // Spanish writes a decimal comma too ("12,5%"): the number is kNumberPattern.
-const char kNumberPattern[] = R"RX([0-9]+(?:\,[0-9]{1,2}(?![0-9]|\,[0-9])|(\,[0-9][0-9][0-9]){0,2500}(\.[0-9]+)?))RX";
+// With a decimal comma the thousands may be grouped with points, as most
+// Spanish writing groups them ("1.234,56"); a point without a decimal comma
+// after its groups stays a decimal point ("1.000").
+const char kNumberPattern[] =
+    R"RX((?:[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}|[0-9]+)\,[0-9]{1,2}(?![0-9]|\,[0-9])|[0-9]+(\,[0-9][0-9][0-9]){0,2500}(\.[0-9]+)?)RX";
 static const std::string kWordEnd = R"RX((?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX";
 
 const RegexWrapper traps_bidirectional_symbols =
@@ -68,7 +72,10 @@ const RegexWrapper traps_sign = compile(R"RX((?:^|(?<=\s))(?<sign>[\-\+\x{2212}]
 const RegexWrapper traps_fraction_char = compile(
     R"RX((?:^|(?<=\s))(?<whole>[0-9]+)?(?<fraction>[\x{00bc}-\x{00be}\x{2150}-\x{215e}])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 const RegexWrapper traps_decimal_comma = compile(
-    R"RX((?:^|(?<=\s))[0-9]+\,[0-9]{1,2}(?![0-9]|\,[0-9])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+    R"RX((?:^|(?<=\s))(?:[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}|[0-9]+)\,[0-9]{1,2}(?![0-9]|\,[0-9])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_decade = compile(
+    R"RX((?:^|(?<=\s))(?<word>[Ll]os|LOS|[Aa]ños|AÑOS)(?<gap>\s+)'?(?<decade>[0-9]*0)'?s(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_year_apostrophe = compile(R"RX((?:^|(?<=\s))'(?=[0-9]{2}(?![0-9])))RX");
 
 // The capitals a marked Spanish word is made of: A-Z and the accented
 // Latin-1 capitals the bad-character pass keeps.
@@ -116,12 +123,16 @@ std::string norm_email(const Match& match) {
 std::string readNumber(const std::string& number) {
   const size_t comma = number.find(',');
   const bool decimalComma = comma != std::string::npos && number.size() - comma <= 3 &&
-                            number.find(',', comma + 1) == std::string::npos && number.find('.') == std::string::npos;
+                            number.find(',', comma + 1) == std::string::npos &&
+                            (number.find('.') == std::string::npos || number.rfind('.') < comma);
   if (decimalComma) {
-    // Read as the same number with a decimal point; the point word becomes
-    // "coma" (a number of ten characters or more is read digit by digit,
-    // without either word).
-    std::string words = number_wordsES_double(number.substr(0, comma) + "." + number.substr(comma + 1), "cardinal");
+    // Read as the same number with a decimal point, the points that group
+    // its thousands removed; the point word becomes "coma" (a number of ten
+    // characters or more is read digit by digit, without either word).
+    std::string whole;
+    for (char c : number.substr(0, comma))
+      if (c != '.') whole.push_back(c);
+    std::string words = number_wordsES_double(whole + "." + number.substr(comma + 1), "cardinal");
     const size_t point = words.find(" punto ");
     if (point != std::string::npos) words.replace(point, 7, " coma ");
     return words;
@@ -167,6 +178,28 @@ std::string norm_fraction_char(const Match& match) {
 }
 
 std::string norm_decimal_comma(const Match& match) { return readNumber(u8(match.group())); }
+
+// "los 90s", "los '90s" and "años 80's" are the decade: the word and the number.
+std::string norm_decade(const Match& match) {
+  return u8(match.group("word")) + u8(match.group("gap")) + u8(match.group("decade"));
+}
+
+// A word of three or four characters, white space, an optional apostrophe and a digit.
+bool startsDecade(const std::u32string& text, size_t pos) {
+  namespace shared = normalizer_shared;
+  if (!shared::atWordStart(text, pos)) return false;
+  size_t q = pos;
+  while (q < text.size() && q - pos < 5 && !shared::maybeSpace(text[q])) ++q;
+  if (q - pos < 3 || q - pos > 4 || q == text.size()) return false;
+  q = shared::skipWhile(text, q, shared::maybeSpace);
+  if (q < text.size() && text[q] == U'\'') ++q;
+  return q < text.size() && shared::isDigit(text[q]);
+}
+
+bool startsYearApostrophe(const std::u32string& text, size_t pos) {
+  return text[pos] == U'\'' && normalizer_shared::atWordStart(text, pos) && pos + 1 < text.size() &&
+         normalizer_shared::isDigit(text[pos + 1]);
+}
 
 bool startsSign(const std::u32string& text, size_t pos) {
   return normalizer_shared::atWordStart(text, pos) && pos + 1 < text.size() &&
@@ -266,6 +299,8 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   passAt(traps_sign, text, startsSign, H(norm_sign));
   passAt(traps_slash_pair, text, startsSlashPair, H(norm_slash_pair));
   passAt(traps_fraction_char, text, startsFractionChar, H(norm_fraction_char));
+  passAt(traps_decade, text, startsDecade, H(norm_decade));
+  passAt(traps_year_apostrophe, text, startsYearApostrophe, std::u32string());
   passAt(traps_dashes, text, starts::dashes, pause);
   passAt(traps_hyphens, text, starts::hyphens, space);
   passAt(traps_apostrophe, text, starts::apostrophe, std::u32string());
@@ -280,8 +315,9 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   passAt(traps_currency_long, text, starts::currencyCode, H(norm_currency_long));
   passAt(traps_currency, text, starts::esCurrency, H(norm_currency));
   passAt(traps_date, text, starts::esMonthDate, H(norm_date));
-  passAt(traps_cardinal_float, text, starts::decimal, H(decimalHandler));
+  // Before the decimal points, which would take "1.234" of "1.234,56".
   passAt(traps_decimal_comma, text, starts::numberAtWordStart, H(norm_decimal_comma));
+  passAt(traps_cardinal_float, text, starts::decimal, H(decimalHandler));
   passAt(traps_cardinal_int, text, starts::numberAtWordStart, H(integerHandler));
   text = normalizer_shared::spaceCommas(text);
   passAt(traps_words_abrv_list, text, starts::shortWord, H(norm_word_abrv));

@@ -37,8 +37,8 @@ std::string strip(const std::string& text);
 
 // A number as Spanish text writes it: digits with comma thousands groups and
 // a decimal point ("1,250.5"), or digits with a decimal comma and one or two
-// decimals ("12,5", "28,79"; never before a further ",digit", so "1,2,3"
-// stays a list). A pattern piece for the passes that read numbers.
+// decimals ("12,5", "28,79", "1.234,56"; never before a further ",digit", so
+// "1,2,3" stays a list). A pattern piece for the passes that read numbers.
 extern const char kNumberPattern[];
 // The words of a number the piece above matched: a decimal comma reads
 // "coma" where a decimal point reads "punto" ("doce coma cinco").
@@ -57,6 +57,14 @@ std::string norm_fraction_char(const Match& match);
 // A number with a decimal comma standing as a word ("0,5").
 extern const RegexWrapper traps_decimal_comma;
 std::string norm_decimal_comma(const Match& match);
+// A decade written "los 90s", "los '90s", "años 80's": the "s" dropped, so
+// the number reads alone ("los noventa"), not as seconds.
+extern const RegexWrapper traps_decade;
+std::string norm_decade(const Match& match);
+// An apostrophe before a two-digit year or decade ("'90"): dropped, so the
+// number starts a word and is read.
+extern const RegexWrapper traps_year_apostrophe;
+
 // Two numbers joined by a slash ("15/6", "3/4", "24/7"), with an optional
 // "el", "del" or "al" before them: a date after such a word, else a simple
 // fraction, else the two numbers apart.
@@ -68,6 +76,8 @@ std::string norm_slash_pair(const Match& match);
 bool startsSign(const std::u32string& text, size_t pos);
 bool startsFractionChar(const std::u32string& text, size_t pos);
 bool startsSlashPair(const std::u32string& text, size_t pos);
+bool startsDecade(const std::u32string& text, size_t pos);
+bool startsYearApostrophe(const std::u32string& text, size_t pos);
 
 // Unit prefixes, powers, and unit symbols to plural and singular words.
 extern const std::map<std::string, std::string> traps_unit_coefficients;
