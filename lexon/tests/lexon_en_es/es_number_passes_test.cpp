@@ -197,8 +197,8 @@ TEST(EsNumberPasses, StartTestsMissNoMatch) {
   }
 }
 
-// Runs of about 10,000 characters of digits joined by one separator, and
-// long grouped numbers before a sign or a unit: each is normalised without
+// Runs of about 10,000 characters of digits joined by one separator, long
+// grouped numbers before a sign or a unit, and long amounts and lists: each is normalised without
 // an error (the regular-expression library would report running out of its
 // stack as an exception) and leaves no digit behind.
 TEST(EsNumberPasses, LongRunsOfDigitsAndSeparators) {
@@ -215,6 +215,15 @@ TEST(EsNumberPasses, LongRunsOfDigitsAndSeparators) {
   for (const std::string& text : {"1" + groups, "$1" + groups, "1" + groups + " km", "1" + groups + "%",
                                   "1" + groups + " USD", "1" + groups + ".5", "1,5" + groups})
     texts.push_back(text);
+  // Long French amounts and lists, as Spanish text may hold them too.
+  std::string points = "1", amounts, commas = "1,5", list;
+  for (int i = 0; i < 2500; ++i) {
+    points += ".000";
+    commas += ",500";
+    list += "100 ";
+  }
+  for (int i = 0; i < 1250; ++i) amounts += "1.250,99";
+  texts.insert(texts.end(), {points, amounts, commas, list + "x"});
   std::string pairs, halves;
   for (int i = 0; i < 1500; ++i) {
     pairs += "el 1/2 -3 ";
