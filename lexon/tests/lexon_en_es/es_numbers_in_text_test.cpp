@@ -235,7 +235,8 @@ public:
                         "");
       }
       case 10:  // a date without a year
-        return sentence("date without year", pickOf({"Llega el {} a casa.", "Vuelve al {} otra vez.", "Antes del {} no."}),
+        return sentence("date without year",
+                        pickOf({"Llega el {} a casa.", "Vuelve al {} otra vez.", "Antes del {} no."}),
                         std::to_string(pick(1, 31)) + "/" + std::to_string(pick(1, 12)), "");
       case 11: {  // a time, with or without seconds
         std::string time = std::to_string(pick(0, 23)) + ":" + twoDigits(pick(0, 59));
@@ -273,12 +274,14 @@ public:
         std::string withPoints = std::to_string(n);
         withPoints.insert(withPoints.size() - 3, ".");
         const std::string decimals = decimalDigits(pick(1, 2));
-        return sentence("points and decimal comma", pickOf({"Costó {} ayer.", "Costó {} € ayer.", "Pesa {} kg hoy."}),
+        return sentence("points and decimal comma",
+                        pickOf({"Costó {} ayer.", "Costó {} € ayer.", "Pesa {} kg hoy."}),
                         withPoints + "," + decimals, std::to_string(n) + "," + decimals);
       }
       case 19: {  // a decade with an apostrophe or an "s": read as the decade written plainly
         const std::string decade = std::to_string(pick(2, 9) * 10);
-        return sentence("decade, written short", pickOf({"La música de los {} era buena.", "En los años {} hubo paz."}),
+        return sentence("decade, written short",
+                        pickOf({"La música de los {} era buena.", "En los años {} hubo paz."}),
                         pickOf({"'", ""}) + decade + pickOf({"s", "'s", ""}), decade);
       }
       default: {  // an amount with a currency code

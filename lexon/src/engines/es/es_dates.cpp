@@ -1,5 +1,6 @@
 // Spanish dates and clock times: numeric dates (day/month/year), dates with a
-// month name ("5/enero", "5/dic.") and times ("9:30").
+// month name ("5/enero", "5/dic."), times ("9:30", "10:30:45") and two numbers
+// joined by a slash ("el 15/6", "3/4", "24/7").
 #include <string>
 
 #include "StringUtils.h"

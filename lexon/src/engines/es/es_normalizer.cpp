@@ -171,7 +171,8 @@ std::string norm_fraction_char(const Match& match) {
     if (f.character != written) continue;
     const auto whole = match.group_opt("whole");
     if (!whole) return fractionWords(f.numerator, f.denominator);
-    const std::string part = f.numerator == 1 && f.denominator == 2 ? "medio" : fractionWords(f.numerator, f.denominator);
+    const std::string part =
+        f.numerator == 1 && f.denominator == 2 ? "medio" : fractionWords(f.numerator, f.denominator);
     return number_wordsES_int(u8(*whole), "cardinal") + " y " + part;
   }
   return u8(match.group());
@@ -202,14 +203,17 @@ bool startsYearApostrophe(const std::u32string& text, size_t pos) {
 }
 
 bool startsSign(const std::u32string& text, size_t pos) {
-  return normalizer_shared::atWordStart(text, pos) && pos + 1 < text.size() &&
-         (text[pos] == U'-' || text[pos] == U'+' || text[pos] == U'\u2212') && normalizer_shared::isDigit(text[pos + 1]);
+  const bool sign = text[pos] == U'-' || text[pos] == U'+' || text[pos] == U'\u2212';
+  return sign && normalizer_shared::atWordStart(text, pos) && pos + 1 < text.size() &&
+         normalizer_shared::isDigit(text[pos + 1]);
 }
 
 bool startsFractionChar(const std::u32string& text, size_t pos) {
   if (!normalizer_shared::atWordStart(text, pos)) return false;
   const size_t end = normalizer_shared::skipWhile(text, pos, normalizer_shared::isDigit);
-  return end < text.size() && ((text[end] >= 0xbc && text[end] <= 0xbe) || (text[end] >= 0x2150 && text[end] <= 0x215e));
+  if (end == text.size()) return false;
+  const char32_t c = text[end];
+  return (c >= 0xbc && c <= 0xbe) || (c >= 0x2150 && c <= 0x215e);
 }
 
 std::string norm_bidirectional_symbols(const Match& match) {

@@ -38,9 +38,9 @@ std::string strip(const std::string& text);
 // A number as Spanish text writes it: digits with comma thousands groups and
 // a decimal point ("1,250.5"), or digits with a decimal comma and one or two
 // decimals ("12,5", "28,79", "1.234,56"; never before a further ",digit", so
-// "1,2,3" stays a list). A pattern piece for the passes that read numbers.
+// "1,2,3" stays a list). Used inside the patterns of the passes that read numbers.
 extern const char kNumberPattern[];
-// The words of a number the piece above matched: a decimal comma reads
+// The words of a number that pattern matched: a decimal comma reads
 // "coma" where a decimal point reads "punto" ("doce coma cinco").
 std::string readNumber(const std::string& number);
 // A fraction in words: "un medio", "tres cuartos", "dos tercios".
