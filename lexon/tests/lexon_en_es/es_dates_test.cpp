@@ -75,16 +75,24 @@ TEST(EsDates, ClockTimesAlwaysReadTheMinutes) {
                  {"9:30 PM", "las nueve y treinta PM"},
                  {"25:00", "25:00"},
                  // A "la" or "las" written before the time is its own article
-                 // when it agrees with the hour; another one stays in front.
+                 // when it agrees with the hour.
                  {"a las 10:30", "a las diez y treinta"},
                  {"Las 9:00", "Las nueve y cero"},
                  {"es la 1:15", "es la una y quince"},
-                 {"la 10:30", "la las diez y treinta"},
-                 {"las 1:15", "las la una y quince"},
+                 // One that does not agree gives way to the time's own, in the
+                 // case written (these read "la las ..." and "las la ..." before,
+                 // an article said twice).
+                 {"la 10:30", "las diez y treinta"},
+                 {"las 1:15", "la una y quince"},
+                 {"Las 13:15", "La una y quince"},
+                 {"LA 10:30", "LAS diez y treinta"},
                  {"islas 10:30", "islas las diez y treinta"},
                  // The white space after the article stays as written.
                  {"las\n9:30", "las\nnueve y treinta"},
-                 {"la\n9:30", "la\nlas nueve y treinta"},
+                 {"la\n9:30", "las\nnueve y treinta"},
+                 // Seconds follow the minutes.
+                 {"10:30:45", "las diez y treinta con cuarenta y cinco segundos"},
+                 {"1:00:01PM", "la una y cero con un segundo &PM&"},
              });
 }
 

@@ -1,9 +1,11 @@
 // Spanish dates and clock times: numeric dates (day/month/year), dates with a
-// month name ("5/enero", "5/dic.") and times ("9:30").
+// month name ("5/enero", "5/dic."), times ("9:30", "10:30:45") and two numbers
+// joined by a slash ("el 15/6", "3/4", "24/7").
 #include <string>
 
 #include "StringUtils.h"
 #include "SuperStringU32.h"
+#include "engines/en/normalizer_shared.h"
 #include "engines/es/es_normalizer.h"
 #include "number_words.h"
 
@@ -21,6 +23,18 @@ std::string u8(const std::u32string& text) { return StringUtils::u32_to_u8(text)
 std::string dateArticle(const Match& match) {
   const auto written = match.group_opt("article");
   return written ? u8(*written) + u8(match.group("gap")) : std::string("el ");
+}
+
+// A word of ASCII letters in the case of another: all capitals ("LAS" gives
+// "LA"), a capital first letter ("Las" gives "La"), or small letters.
+std::string inCaseOf(const std::string& written, std::string word) {
+  const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  bool allUpper = written.size() > 1;
+  for (char c : written) allUpper = allUpper && isUpper(c);
+  for (size_t i = 0; i < word.size(); ++i)
+    if ((allUpper || (i == 0 && !written.empty() && isUpper(written[0]))) && word[i] >= 'a' && word[i] <= 'z')
+      word[i] = static_cast<char>(word[i] - 'a' + 'A');
+  return word;
 }
 
 }  // namespace
@@ -43,7 +57,7 @@ const RegexWrapper traps_date = re.compile(
     re.IGNORECASE);
 const RegexWrapper traps_hours = re.compile(
     std::string(
-        R"RX((?:^|(?<=\s))(?:(?<article>las?)(?<gap>\s+))?(?<hhmm>[0-9]\:[0-5][0-9]|[0-1][0-9]\:[0-5][0-9]|2[0-4]\:[0-5][0-9])(?<ampm>AM|PM)?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX"),
+        R"RX((?:^|(?<=\s))(?:(?<article>las?)(?<gap>\s+))?(?<hhmm>[0-9]\:[0-5][0-9]|[0-1][0-9]\:[0-5][0-9]|2[0-4]\:[0-5][0-9])(?:\:(?<seconds>[0-5][0-9]))?(?<ampm>AM|PM)?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX"),
     re.IGNORECASE);
 
 // "el veinticinco de diciembre de dos mil veinte". A date written after
@@ -54,6 +68,41 @@ std::string norm_numeric_date(const Match& match) {
   const std::string& name = traps_months.at(static_cast<size_t>(std::stoi(u8(match.group("month"))) - 1));
   const std::string words_day = number_wordsES(std::stoi(u8(match.group("day"))), "cardinal");
   return dateArticle(match) + words_day + " de " + name + " de " + words_year;
+}
+
+const RegexWrapper traps_slash_pair = re.compile(
+    std::string(
+        R"RX((?:^|(?<=\s))(?:(?<article>[Ee][Ll]|[Dd][Ee][Ll]|[Aa][Ll])(?<gap>\s+))?(?<first>[0-9]+)\/(?<second>[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX"),
+    0);
+
+// After "el", "del" or "al" a day and a month are a date without a year ("el
+// quince de junio"). Otherwise a simple fraction (numerator 1-10, denominator
+// 2-10) reads as one ("tres cuartos"), and any other pair as its two numbers
+// ("veinticuatro siete" for "24/7").
+std::string norm_slash_pair(const Match& match) {
+  const std::string first = u8(match.group("first"));
+  const std::string second = u8(match.group("second"));
+  const auto written = match.group_opt("article");
+  const std::string lead = written ? u8(*written) + u8(match.group("gap")) : std::string();
+  // Longer fields are no day, month or small fraction; stoi would not take them all.
+  const int a = first.size() <= 2 ? std::stoi(first) : -1;
+  const int b = second.size() <= 2 ? std::stoi(second) : -1;
+  if (written && a >= 1 && a <= 31 && b >= 1 && b <= 12)
+    return lead + number_wordsES(a, "cardinal") + " de " + traps_months.at(static_cast<size_t>(b - 1));
+  if (a >= 1 && a <= 10 && b >= 2 && b <= 10) return lead + fractionWords(a, b);
+  return lead + number_words_as_int("es", first, "cardinal") + " " + number_words_as_int("es", second, "cardinal");
+}
+
+bool startsSlashPair(const std::u32string& text, size_t pos) {
+  namespace shared = normalizer_shared;
+  const auto digitsThenSlash = [&text](size_t from) {
+    if (from >= text.size() || !shared::isDigit(text[from])) return false;
+    const size_t end = shared::skipWhile(text, from, shared::isDigit);
+    return end < text.size() && text[end] == U'/';
+  };
+  if (shared::atWordStart(text, pos) && digitsThenSlash(pos)) return true;
+  const size_t day = shared::starts::afterEsArticle(text, pos);
+  return day != shared::starts::kNoArticle && digitsThenSlash(day);
 }
 
 // "el cinco de diciembre" ("del cinco ..." after "del", as above). The
@@ -71,12 +120,14 @@ std::string norm_date(const Match& match) {
   return dateArticle(match) + words_day + " de " + name;
 }
 
-// "la una y quince", "las nueve y cero": the minutes are always read. A
+// "la una y quince", "las nueve y cero": the minutes are always read, and
+// seconds written after them follow ("con cuarenta y cinco segundos"). A
 // written am/pm mark is kept between ampersands, which the bad-character pass
 // removes later. The pattern takes along a "la" or "las" written right before
-// the time, with the white space after it; when it is the time's own article
-// ("a las 10:30") it is said once, as written, otherwise it stays in front of
-// the whole reading.
+// the time, with the white space after it: the time's own article takes its
+// place, in the case it was written in, so the article is said once and agrees
+// with the hour ("a las 13:15" is "a la una y quince", "la 10:30" is "las diez
+// y treinta").
 std::string norm_hours(const Match& match) {
   const std::string hhmm = u8(match.group("hhmm"));
   const size_t colon = hhmm.find(':');
@@ -88,12 +139,14 @@ std::string norm_hours(const Match& match) {
   if (r == 0) r = 12;
   const std::string article = r == 1 ? "la" : "las";
   std::string lead = article + " ";
-  if (const auto written = match.group_opt("article")) {
-    const std::string before = u8(*written) + u8(match.group("gap"));
-    lead = u8(written->lower()) == article ? before : before + lead;
-  }
+  if (const auto written = match.group_opt("article")) lead = inCaseOf(u8(*written), article) + u8(match.group("gap"));
   const std::string hour = r == 1 ? "una" : number_wordsES(r, "cardinal");
-  return lead + hour + " y " + number_wordsES(m, "cardinal") + suffix;
+  std::string seconds;
+  if (const auto written = match.group_opt("seconds")) {
+    const int s = std::stoi(u8(*written));
+    seconds = s == 1 ? " con un segundo" : " con " + number_wordsES(s, "cardinal") + " segundos";
+  }
+  return lead + hour + " y " + number_wordsES(m, "cardinal") + seconds + suffix;
 }
 
 }  // namespace lexon::es::normalizer

@@ -37,8 +37,23 @@ const RegexWrapper traps_multi_pause = compile(R"RX((\,\s)+)RX");
 
 const RegexWrapper traps_email = compile(
     R"RX((?:^|(?<=\s))(?<email_name>[a-zA-Z0-9_.+-]+)@(?<server_name>[a-zA-Z0-9-]+)\.(?<server_extension>[a-zA-Z0-9.-]+))RX");
-const RegexWrapper traps_bidirectional_symbols = compile(
-    R"RX((?:^|(?<=\s))((?<before_symbol>[%#])(?<number1>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)|(?<number2>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)(?<after_symbol>[%#]))(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+// A number holds at most 2,500 thousands groups (10,000 characters; from ten
+// characters on it is read digit by digit anyway): the regular-expression
+// library keeps a saved state for every repetition of a group, and an
+// unbounded run of groups would exhaust its stack.
+//
+// Spanish writes a decimal comma too ("12,5%"): the number is kNumberPattern.
+// With a decimal comma the thousands may be grouped with points, as most
+// Spanish writing groups them ("1.234,56"); a point without a decimal comma
+// after its groups stays a decimal point ("1.000").
+const char kNumberPattern[] =
+    R"RX((?:[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}|[0-9]+)\,[0-9]{1,2}(?![0-9]|\,[0-9])|[0-9]+(\,[0-9][0-9][0-9]){0,2500}(\.[0-9]+)?)RX";
+static const std::string kWordEnd = R"RX((?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX";
+
+const RegexWrapper traps_bidirectional_symbols =
+    re.compile(R"RX((?:^|(?<=\s))((?<before_symbol>[%#])(?<number1>)RX" + std::string(kNumberPattern) +
+                   R"RX()|(?<number2>)RX" + kNumberPattern + R"RX()(?<after_symbol>[%#])))RX" + kWordEnd,
+               0);
 const RegexWrapper traps_misc = compile(R"RX((?<symbol>[%#@&]))RX");
 const RegexWrapper traps_words_nums = compile(
     R"RX((?:^|(?<=\s))((?:[A-Za-z]+?[0-9]+?|[0-9]+?[A-Za-z]+?)(?:[A-Za-z0-9]*?(?=\s|$))))RX");
@@ -47,11 +62,20 @@ const RegexWrapper traps_words_abrv_list = compile(
     R"RX(((?:^|(?<=\s))(?<abbr>(?i)APDO|APROX|AV|AVDA|DR|DRA|EE|UU|ESQ|ETC|FF|AA|GOB|GRAL|ING|LIC|MS|NÚM|PÁG|PDTE|PDTA|PROF|PROFA|SR|SRA|SRTA|TEL|UD|VD|UDS|VDS|VOL)(?<punc>\.|\s|\,|\-|\–|\!|\?|\"|\;|\:|$)))RX");
 
 const RegexWrapper traps_ordinal = compile(
-    R"RX((?:^|(?<=\s))(?<number>[0-9]+(\,[0-9][0-9][0-9])*)(º|ª|er|os|as|o|a)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+    R"RX((?:^|(?<=\s))(?<number>[0-9]+(\,[0-9][0-9][0-9]){0,2500})(º|ª|er|os|as|o|a)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 const RegexWrapper traps_cardinal_int =
-    compile(R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9])*)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+    compile(R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9]){0,2500})(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 const RegexWrapper traps_cardinal_float = compile(
-    R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9])*\.[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+    R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9]){0,2500}\.[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+
+const RegexWrapper traps_sign = compile(R"RX((?:^|(?<=\s))(?<sign>[\-\+\x{2212}])(?=[0-9]))RX");
+const RegexWrapper traps_fraction_char = compile(
+    R"RX((?:^|(?<=\s))(?<whole>[0-9]+)?(?<fraction>[\x{00bc}-\x{00be}\x{2150}-\x{215e}])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_decimal_comma = compile(
+    R"RX((?:^|(?<=\s))(?:[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}|[0-9]+)\,[0-9]{1,2}(?![0-9]|\,[0-9])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_decade = compile(
+    R"RX((?:^|(?<=\s))(?<word>[Ll]os|LOS|[Aa]ños|AÑOS)(?<gap>\s+)'?(?<decade>[0-9]*0)'?s(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_year_apostrophe = compile(R"RX((?:^|(?<=\s))'(?=[0-9]{2}(?![0-9])))RX");
 
 // The capitals a marked Spanish word is made of: A-Z and the accented
 // Latin-1 capitals the bad-character pass keeps.
@@ -96,6 +120,102 @@ std::string norm_email(const Match& match) {
   return u8(match.group("email_name")) + " arroba " + u8(match.group("server_name")) + " punto " + u8(extension);
 }
 
+std::string readNumber(const std::string& number) {
+  const size_t comma = number.find(',');
+  const bool decimalComma = comma != std::string::npos && number.size() - comma <= 3 &&
+                            number.find(',', comma + 1) == std::string::npos &&
+                            (number.find('.') == std::string::npos || number.rfind('.') < comma);
+  if (decimalComma) {
+    // Read as the same number with a decimal point, the points that group
+    // its thousands removed; the point word becomes "coma" (a number of ten
+    // characters or more is read digit by digit, without either word).
+    std::string whole;
+    for (char c : number.substr(0, comma))
+      if (c != '.') whole.push_back(c);
+    std::string words = number_wordsES_double(whole + "." + number.substr(comma + 1), "cardinal");
+    const size_t point = words.find(" punto ");
+    if (point != std::string::npos) words.replace(point, 7, " coma ");
+    return words;
+  }
+  const std::string digits = withoutCommas(number);
+  return traps_cardinal_float.match(digits) ? number_wordsES_double(digits, "cardinal")
+                                            : number_wordsES_int(digits, "cardinal");
+}
+
+std::string fractionWords(int numerator, int denominator) {
+  static const std::map<int, std::string> parts = {{2, "medio"},  {3, "tercio"},  {4, "cuarto"},
+                                                   {5, "quinto"}, {6, "sexto"},   {7, "séptimo"},
+                                                   {8, "octavo"}, {9, "noveno"}, {10, "décimo"}};
+  const std::string& part = parts.at(denominator);
+  if (numerator == 1) return "un " + part;
+  return number_wordsES_int(std::to_string(numerator), "cardinal") + " " + part + "s";
+}
+
+std::string norm_sign(const Match& match) { return u8(match.group("sign")) == "+" ? "más " : "menos "; }
+
+// "½" is "un medio"; after a whole number "uno y medio", "dos y tres cuartos".
+std::string norm_fraction_char(const Match& match) {
+  struct Fraction {
+    char32_t character;
+    int numerator;
+    int denominator;
+  };
+  static const Fraction fractions[] = {
+      {U'\u00bc', 1, 4}, {U'\u00bd', 1, 2}, {U'\u00be', 3, 4}, {U'\u2150', 1, 7}, {U'\u2151', 1, 9},
+      {U'\u2152', 1, 10}, {U'\u2153', 1, 3}, {U'\u2154', 2, 3}, {U'\u2155', 1, 5}, {U'\u2156', 2, 5},
+      {U'\u2157', 3, 5}, {U'\u2158', 4, 5}, {U'\u2159', 1, 6}, {U'\u215a', 5, 6}, {U'\u215b', 1, 8},
+      {U'\u215c', 3, 8}, {U'\u215d', 5, 8}, {U'\u215e', 7, 8},
+  };
+  const char32_t written = static_cast<const std::u32string&>(match.group("fraction")).front();
+  for (const Fraction& f : fractions) {
+    if (f.character != written) continue;
+    const auto whole = match.group_opt("whole");
+    if (!whole) return fractionWords(f.numerator, f.denominator);
+    const std::string part =
+        f.numerator == 1 && f.denominator == 2 ? "medio" : fractionWords(f.numerator, f.denominator);
+    return number_wordsES_int(u8(*whole), "cardinal") + " y " + part;
+  }
+  return u8(match.group());
+}
+
+std::string norm_decimal_comma(const Match& match) { return readNumber(u8(match.group())); }
+
+// "los 90s", "los '90s" and "años 80's" are the decade: the word and the number.
+std::string norm_decade(const Match& match) {
+  return u8(match.group("word")) + u8(match.group("gap")) + u8(match.group("decade"));
+}
+
+// A word of three or four characters, white space, an optional apostrophe and a digit.
+bool startsDecade(const std::u32string& text, size_t pos) {
+  namespace shared = normalizer_shared;
+  if (!shared::atWordStart(text, pos)) return false;
+  size_t q = pos;
+  while (q < text.size() && q - pos < 5 && !shared::maybeSpace(text[q])) ++q;
+  if (q - pos < 3 || q - pos > 4 || q == text.size()) return false;
+  q = shared::skipWhile(text, q, shared::maybeSpace);
+  if (q < text.size() && text[q] == U'\'') ++q;
+  return q < text.size() && shared::isDigit(text[q]);
+}
+
+bool startsYearApostrophe(const std::u32string& text, size_t pos) {
+  return text[pos] == U'\'' && normalizer_shared::atWordStart(text, pos) && pos + 1 < text.size() &&
+         normalizer_shared::isDigit(text[pos + 1]);
+}
+
+bool startsSign(const std::u32string& text, size_t pos) {
+  const bool sign = text[pos] == U'-' || text[pos] == U'+' || text[pos] == U'\u2212';
+  return sign && normalizer_shared::atWordStart(text, pos) && pos + 1 < text.size() &&
+         normalizer_shared::isDigit(text[pos + 1]);
+}
+
+bool startsFractionChar(const std::u32string& text, size_t pos) {
+  if (!normalizer_shared::atWordStart(text, pos)) return false;
+  const size_t end = normalizer_shared::skipWhile(text, pos, normalizer_shared::isDigit);
+  if (end == text.size()) return false;
+  const char32_t c = text[end];
+  return (c >= 0xbc && c <= 0xbe) || (c >= 0x2150 && c <= 0x215e);
+}
+
 std::string norm_bidirectional_symbols(const Match& match) {
   const std::string before = u8(match.group_opt("before_symbol").value_or(SuperStringU32()));
   const std::string after = u8(match.group_opt("after_symbol").value_or(SuperStringU32()));
@@ -107,9 +227,7 @@ std::string norm_bidirectional_symbols(const Match& match) {
     digits = u8(match.group("number1"));
     word = before == "#" ? "número" : traps_misc_symbols.at(before);
   }
-  digits = withoutCommas(digits);
-  const std::string words = traps_cardinal_float.match(digits) ? number_wordsES_double(digits, "cardinal")
-                                                              : number_wordsES_int(digits, "cardinal");
+  const std::string words = readNumber(digits);
   if (word == "número") return word + " " + words;
   return words + " " + word;
 }
@@ -181,6 +299,12 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   refuseIllFormedUtf8(input);
   std::u32string text = StringUtils::u8_to_u32(traps_brackets.sub(std::string(), input));
   passAt(traps_numeric_date, text, starts::esNumericDate, H(norm_numeric_date));
+  // Before the dash passes, which would take a minus for a pause.
+  passAt(traps_sign, text, startsSign, H(norm_sign));
+  passAt(traps_slash_pair, text, startsSlashPair, H(norm_slash_pair));
+  passAt(traps_fraction_char, text, startsFractionChar, H(norm_fraction_char));
+  passAt(traps_decade, text, startsDecade, H(norm_decade));
+  passAt(traps_year_apostrophe, text, startsYearApostrophe, std::u32string());
   passAt(traps_dashes, text, starts::dashes, pause);
   passAt(traps_hyphens, text, starts::hyphens, space);
   passAt(traps_apostrophe, text, starts::apostrophe, std::u32string());
@@ -195,6 +319,8 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   passAt(traps_currency_long, text, starts::currencyCode, H(norm_currency_long));
   passAt(traps_currency, text, starts::esCurrency, H(norm_currency));
   passAt(traps_date, text, starts::esMonthDate, H(norm_date));
+  // Before the decimal points, which would take "1.234" of "1.234,56".
+  passAt(traps_decimal_comma, text, starts::numberAtWordStart, H(norm_decimal_comma));
   passAt(traps_cardinal_float, text, starts::decimal, H(decimalHandler));
   passAt(traps_cardinal_int, text, starts::numberAtWordStart, H(integerHandler));
   text = normalizer_shared::spaceCommas(text);

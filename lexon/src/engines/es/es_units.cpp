@@ -135,21 +135,18 @@ const std::map<std::string, std::string> traps_units_singular = {
     {"in.", "pulgada"},
 };
 
+// The number may carry a decimal comma ("7,5 m"), see kNumberPattern.
 const RegexWrapper traps_SI = re.compile(
+    std::string(R"RX((?:^|(?<=\s))(?<number>)RX") + kNumberPattern +
     std::string(
-        R"RX((?:^|(?<=\s))(?<number>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)\s*(?<numquant>c|k|M|G|m|μ|n|p|h)?(?<numerator>(in\.|var|rad|pps|gal|deg|min|lbf?|yd|ft|VA|Pa|Wb|Nm|dB|°[CFK]?|lm?|Hz?|mi?|e?V|Wh?|L|K|J|h|g|G|F|T|N|S|s|C|Ω|A)(\s?[*·]\s?(in\.|var|rad|pps|gal|deg|min|lbf?|yd|ft|VA|Pa|Wb|Nm|dB|°[CFK]?|lm?|Hz?|mi?|e?V|Wh?|L|K|J|h|g|G|F|T|N|S|s|C|Ω|A))?)(?<numexp>²|\^2|³|\^3)?(\s?\/\s?(?<denumquant>c|k|M|G|m|μ|n|p|h)?(?<denumerator>in\.|var|rad|pps|gal|deg|min|lbf?|yd|ft|VA|Pa|Wb|Nm|dB|°[CFK]?|lm?|Hz?|mi?|e?V|Wh?|L|K|J|h|g|G|F|T|N|S|s|C|Ω|A)(?<denumexp>²|\^2|³|\^3)?)?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX"),
+        R"RX()\s*(?<numquant>c|k|M|G|m|μ|n|p|h)?(?<numerator>(in\.|var|rad|pps|gal|deg|min|lbf?|yd|ft|VA|Pa|Wb|Nm|dB|°[CFK]?|lm?|Hz?|mi?|e?V|Wh?|L|K|J|h|g|G|F|T|N|S|s|C|Ω|A)(\s?[*·]\s?(in\.|var|rad|pps|gal|deg|min|lbf?|yd|ft|VA|Pa|Wb|Nm|dB|°[CFK]?|lm?|Hz?|mi?|e?V|Wh?|L|K|J|h|g|G|F|T|N|S|s|C|Ω|A))?)(?<numexp>²|\^2|³|\^3)?(\s?\/\s?(?<denumquant>c|k|M|G|m|μ|n|p|h)?(?<denumerator>in\.|var|rad|pps|gal|deg|min|lbf?|yd|ft|VA|Pa|Wb|Nm|dB|°[CFK]?|lm?|Hz?|mi?|e?V|Wh?|L|K|J|h|g|G|F|T|N|S|s|C|Ω|A)(?<denumexp>²|\^2|³|\^3)?)?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX"),
     0);
 
 // Number, prefix, unit words (the last one plural, earlier ones singular),
 // power, and "por" the unit after the slash. The per-unit is plural unless it
 // carries a power ("kilómetros por horas", "metros por segundo al cuadrado").
 std::string norm_SI(const Match& match) {
-  std::string amount;
-  for (char c : u8(match.group("number")))
-    if (c != ',') amount.push_back(c);
-  std::string words = traps_cardinal_float.match(amount) ? number_words_as_double("es", amount, "cardinal")
-                                                         : number_words_as_int("es", amount, "cardinal");
-  words = traps_hyphens.sub(std::string(" "), words);
+  const std::string words = traps_hyphens.sub(std::string(" "), readNumber(u8(match.group("number"))));
 
   std::string prefix;
   if (const auto quant = match.group_opt("numquant")) prefix = traps_unit_coefficients.at(u8(*quant));

@@ -1,0 +1,363 @@
+// Numbers in ordinary Spanish sentences, read through the exported functions
+// in both Spanish names: the readings that keep every number, its value and
+// one article, and a seeded sweep over the common written forms of numbers
+// that checks that none vanishes, no digit is left, a grouped number reads as
+// the same number written plainly, and no word is said twice.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fixtures/en_es_fixture.h"
+#include "lexon.h"
+
+namespace {
+
+const char* const kNames[] = {"es_us", "es_us_ipa"};
+
+// The words of a normalised text, without the pause commas and the points
+// after words.
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    if (c == ' ' || c == '\n' || c == '\t') {
+      while (!word.empty() && (word.back() == ',' || word.back() == '.')) word.pop_back();
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  return words;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& word : words) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+// Whether the words of `phrase` stand in a row among `words`.
+bool holdsInARow(const std::vector<std::string>& words, const std::string& phrase) {
+  return (" " + joined(words) + " ").find(" " + joined(wordsOf(phrase)) + " ") != std::string::npos;
+}
+
+// Words standing right after the same word ("las las").
+std::string doubledWords(const std::vector<std::string>& words) {
+  std::string found;
+  for (size_t i = 1; i < words.size(); ++i)
+    if (words[i] == words[i - 1]) found += words[i] + " ";
+  return found;
+}
+
+bool hasAsciiDigit(const std::string& text) {
+  for (char c : text)
+    if (c >= '0' && c <= '9') return true;
+  return false;
+}
+
+class SpanishNumbersInText : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    dir_ = new lexon_fixtures::ScratchDir();
+    lexon_fixtures::en_es::writeAll(dir_->path());
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  void SetUp() override {
+    folder_ = dir_->path().string();
+    lexon_InitOptions options{};
+    lexon_InitializeOptions(&options);
+    options.dataPath = folder_.c_str();
+    lexon_InitializeEx(&options);
+    for (const char* name : kNames) lexon_EnableLanguage(name);
+  }
+  void TearDown() override { lexon_Finalize(); }
+
+  // The normalised text; the phonemes of the same text must come without error too.
+  static std::string normalized(const std::string& text, const char* name) {
+    int err = -1;
+    char* out = lexon_NormalizeUTF8(text.c_str(), name, &err);
+    EXPECT_EQ(err, LEXON_OK) << name << ": " << text;
+    const std::string result = out ? out : "";
+    lexon_Free(out);
+    err = -1;
+    char* phonemes = lexon_PhoneticizeUTF8(text.c_str(), name, &err);
+    EXPECT_EQ(err, LEXON_OK) << name << " phonemes: " << text;
+    lexon_Free(phonemes);
+    return result;
+  }
+
+  static lexon_fixtures::ScratchDir* dir_;
+  std::string folder_;
+};
+
+lexon_fixtures::ScratchDir* SpanishNumbersInText::dir_ = nullptr;
+
+TEST_F(SpanishNumbersInText, EveryNumberKeepsItsValueAndOneArticle) {
+  struct Case {
+    const char* text;
+    const char* reading;  // words that must stand in a row
+    std::vector<const char*> absent;
+  };
+  const std::vector<Case> cases = {
+      // The article written before a time gives way to the time's own.
+      {"Llegó a las 13:15.", "Llegó a la una y quince", {"las"}},
+      {"Es la 10:30.", "Es las diez y treinta", {"la"}},
+      {"Nos vemos a las 10:30.", "Nos vemos a las diez y treinta", {"la"}},
+      // A day and a month after "el", "del" or "al" are a date without a year.
+      {"Llega el 15/6 a casa.", "Llega el quince de junio a casa", {}},
+      {"Vuelve al 3/3", "Vuelve al tres de marzo", {}},
+      {"Desde el 1/1 hasta el 31/12.", "Desde el uno de enero hasta el treinta y uno de diciembre", {}},
+      // Minus and plus signs.
+      {"Hizo -5 °C allí.", "Hizo menos cinco grados centígrados allí", {}},
+      {"Hizo \u221230 grados.", "Hizo menos treinta grados", {}},
+      {"Estamos a +5 ahora.", "Estamos a más cinco ahora", {}},
+      {"Del 10-20 de mayo.", "Del diez veinte de mayo", {"menos"}},
+      // Fractions written as one character, alone or after a whole number.
+      {"Añade ½ taza.", "Añade un medio taza", {}},
+      {"Añade 1½ tazas.", "Añade uno y medio tazas", {}},
+      {"Son ¼ y ¾.", "Son un cuarto y tres cuartos", {}},
+      {"Pesa 2⅔ kilos.", "Pesa dos y dos tercios kilos", {}},
+      // Seconds after the minutes.
+      {"La hora era 10:30:45 hoy.", "La hora era las diez y treinta con cuarenta y cinco segundos hoy", {}},
+      // A comma before one or two digits is a decimal comma; before exactly
+      // three it stays a thousands separator.
+      {"Subió 12,5 % hoy.", "Subió doce coma cinco por ciento hoy", {}},
+      {"Queda 0,5 litros.", "Queda cero coma cinco litros", {}},
+      {"Cuesta 28,79 €.", "Cuesta veintiocho coma siete nueve euros", {}},
+      {"Subió 12,5% hoy.", "Subió doce coma cinco por ciento hoy", {}},
+      {"Mide 7,5 km.", "Mide siete coma cinco kilómetros", {}},
+      {"Son 1,000 personas.", "Son mil personas", {}},
+      {"Costó 1.234,56 € ayer.", "Costó mil doscientos treinta y cuatro coma cinco seis euros ayer", {}},
+      // A slash between two numbers: a simple fraction, or the two numbers.
+      {"Comí 3/4 del pastel.", "Comí tres cuartos del pastel", {}},
+      {"Abierto 24/7 ahora.", "Abierto veinticuatro siete ahora", {}},
+      // Decades.
+      {"La música de los '90 era buena.", "La música de los noventa era buena", {}},
+      {"En los 80s hubo paz.", "En los ochenta hubo paz", {"segundos"}},
+      // Readings kept as they were.
+      {"Abre a las 9:00.", "Abre a las nueve y cero", {}},
+      {"Llega a las 13:15.", "Llega a la una y quince", {}},
+      {"Cuesta $5.50 hoy.", "Cuesta cinco punto cinco dólares hoy", {}},
+      {"Nació el 25/12/2020.", "Nació el veinticinco de diciembre de dos mil veinte", {}},
+  };
+  for (const char* name : kNames) {
+    for (const Case& c : cases) {
+      const std::string out = normalized(c.text, name);
+      const std::vector<std::string> words = wordsOf(out);
+      SCOPED_TRACE(std::string(name) + ": " + c.text + " read as: " + out);
+      EXPECT_TRUE(holdsInARow(words, c.reading)) << c.reading;
+      for (const char* word : c.absent) EXPECT_FALSE(holdsInARow(words, word)) << word;
+      EXPECT_FALSE(hasAsciiDigit(out));
+      EXPECT_EQ(doubledWords(words), "");
+    }
+  }
+}
+
+// One generated sentence: the text, the same sentence without the number,
+// and, for a number in a grouped or decimal-comma form, the same sentence
+// with the number written plainly.
+struct Sentence {
+  std::string form;
+  std::string text;
+  std::string without;
+  std::string plain;  // empty: no plain form
+};
+
+class Generator {
+public:
+  explicit Generator(unsigned seed) : random_(seed) {}
+
+  Sentence next() {
+    const int form = pick(0, 19);
+    switch (form) {
+      case 0: {  // an integer grouped in thousands
+        const long long n = pickLong(1000, 999999999);
+        return sentence("grouped integer", "Había {} personas.", grouped(n), std::to_string(n));
+      }
+      case 1: {  // a decimal with a point, grouped (under ten characters, so read as a number)
+        const long long n = pickLong(1000, 99999);
+        const std::string decimals = decimalDigits();
+        return sentence("grouped decimal", "Mide {} metros de largo.", grouped(n) + "." + decimals,
+                        std::to_string(n) + "." + decimals);
+      }
+      case 2: {  // a decimal comma
+        const std::string whole = std::to_string(pick(0, 9999));
+        const std::string decimals = decimalDigits(pick(1, 2));
+        return sentence("decimal comma", "Pesa {} kilos.", whole + "," + decimals, whole + "." + decimals);
+      }
+      case 3: {  // a sign before the amount
+        const long long n = pickLong(1, 9999999);
+        const char* sign = pickOf({"$", "€", "£", "¥"});
+        return sentence("amount, sign before", "Cuesta {} hoy.", sign + grouped(n), sign + std::to_string(n));
+      }
+      case 4: {  // a sign after the amount, glued or after a space, with decimals
+        const std::string whole = std::to_string(pick(1, 999));
+        const std::string decimals = decimalDigits(2);
+        const std::string gap = pick(0, 1) ? " " : "";
+        return sentence("amount, sign after", "Cuesta {} en total.", whole + "," + decimals + gap + "€",
+                        whole + "." + decimals + gap + "€");
+      }
+      case 5: {  // a percentage
+        const std::string whole = std::to_string(pick(0, 100));
+        const std::string decimals = decimalDigits(1);
+        const std::string gap = pick(0, 1) ? " " : "";
+        return sentence("percentage", "Subió {} este año.", whole + "," + decimals + gap + "%",
+                        whole + "." + decimals + gap + "%");
+      }
+      case 6: {  // a signed number
+        const char* sign = pickOf({"-", "+", "\u2212"});
+        return sentence("signed", "La cifra fue {} ayer.", sign + std::to_string(pick(1, 9999)), "");
+      }
+      case 7: {  // a fraction with a slash
+        const int denominator = pick(2, 10);
+        return sentence("fraction", "Comí {} del pastel.",
+                        std::to_string(pick(1, denominator - 1)) + "/" + std::to_string(denominator), "");
+      }
+      case 8: {  // a fraction as one character, alone or after a whole number
+        const char* fraction = pickOf({"½", "¼", "¾", "⅓", "⅔", "⅛"});
+        const std::string whole = pick(0, 1) ? std::to_string(pick(1, 20)) : "";
+        return sentence("fraction character", "Añade {} tazas.", whole + fraction, "");
+      }
+      case 9: {  // a date with a year
+        const char* separator = pickOf({"/", "-", "."});
+        return sentence("date with year", pickOf({"Llegó el {} a casa.", "Nació {} en Lima."}),
+                        std::to_string(pick(1, 28)) + separator + std::to_string(pick(1, 12)) + separator +
+                            std::to_string(pick(1990, 2030)),
+                        "");
+      }
+      case 10:  // a date without a year
+        return sentence("date without year",
+                        pickOf({"Llega el {} a casa.", "Vuelve al {} otra vez.", "Antes del {} no."}),
+                        std::to_string(pick(1, 31)) + "/" + std::to_string(pick(1, 12)), "");
+      case 11: {  // a time, with or without seconds
+        std::string time = std::to_string(pick(0, 23)) + ":" + twoDigits(pick(0, 59));
+        if (pick(0, 1)) time += ":" + twoDigits(pick(0, 59));
+        return sentence("time", pickOf({"Llegó a las {} ayer.", "Es la {} ahora.", "Sale {} en punto."}), time, "");
+      }
+      case 12: {  // a pair with a slash (other tens, so the two readings share no first word)
+        const int first = pick(11, 99);
+        int second = pick(1, 99);
+        while (second / 10 == first / 10) second = pick(1, 99);
+        return sentence("pair", "Abierto {} siempre.", std::to_string(first) + "/" + std::to_string(second), "");
+      }
+      case 13:  // a decade
+        return sentence("decade", pickOf({"La música de los {} era buena.", "En los años {} hubo paz."}),
+                        std::to_string(pick(2, 9) * 10), "");
+      case 14: {  // a unit, with a grouped or decimal-comma number
+        const char* unit = pickOf({"km", "kg", "m", "mm", "ml", "°C", "km/h", "W", "min", "s"});
+        if (pick(0, 1)) {
+          const long long n = pickLong(1000, 999999);
+          return sentence("unit", "Son {} ahora.", grouped(n) + " " + unit, std::to_string(n) + " " + unit);
+        }
+        const std::string whole = std::to_string(pick(0, 999));
+        const std::string decimals = decimalDigits(1);
+        return sentence("unit", "Son {} ahora.", whole + "," + decimals + " " + unit,
+                        whole + "." + decimals + " " + unit);
+      }
+      case 15: {  // an ordinal
+        const char* suffix = pickOf({"º", "ª", "er", "o", "a"});
+        return sentence("ordinal", "Quedó {} en la carrera.", std::to_string(pick(1, 99)) + suffix, "");
+      }
+      case 16:  // a plain integer at the end of a sentence
+        return sentence("integer", "El total es {}.", std::to_string(pickLong(0, 999999999)), "");
+      case 18: {  // thousands grouped with points before a decimal comma
+        const long long n = pickLong(1000, 999999);
+        std::string withPoints = std::to_string(n);
+        withPoints.insert(withPoints.size() - 3, ".");
+        const std::string decimals = decimalDigits(pick(1, 2));
+        return sentence("points and decimal comma",
+                        pickOf({"Costó {} ayer.", "Costó {} € ayer.", "Pesa {} kg hoy."}),
+                        withPoints + "," + decimals, std::to_string(n) + "," + decimals);
+      }
+      case 19: {  // a decade with an apostrophe or an "s": read as the decade written plainly
+        const std::string decade = std::to_string(pick(2, 9) * 10);
+        return sentence("decade, written short",
+                        pickOf({"La música de los {} era buena.", "En los años {} hubo paz."}),
+                        pickOf({"'", ""}) + decade + pickOf({"s", "'s", ""}), decade);
+      }
+      default: {  // an amount with a currency code
+        const std::string whole = std::to_string(pick(1, 9999));
+        return sentence("currency code", "Pagó {} ayer.", whole + "," + decimalDigits(2) + " USD", "");
+      }
+    }
+  }
+
+private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  long long pickLong(long long low, long long high) {
+    return std::uniform_int_distribution<long long>(low, high)(random_);
+  }
+  const char* pickOf(std::initializer_list<const char*> options) {
+    return *(options.begin() + pick(0, static_cast<int>(options.size()) - 1));
+  }
+  static std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+  // Decimals without two equal digits side by side (those would be read as a
+  // word twice, rightly) and not ending in 0 (the decimal reading drops it).
+  std::string decimalDigits(int count = 0) {
+    if (count == 0) count = pick(1, 3);
+    std::string digits;
+    while (static_cast<int>(digits.size()) < count) {
+      const bool last = static_cast<int>(digits.size()) + 1 == count;
+      const char digit = static_cast<char>('0' + pick(last ? 1 : 0, 9));
+      if (!digits.empty() && digits.back() == digit) continue;
+      digits.push_back(digit);
+    }
+    return digits;
+  }
+  static std::string grouped(long long n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+  }
+  static std::string fill(const std::string& frame, const std::string& number) {
+    const size_t at = frame.find("{}");
+    return frame.substr(0, at) + number + frame.substr(at + 2);
+  }
+  static Sentence sentence(const char* form, const std::string& frame, const std::string& number,
+                           const std::string& plain) {
+    return {form, fill(frame, number), fill(frame, ""), plain.empty() ? "" : fill(frame, plain)};
+  }
+
+  std::mt19937 random_;
+};
+
+// The decimal comma reads "coma" where the decimal point reads "punto".
+std::string asWithPoint(std::vector<std::string> words) {
+  for (std::string& word : words)
+    if (word == "coma") word = "punto";
+  return joined(words);
+}
+
+TEST_F(SpanishNumbersInText, SweepOverWrittenFormsKeepsEveryNumber) {
+  Generator generator(77);
+  std::vector<Sentence> sentences;
+  for (int i = 0; i < 360; ++i) sentences.push_back(generator.next());
+  for (const char* name : kNames) {
+    for (const Sentence& s : sentences) {
+      const std::string out = normalized(s.text, name);
+      const std::vector<std::string> words = wordsOf(out);
+      SCOPED_TRACE(std::string(name) + " [" + s.form + "] " + s.text + " read as: " + out);
+      // 1. The number does not vanish.
+      EXPECT_NE(joined(words), joined(wordsOf(normalized(s.without, name))));
+      // 2. No digit is left.
+      EXPECT_FALSE(hasAsciiDigit(out));
+      // 3. A grouped number reads as the same number written plainly.
+      if (!s.plain.empty()) {
+        EXPECT_EQ(asWithPoint(words), asWithPoint(wordsOf(normalized(s.plain, name))));
+      }
+      // 4. No word is said twice.
+      EXPECT_EQ(doubledWords(words), "");
+    }
+  }
+}
+
+}  // namespace
