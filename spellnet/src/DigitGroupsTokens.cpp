@@ -68,6 +68,70 @@ size_t nextTokenStart(const std::string& text, size_t from, size_t searchStart)
     return firstInEachRun(text, from, searchStart, isTokenByte, beginsToken, isMinus);
 }
 
+// U+2212 MINUS SIGN, as UTF-8.
+const char kMinusSign[] = "\xE2\x88\x92";
+
+// The minus sign written as U+2212 at the start of a word, directly before a
+// digit, made the "-" the number rules read ("−5" is minus five, not five).
+// Elsewhere (between two numbers, alone) it stays as written.
+std::string asciiMinusBeforeDigits(const std::string& text)
+{
+    if (text.find(kMinusSign) == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t p = 0; p < text.size(); ++p) {
+        if (text.compare(p, 3, kMinusSign) == 0 && p + 3 < text.size() && digitAt(text, p + 3) &&
+            (p == 0 || !isTokenByte(static_cast<unsigned char>(text[p - 1])))) {
+            out += '-';
+            p += 2;
+            continue;
+        }
+        out += text[p];
+    }
+    return out;
+}
+
+// Digits still left inside a word after the number tokens were read: a word
+// of more letter and digit parts than a number token has ("4x4", "A4B5"),
+// each run of digits read as its number, set apart from the letters.
+std::string readDigitsLeftInWords(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t p = 0;
+    while (p < text.size()) {
+        if (!isTokenByte(static_cast<unsigned char>(text[p]))) {
+            out += text[p++];
+            continue;
+        }
+        size_t end = p;
+        bool hasDigit = false;
+        while (end < text.size() && isTokenByte(static_cast<unsigned char>(text[end]))) {
+            hasDigit = hasDigit || digitAt(text, end);
+            ++end;
+        }
+        if (!hasDigit) {
+            out.append(text, p, end - p);
+            p = end;
+            continue;
+        }
+        bool first = true;
+        while (p < end) {
+            size_t partEnd = p;
+            const bool digits = digitAt(text, p);
+            while (partEnd < end && digitAt(text, partEnd) == digits)
+                ++partEnd;
+            if (!first)
+                out += ' ';
+            out += digits ? readDigitRun(text.substr(p, partEnd - p)) : text.substr(p, partEnd - p);
+            first = false;
+            p = partEnd;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string joinDigitGroups(const std::string& text)
@@ -93,9 +157,10 @@ std::string readOrdinals(const std::string& text)
         "(?<![A-Za-z0-9" + kHigh + "])(?:(-?\\d+)|([A-Za-z" + kHigh + "]+)(\\d+)([A-Za-z" + kHigh + "]*)|(\\d+)([A-Za-z" +
             kHigh + "]+))(?![A-Za-z0-9" + kHigh + "])",
         "");
-    std::string out = replaceEach(*ordinal, text, readOrdinalSuffix);
+    std::string out = replaceEach(*ordinal, asciiMinusBeforeDigits(text), readOrdinalSuffix);
     out = replaceEachFrom(*decimal, out, nextDecimalStart, readDecimalMatch);
-    return replaceEachFrom(*token, out, nextTokenStart, readNumberToken);
+    out = replaceEachFrom(*token, out, nextTokenStart, readNumberToken);
+    return readDigitsLeftInWords(out);
 }
 
 std::string spacePunctuation(const std::string& text)

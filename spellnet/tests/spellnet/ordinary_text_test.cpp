@@ -95,3 +95,28 @@ TEST(FrenchOrdinaryText, LettersThatAreNoUnitNorHourKeepTheirNames)
     for (const Case& c : cases)
         EXPECT_EQ(normalizeFrench(c.input), c.expected) << c.input;
 }
+
+// Numbers that once stayed digits or lost their sign: digits inside a word of
+// more parts than a number token, a whole day in hours, and the minus sign
+// U+2212 before a number. Where the sign or the hour mark is no such thing,
+// it stays as it was.
+TEST(FrenchOrdinaryText, MixedWordsWholeDaysAndTheMinusSignKeepTheirNumbers)
+{
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"J'ai une 4x4.", "_ j'ai une quatre x quatre _"},
+        {"A4B5 et 1a2b3", "_ a quatre b cinq et un a deux b trois _"},
+        {"B52s et 3D", "_ b cinquante-deux s et trois d _"},  // number tokens as before
+        {"Ouvert 24 h sur 24.", "_ ouvert vingt-quatre heures sur vingt-quatre _"},
+        {"Ouvert 24h/24", "_ ouvert vingt-quatre heures _ vingt-quatre _"},
+        {"24:00", "_ vingt-quatre _ zéro _"},  // no clock time
+        {"Il fait −5 °C.", "_ il fait moins cinq degrés celsius _"},
+        {"−3,5 €", "_ moins trois virgule cinq euros _"},
+        {"10 − 5", "_ dix − cinq _"},  // between two numbers: not a sign
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(normalizeFrench(c.input), c.expected) << c.input;
+}
