@@ -209,6 +209,14 @@ private:
     const std::string digits = std::to_string(big);
     static const char* const separators[] = {" ", "\u00A0", "\u202F"};
     add(out, "grouped integer", grouped(digits, pick(separators)), digits, {cardinal(big)});
+    // Grouped by points or commas: two groups or more, or decimals after the other mark.
+    const long long million = between(1000000, 999999999);
+    const std::string millionDigits = std::to_string(million);
+    static const char* const marks[] = {".", ","};
+    add(out, "integer grouped by marks", grouped(millionDigits, pick(marks)), millionDigits, {cardinal(million)});
+    const long long fraction = between(1, 99);
+    add(out, "decimal grouped by points", decimalText(big, fraction, "."), decimalText(big, fraction, ""),
+        {spellnet::readDecimal(decimalText(big, fraction, ""))});
   }
 
   std::string decimalText(long long integer, long long fraction, const std::string& groupSeparator) {

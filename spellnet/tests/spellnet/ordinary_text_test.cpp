@@ -120,3 +120,27 @@ TEST(FrenchOrdinaryText, MixedWordsWholeDaysAndTheMinusSignKeepTheirNumbers)
     for (const Case& c : cases)
         EXPECT_EQ(normalizeFrench(c.input), c.expected) << c.input;
 }
+
+// A number grouped by "." or "," that no decimal can be is read as the same
+// number written plainly; one group alone stays the decimal the rules read,
+// and runs of marks and digits that are no such number stay as they were.
+TEST(FrenchOrdinaryText, NumbersGroupedByPointsOrCommasKeepTheirValue)
+{
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"1.000.000 habitants", "_ un million habitants _"},
+        {"1,000,000 habitants", "_ un million habitants _"},
+        {"1.234,56", "_ mille deux cent trente-quatre virgule cinquante-six _"},
+        {"1,234.56", "_ mille deux cent trente-quatre virgule cinquante-six _"},
+        {"-12.345.678,9", "_ moins douze millions trois cent quarante-cinq mille six cent soixante-dix-huit virgule neuf _"},
+        {"1.000 et 1,000", "_ un et un _"},                               // a decimal, as before
+        {"version 1.2.3", "_ version un virgule deux _ trois _"},         // no groups of three
+        {"a1.000.000", "_ a un _ zéro _"},                                // glued to a letter
+        {"14.07.2024", "_ quatorze virgule zéro sept _ deux mille vingt-quatre _"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(normalizeFrench(c.input), c.expected) << c.input;
+}
