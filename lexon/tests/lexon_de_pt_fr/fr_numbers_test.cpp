@@ -250,6 +250,17 @@ private:
     add(out, "amount, sign after", groupedText + " " + sign.sign, plain + " " + sign.sign, {words});
     add(out, "amount, sign before", sign.sign + groupedText, sign.sign + plain, {words});
     add(out, "amount, sign glued after", plain + sign.sign, "", {words});
+    struct Code {
+      const char* code;
+      const char* words;
+    };
+    static const Code codes[] = {{"USD", "dollars américains"}, {"EUR", "euros"}, {"CHF", "francs suisses"},
+                                 {"CAD", "dollars canadiens"}};
+    const Code& code = pick(codes);
+    add(out, "amount with a currency code", groupedText + " " + code.code, plain + " " + code.code,
+        {(withDecimals ? spellnet::readDecimal(plain) : cardinal(integer)) + " " + code.words});
+    const long long low = between(1, 500), high = between(low + 1, 1000);
+    add(out, "range", std::to_string(low) + "-" + std::to_string(high), "", {cardinal(low) + " à " + cardinal(high)});
   }
 
   void percentages(std::vector<Sentence>& out) {
@@ -308,6 +319,7 @@ private:
     add(out, "time", std::to_string(hours) + "h" + two(minutes), "", {reading});
     add(out, "time with a colon", std::to_string(hours) + ":" + two(minutes), "", {reading});
     add(out, "hour", std::to_string(hours) + " h", "", {hourWords(hours)});
+    add(out, "time with spaces", std::to_string(hours) + " h " + two(minutes), "", {reading});
     add(out, "time with seconds", two(hours) + ":" + two(minutes) + ":" + two(seconds), "",
         {reading, cardinal(seconds)});
   }
