@@ -1,13 +1,23 @@
 #include <map>
+#include <string>
+#include <vector>
 
 #include "FrenchPasses.h"
 
 namespace spellnet {
 namespace {
 
+// The most groups of three digits one amount may hold. Far more than any
+// number has (the largest read as a number has seven); a longer run of groups
+// is no amount. Bounding the repeat keeps each try of an amount short: the
+// matcher saves states for every group it may give back, and on a long run
+// it gave up with an error, failing the whole text.
+constexpr size_t kMaxAmountGroups = 100;
+
 // Shared by the currency rules: digit groups of three with at most two
 // decimals, or any run of digits with at most two decimals.
-const char* const kAmount = "-?\\d{1,3}(?:[.,\\s]\\d{3})*(?:[.,]\\d{1,2})?|-?\\d+(?:[.,]\\d{1,2})?";
+const std::string kAmount = "-?\\d{1,3}(?:[.,\\s]\\d{3}){0," + std::to_string(kMaxAmountGroups) +
+                            "}(?:[.,]\\d{1,2})?|-?\\d+(?:[.,]\\d{1,2})?";
 
 // Sign groups match whole signs (the engine works on bytes, so no bracket class).
 const char* const kSign = "(\\$|€|£)";
@@ -74,6 +84,125 @@ bool leadsAmount(const std::string& text, size_t p)
         return false;
     }
     return text[p] == '-' || leadsNumber(text, p);
+}
+
+// "CA$" or "US$" at p, or the first white space of a run that one follows.
+bool leadsCodedDollar(const std::string& text, size_t p)
+{
+    auto codedAt = [&text](size_t q) { return text.compare(q, 3, "CA$") == 0 || text.compare(q, 3, "US$") == 0; };
+    if (codedAt(p))
+        return true;
+    if (!isMatchSpace(static_cast<unsigned char>(text[p])) ||
+        (p > 0 && isMatchSpace(static_cast<unsigned char>(text[p - 1]))))
+        return false;
+    size_t q = p + 1;
+    while (q < text.size() && isMatchSpace(static_cast<unsigned char>(text[q])))
+        ++q;
+    return q < text.size() && codedAt(q);
+}
+
+size_t nextCodedDollarStart(const std::string& text, size_t from, size_t)
+{
+    for (size_t p = from; p < text.size(); ++p)
+        if (leadsCodedDollar(text, p))
+            return p;
+    return std::string::npos;
+}
+
+bool isGroupSeparator(unsigned char c) { return c == '.' || c == ',' || isMatchSpace(c); }
+
+// The runs of digit groups that are no amount: each digit run joined to the
+// next by one separator, the inner runs of exactly three digits (the amount's
+// repeated group), more than kMaxAmountGroups joins in all. An amount is
+// neither sought nor taken inside one. Marked once per text, on first use.
+class LongGroupRuns {
+public:
+    bool covers(const std::string& text, size_t p)
+    {
+        mark(text);
+        return p < marked_.size() && marked_[p];
+    }
+
+    // The first position at or after p outside every such run.
+    size_t after(const std::string& text, size_t p)
+    {
+        mark(text);
+        while (p < marked_.size() && marked_[p])
+            ++p;
+        return p;
+    }
+
+private:
+    void mark(const std::string& text)
+    {
+        if (text_ == &text)
+            return;
+        text_ = &text;
+        const size_t n = text.size();
+        marked_.assign(n, false);
+        auto digit = [&text](size_t q) { return isAsciiDigit(static_cast<unsigned char>(text[q])); };
+        size_t i = 0;
+        while (i < n) {
+            if (!digit(i)) {
+                ++i;
+                continue;
+            }
+            const size_t first = i;
+            size_t end = i;
+            while (end < n && digit(end))
+                ++end;
+            size_t joins = 0;
+            size_t next = end;  // where the search for the next run goes on
+            while (end + 3 < n && isGroupSeparator(static_cast<unsigned char>(text[end])) && digit(end + 1)) {
+                size_t runEnd = end + 1;
+                while (runEnd < n && digit(runEnd))
+                    ++runEnd;
+                if (runEnd - (end + 1) < 3)
+                    break;  // a short run begins runs of its own
+                ++joins;
+                const size_t runStart = end + 1;
+                end = runEnd;
+                next = end;
+                if (runEnd - runStart > 3) {
+                    next = runStart;  // a longer run ends this one and may begin the next
+                    break;
+                }
+            }
+            if (joins > kMaxAmountGroups)
+                for (size_t q = first; q < end; ++q)
+                    marked_[q] = true;
+            i = next > first ? next : first + 1;
+        }
+    }
+
+    const std::string* text_ = nullptr;
+    std::vector<bool> marked_;
+};
+
+// A start finder that passes over the runs `runs` marks.
+template <typename Finder>
+StartFinder outside(LongGroupRuns& runs, Finder finder)
+{
+    return [&runs, finder](const std::string& text, size_t from, size_t searchStart) {
+        size_t p = finder(text, from, searchStart);
+        while (p != std::string::npos && runs.covers(text, p))
+            p = finder(text, runs.after(text, p), searchStart);
+        return p;
+    };
+}
+
+// Takes a match only when its amount (group `amountGroup`) is outside the runs `runs` marks.
+MatchFilter amountOutside(LongGroupRuns& runs, size_t amountGroup)
+{
+    return [&runs, amountGroup](const Match& match, const std::string& text) {
+        const auto& amount = match.groups[amountGroup - 1];
+        if (amount.first < 0)
+            return true;
+        size_t p = static_cast<size_t>(amount.first);
+        if (p < text.size() && text[p] == '-')
+            ++p;
+        return !runs.covers(text, p);
+    };
 }
 
 }  // namespace
@@ -153,22 +282,42 @@ std::string readAmountsAndSymbols(const std::string& text)
     for (const auto& [regex, words] : symbols)
         out = replaceAll(*regex, out, words);
 
-    const std::string amount = kAmount;
-    out = replaceEach(*getCachedRegex("(\\s*)\\b(CA|US)\\$\\s*(" + amount + ")\\b", ""), out, readCodedDollarAmount);
-    out = replaceEach(*getCachedRegex("(\\s*)\\b(" + amount + ")\\s*\\$\\s*(CAD|CA|USD|EUR|GBP)\\b", ""), out,
-                      readAmountDollarCode);
-    // An amount read as groups of three may begin at any of the last three
-    // digits of a run.
-    out = replaceEachFrom(*getCachedRegex("(\\s*)" + std::string(kSign) + "?\\s*(" + amount +
-                                              ")\\s+(CAD|USD|EUR|GBP|CA|US|AUD|CHF|JPY)\\b",
-                                          ""),
-                          out, nextAmountStart, readAmountWithCode);
-    // The look-ahead tests the one byte after the sign: the bracket class holds
-    // the raw bytes of the two dashes, so their lead byte 0xE2 passes.
-    out = replaceEach(*getCachedRegex("(\\s*)\\b(" + amount + ")\\s*" + kSignOrCent + "(?=\\s|[)\\].,;:!?–—]|$)", ""),
-                      out, readAmountSymbolAfter);
-    out = replaceEach(*getCachedRegex("(\\s*)" + std::string(kSign) + "\\s*(" + amount + ")\\b", ""), out,
-                      readAmountSymbolBefore);
+    // Each rule is tried only where its match may begin, each try on its own
+    // (the matcher's allowance of saved states is per search), and never
+    // inside a run of more digit groups than an amount holds.
+    const std::string& amount = kAmount;
+    {
+        LongGroupRuns runs;
+        out = replaceEachFrom(*getCachedRegex("(\\s*)\\b(CA|US)\\$\\s*(" + amount + ")\\b", ""), out,
+                              outside(runs, nextCodedDollarStart), amountOutside(runs, 3), readCodedDollarAmount);
+    }
+    {
+        LongGroupRuns runs;
+        out = replaceEachFrom(*getCachedRegex("(\\s*)\\b(" + amount + ")\\s*\\$\\s*(CAD|CA|USD|EUR|GBP)\\b", ""), out,
+                              outside(runs, nextAmountStart), amountOutside(runs, 2), readAmountDollarCode);
+    }
+    {
+        // An amount read as groups of three may begin at any of the last
+        // three digits of a run.
+        LongGroupRuns runs;
+        out = replaceEachFrom(*getCachedRegex("(\\s*)" + std::string(kSign) + "?\\s*(" + amount +
+                                                  ")\\s+(CAD|USD|EUR|GBP|CA|US|AUD|CHF|JPY)\\b",
+                                              ""),
+                              out, outside(runs, nextAmountStart), amountOutside(runs, 3), readAmountWithCode);
+    }
+    {
+        // The look-ahead tests the one byte after the sign: the bracket class
+        // holds the raw bytes of the two dashes, so their lead byte 0xE2 passes.
+        LongGroupRuns runs;
+        out = replaceEachFrom(
+            *getCachedRegex("(\\s*)\\b(" + amount + ")\\s*" + kSignOrCent + "(?=\\s|[)\\].,;:!?–—]|$)", ""), out,
+            outside(runs, nextAmountStart), amountOutside(runs, 2), readAmountSymbolAfter);
+    }
+    {
+        LongGroupRuns runs;
+        out = replaceEachFrom(*getCachedRegex("(\\s*)" + std::string(kSign) + "\\s*(" + amount + ")\\b", ""), out,
+                              outside(runs, nextNumberStart), amountOutside(runs, 3), readAmountSymbolBefore);
+    }
     return squeezeBlanks(out);
 }
 

@@ -82,7 +82,10 @@ std::string readTimeMatch(const Match& match, const std::string& input)
         minutesText = match.group(4, input);
     }
     const int hours = toInt(hoursText);
-    if (hours > 23)
+    // "24 h" is a whole day ("ouvert 24 h sur 24"), read as "23 h" is; no
+    // clock shows 24:00 or 24h30.
+    const bool wholeDay = hours == 24 && !match.group(1, input).empty() && minutesText.empty();
+    if (hours > 23 && !wholeDay)
         return match.group(0, input);
     int minutes = 0;
     if (!minutesText.empty()) {

@@ -68,6 +68,138 @@ size_t nextTokenStart(const std::string& text, size_t from, size_t searchStart)
     return firstInEachRun(text, from, searchStart, isTokenByte, beginsToken, isMinus);
 }
 
+// U+2212 MINUS SIGN, as UTF-8.
+const char kMinusSign[] = "\xE2\x88\x92";
+
+// The minus sign written as U+2212 at the start of a word, directly before a
+// digit, made the "-" the number rules read ("−5" is minus five, not five).
+// Elsewhere (between two numbers, alone) it stays as written.
+std::string asciiMinusBeforeDigits(const std::string& text)
+{
+    if (text.find(kMinusSign) == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t p = 0; p < text.size(); ++p) {
+        if (text.compare(p, 3, kMinusSign) == 0 && p + 3 < text.size() && digitAt(text, p + 3) &&
+            (p == 0 || !isTokenByte(static_cast<unsigned char>(text[p - 1])))) {
+            out += '-';
+            p += 2;
+            continue;
+        }
+        out += text[p];
+    }
+    return out;
+}
+
+// Digits still left inside a word after the number tokens were read: a word
+// of more letter and digit parts than a number token has ("4x4", "A4B5"),
+// each run of digits read as its number, set apart from the letters.
+std::string readDigitsLeftInWords(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t p = 0;
+    while (p < text.size()) {
+        if (!isTokenByte(static_cast<unsigned char>(text[p]))) {
+            out += text[p++];
+            continue;
+        }
+        size_t end = p;
+        bool hasDigit = false;
+        while (end < text.size() && isTokenByte(static_cast<unsigned char>(text[end]))) {
+            hasDigit = hasDigit || digitAt(text, end);
+            ++end;
+        }
+        if (!hasDigit) {
+            out.append(text, p, end - p);
+            p = end;
+            continue;
+        }
+        bool first = true;
+        while (p < end) {
+            size_t partEnd = p;
+            const bool digits = digitAt(text, p);
+            while (partEnd < end && digitAt(text, partEnd) == digits)
+                ++partEnd;
+            if (!first)
+                out += ' ';
+            out += digits ? readDigitRun(text.substr(p, partEnd - p)) : text.substr(p, partEnd - p);
+            first = false;
+            p = partEnd;
+        }
+    }
+    return out;
+}
+
+bool isGroupMark(char c) { return c == '.' || c == ','; }
+
+// Numbers grouped by "." or "," that no decimal can be: two or more groups
+// of three digits ("1.000.000", "1,000,000"), or groups of one mark followed
+// by decimals after the other ("1.234,56", "1,234.56"). The marks are removed
+// (the decimal mark becomes ","), so the number is read as written plainly;
+// one group alone ("1.000") stays a decimal. Numbers glued to a letter, or
+// part of a longer run of marks and digits (a version, an address), stay.
+// One scan: a run of any length is looked at once.
+std::string joinMarkedGroups(const std::string& text)
+{
+    if (text.find_first_of(".,") == std::string::npos)
+        return text;
+    const size_t n = text.size();
+    auto digit = [&text, n](size_t q) { return q < n && isAsciiDigit(static_cast<unsigned char>(text[q])); };
+    std::string out;
+    out.reserve(n);
+    size_t p = 0;
+    while (p < n) {
+        const bool starts = digit(p) && (p == 0 || (!isTokenByte(static_cast<unsigned char>(text[p - 1])) &&
+                                                    !(isGroupMark(text[p - 1]) && p >= 2 && digit(p - 2))));
+        if (!starts) {
+            out += text[p++];
+            continue;
+        }
+        size_t q = p;
+        while (digit(q))
+            ++q;
+        const size_t lead = q - p;
+        if (lead > 3 || q >= n || !isGroupMark(text[q])) {
+            out.append(text, p, q - p);
+            p = q;
+            continue;
+        }
+        const char mark = text[q];
+        const char decimalMark = mark == '.' ? ',' : '.';
+        size_t groups = 0;
+        size_t r = q;
+        while (r < n && text[r] == mark && digit(r + 1) && digit(r + 2) && digit(r + 3) && !digit(r + 4)) {
+            ++groups;
+            r += 4;
+        }
+        size_t end = r;
+        const bool decimals = r < n && text[r] == decimalMark && digit(r + 1);
+        if (decimals) {
+            end = r + 1;
+            while (digit(end))
+                ++end;
+        }
+        const bool cleanEnd = end == n || (!isTokenByte(static_cast<unsigned char>(text[end])) &&
+                                           !(isGroupMark(text[end]) && digit(end + 1)));
+        if (!cleanEnd || groups == 0 || (!decimals && groups < 2)) {
+            out.append(text, p, q - p);
+            p = q;
+            continue;
+        }
+        for (size_t k = p; k < r; ++k)
+            if (text[k] != mark)
+                out += text[k];
+        if (decimals) {
+            out += ',';
+            out.append(text, r + 1, end - r - 1);
+        }
+        p = end;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string joinDigitGroups(const std::string& text)
@@ -81,7 +213,7 @@ std::string joinDigitGroups(const std::string& text)
             break;
         out = std::move(next);
     }
-    return out;
+    return joinMarkedGroups(out);
 }
 
 std::string readOrdinals(const std::string& text)
@@ -93,9 +225,10 @@ std::string readOrdinals(const std::string& text)
         "(?<![A-Za-z0-9" + kHigh + "])(?:(-?\\d+)|([A-Za-z" + kHigh + "]+)(\\d+)([A-Za-z" + kHigh + "]*)|(\\d+)([A-Za-z" +
             kHigh + "]+))(?![A-Za-z0-9" + kHigh + "])",
         "");
-    std::string out = replaceEach(*ordinal, text, readOrdinalSuffix);
+    std::string out = replaceEach(*ordinal, asciiMinusBeforeDigits(text), readOrdinalSuffix);
     out = replaceEachFrom(*decimal, out, nextDecimalStart, readDecimalMatch);
-    return replaceEachFrom(*token, out, nextTokenStart, readNumberToken);
+    out = replaceEachFrom(*token, out, nextTokenStart, readNumberToken);
+    return readDigitsLeftInWords(out);
 }
 
 std::string spacePunctuation(const std::string& text)

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include "StringUtils.h"
 
@@ -90,7 +91,8 @@ std::vector<Match> findMatches(const Regex& regex, const std::string& input)
 
 // The matches at the positions nextStart offers, each anchored there; after a
 // match the search goes on at its end.
-std::vector<Match> findMatchesFrom(const Regex& regex, const std::string& input, const StartFinder& nextStart)
+std::vector<Match> findMatchesFrom(const Regex& regex, const std::string& input, const StartFinder& nextStart,
+                                   const MatchFilter& accept)
 {
     std::vector<Match> matches;
     boost::match_results<std::string::const_iterator> m;
@@ -107,7 +109,12 @@ std::vector<Match> findMatchesFrom(const Regex& regex, const std::string& input,
             from = at + 1;
             continue;
         }
-        matches.push_back(toMatch(m, input));
+        Match match = toMatch(m, input);
+        if (accept && !accept(match, input)) {
+            from = at + 1;
+            continue;
+        }
+        matches.push_back(std::move(match));
         from = searchStart = matches.back().end;
     }
     return matches;
@@ -148,7 +155,13 @@ std::string replaceEach(const Regex& regex, const std::string& input, const Repl
 std::string replaceEachFrom(const Regex& regex, const std::string& input, const StartFinder& nextStart,
                             const ReplaceCallback& callback)
 {
-    return rebuild(findMatchesFrom(regex, input, nextStart), input,
+    return replaceEachFrom(regex, input, nextStart, nullptr, callback);
+}
+
+std::string replaceEachFrom(const Regex& regex, const std::string& input, const StartFinder& nextStart,
+                            const MatchFilter& accept, const ReplaceCallback& callback)
+{
+    return rebuild(findMatchesFrom(regex, input, nextStart, accept), input,
                    [&](const Match& m) { return callback(m, input); });
 }
 

@@ -55,6 +55,12 @@ using StartFinder = std::function<size_t(const std::string& input, size_t from, 
 // same result as replaceEach for an expression that never matches empty.
 std::string replaceEachFrom(const Regex& regex, const std::string& input, const StartFinder& nextStart,
                             const ReplaceCallback& callback);
+// Whether a match found at its start is taken; one refused counts as no
+// match there, and the search goes on at the next start nextStart gives.
+using MatchFilter = std::function<bool(const Match& match, const std::string& input)>;
+// replaceEachFrom taking only the matches `accept` takes.
+std::string replaceEachFrom(const Regex& regex, const std::string& input, const StartFinder& nextStart,
+                            const MatchFilter& accept, const ReplaceCallback& callback);
 
 bool isAsciiAlnum(unsigned char c);
 bool isAsciiDigit(unsigned char c);

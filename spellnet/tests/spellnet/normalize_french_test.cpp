@@ -66,6 +66,43 @@ TEST(NormalizeFrench, LongDigitRunsKeepTheirReadings)
     }
 }
 
+std::string repeated(const std::string& piece, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+// Runs of digit groups about 10,000 characters long, which the amount rules
+// once matched group by group until the matcher gave up (failing the whole
+// text): each is read, and no digit is left.
+TEST(NormalizeFrench, LongRunsOfDigitGroupsAreReadToTheLastDigit)
+{
+    const std::string cases[] = {
+        "1" + repeated(".000", 2500),     "Total : " + repeated("1.250,99", 1250) + " €",
+        "1,5" + repeated(",500", 2500),   repeated("100 ", 2500) + "x",
+        "$" + repeated("123 ", 2500),     "CA$1" + repeated(",000", 2500),
+        repeated("1.000", 2000) + " USD", "-1" + repeated(" 000", 2500) + " $ CAD",
+    };
+    for (const std::string& text : cases) {
+        std::string normalised;
+        ASSERT_NO_THROW(normalised = normalizeFrench(text)) << text.substr(0, 24);
+        EXPECT_EQ(normalised.find_first_of("0123456789"), std::string::npos) << text.substr(0, 24);
+    }
+}
+
+// An amount holds at most a hundred groups of three digits: up to that it is
+// read as one number with its currency, beyond it the run is no amount.
+TEST(NormalizeFrench, AnAmountHoldsAtMostAHundredDigitGroups)
+{
+    const std::string hundred = normalizeFrench("1" + repeated(" 000", 100) + " €");
+    EXPECT_NE(hundred.find("un zéro zéro"), std::string::npos);  // beyond 64 bits: digit by digit
+    EXPECT_NE(hundred.find(" euros _"), std::string::npos);
+    EXPECT_EQ(normalizeFrench("12 345 678 €"), "_ douze millions trois cent quarante-cinq mille six cent soixante-dix-huit euros _");
+    EXPECT_EQ(normalizeFrench("1" + repeated(".000", 101) + " €").find("euros"), std::string::npos);
+}
+
 // Combining marks with no letter, or far too many on one letter: the normal
 // forms took time quadratic in the run (seconds at this size, minutes at
 // 200,000 marks).

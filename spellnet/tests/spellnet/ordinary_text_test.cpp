@@ -95,3 +95,52 @@ TEST(FrenchOrdinaryText, LettersThatAreNoUnitNorHourKeepTheirNames)
     for (const Case& c : cases)
         EXPECT_EQ(normalizeFrench(c.input), c.expected) << c.input;
 }
+
+// Numbers that once stayed digits or lost their sign: digits inside a word of
+// more parts than a number token, a whole day in hours, and the minus sign
+// U+2212 before a number. Where the sign or the hour mark is no such thing,
+// it stays as it was.
+TEST(FrenchOrdinaryText, MixedWordsWholeDaysAndTheMinusSignKeepTheirNumbers)
+{
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"J'ai une 4x4.", "_ j'ai une quatre x quatre _"},
+        {"A4B5 et 1a2b3", "_ a quatre b cinq et un a deux b trois _"},
+        {"B52s et 3D", "_ b cinquante-deux s et trois d _"},  // number tokens as before
+        {"Ouvert 24 h sur 24.", "_ ouvert vingt-quatre heures sur vingt-quatre _"},
+        {"Ouvert 24h/24", "_ ouvert vingt-quatre heures _ vingt-quatre _"},
+        {"24:00", "_ vingt-quatre _ zéro _"},  // no clock time
+        {"Il fait −5 °C.", "_ il fait moins cinq degrés celsius _"},
+        {"−3,5 €", "_ moins trois virgule cinq euros _"},
+        {"10 − 5", "_ dix − cinq _"},  // between two numbers: not a sign
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(normalizeFrench(c.input), c.expected) << c.input;
+}
+
+// A number grouped by "." or "," that no decimal can be is read as the same
+// number written plainly; one group alone stays the decimal the rules read,
+// and runs of marks and digits that are no such number stay as they were.
+TEST(FrenchOrdinaryText, NumbersGroupedByPointsOrCommasKeepTheirValue)
+{
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"1.000.000 habitants", "_ un million habitants _"},
+        {"1,000,000 habitants", "_ un million habitants _"},
+        {"1.234,56", "_ mille deux cent trente-quatre virgule cinquante-six _"},
+        {"1,234.56", "_ mille deux cent trente-quatre virgule cinquante-six _"},
+        {"-12.345.678,9", "_ moins douze millions trois cent quarante-cinq mille six cent soixante-dix-huit virgule neuf _"},
+        {"1.000 et 1,000", "_ un et un _"},                               // a decimal, as before
+        {"version 1.2.3", "_ version un virgule deux _ trois _"},         // no groups of three
+        {"a1.000.000", "_ a un _ zéro _"},                                // glued to a letter
+        {"14.07.2024", "_ quatorze virgule zéro sept _ deux mille vingt-quatre _"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(normalizeFrench(c.input), c.expected) << c.input;
+}
