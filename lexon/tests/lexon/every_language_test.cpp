@@ -18,18 +18,12 @@
 #include "fixture_folder.h"
 #include "lexon.h"
 #include "lexon_fixtures.h"
+#include "../BuiltLexon.h"
 
 namespace {
 
-std::string binDir() {
-  const char* bin = std::getenv("TALVEX_BIN_DIR");
-  return bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin";
-}
-
-std::string buildFixtureFolder() {
-  const char* folder = std::getenv("TALVEX_LEXON_FIXTURE_DIR");
-  return folder ? folder : binDir() + "/resources.dat";
-}
+using lexon_built::binDir;
+const auto buildFixtureFolder = lexon_built::fixtureFolder;
 
 struct GeneratorRun {
   int status;

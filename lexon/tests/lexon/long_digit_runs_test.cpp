@@ -13,23 +13,13 @@
 #include <vector>
 
 #include "lexon.h"
+#include "../BuiltLexon.h"
 
 namespace {
 
-std::string binDir() {
-  const char* bin = std::getenv("TALVEX_BIN_DIR");
-  return bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin";
-}
-
-std::string buildFixtureFolder() {
-  const char* folder = std::getenv("TALVEX_LEXON_FIXTURE_DIR");
-  return folder ? folder : binDir() + "/resources.dat";
-}
-
-template <typename F>
-F bind(void* handle, const char* name) {
-  return reinterpret_cast<F>(dlsym(handle, name));
-}
+using lexon_built::bind;
+using lexon_built::binDir;
+const auto buildFixtureFolder = lexon_built::fixtureFolder;
 
 const char* const kLanguages[] = {"de",        "de_ipa", "en_uk",     "en_uk_ipa", "en_us",
                                   "en_us_ipa", "es_us",  "es_us_ipa", "fr_ca_ipa", "fr_fr_ipa",

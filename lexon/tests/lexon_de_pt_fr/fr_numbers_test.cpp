@@ -18,18 +18,12 @@
 #include "NumberReading.h"
 #include "fixture_folder.h"
 #include "lexon.h"
+#include "../BuiltLexon.h"
 
 namespace {
 
-std::string binDir() {
-  const char* bin = std::getenv("TALVEX_BIN_DIR");
-  return bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin";
-}
-
-template <typename F>
-F bind(void* handle, const char* name) {
-  return reinterpret_cast<F>(dlsym(handle, name));
-}
+using lexon_built::bind;
+using lexon_built::binDir;
 
 const char* const kFrenchNames[] = {"fr_fr_ipa", "fr_ca_ipa"};
 

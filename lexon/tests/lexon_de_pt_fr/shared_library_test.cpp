@@ -14,18 +14,12 @@
 
 #include "fixture_folder.h"
 #include "lexon.h"
+#include "../BuiltLexon.h"
 
 namespace {
 
-std::string binDir() {
-  const char* bin = std::getenv("TALVEX_BIN_DIR");
-  return bin ? std::string(bin) : std::string(TALVEX_BINARY_DIR) + "/bin";
-}
-
-template <typename F>
-F bind(void* handle, const char* name) {
-  return reinterpret_cast<F>(dlsym(handle, name));
-}
+using lexon_built::bind;
+using lexon_built::binDir;
 
 // liblexon's exported functions, bound from one loaded copy of the library.
 struct Liblexon {

@@ -9,49 +9,18 @@
 #include <vector>
 
 #include "../OrdinaryText.h"
+#include "english_session.h"
 #include "fixtures/en_es_fixture.h"
 #include "lexon.h"
 
 namespace {
 
+using english_session::kEnglishNames;
+
 using lexon_ordinary_text::holdsInARow;
 using lexon_ordinary_text::wordsOf;
 
-const char* const kEnglishNames[] = {"en_us", "en_us_ipa", "en_uk", "en_uk_ipa"};
-
-class EnglishNumbersInText : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    dir_ = new lexon_fixtures::ScratchDir();
-    lexon_fixtures::en_es::writeAll(dir_->path());
-    folder_ = dir_->path().string();
-    lexon_InitOptions options{};
-    lexon_InitializeOptions(&options);
-    options.dataPath = folder_.c_str();
-    lexon_InitializeEx(&options);
-    for (const char* name : kEnglishNames) lexon_EnableLanguage(name);
-  }
-  static void TearDownTestSuite() {
-    lexon_Finalize();
-    delete dir_;
-    dir_ = nullptr;
-  }
-
-  static std::string normalized(const std::string& text, const char* name) {
-    int err = -1;
-    char* out = lexon_NormalizeUTF8(text.c_str(), name, &err);
-    EXPECT_EQ(err, LEXON_OK) << name << ": " << text;
-    std::string result = out ? out : "<null>";
-    lexon_Free(out);
-    return result;
-  }
-
-  static lexon_fixtures::ScratchDir* dir_;
-  static std::string folder_;
-};
-
-lexon_fixtures::ScratchDir* EnglishNumbersInText::dir_ = nullptr;
-std::string EnglishNumbersInText::folder_;
+class EnglishNumbersInText : public english_session::Session {};
 
 struct Case {
   const char* text;
