@@ -61,17 +61,25 @@ bool signAt(const std::string& text, size_t p)
 // A currency or cent sign, or the first white space of a run that a digit,
 // "-" or a sign follows. (A match never ends on white space, so a search
 // never starts inside such a run.)
-bool leadsNumber(const std::string& text, size_t p)
+// Whether p is the first white space of a run and `follows` holds for the
+// first character after the run.
+template <class Follows>
+bool firstSpaceOfRunBefore(const std::string& text, size_t p, Follows follows)
 {
-    if (signAt(text, p))
-        return true;
     if (!isMatchSpace(static_cast<unsigned char>(text[p])) ||
         (p > 0 && isMatchSpace(static_cast<unsigned char>(text[p - 1]))))
         return false;
     size_t q = p + 1;
     while (q < text.size() && isMatchSpace(static_cast<unsigned char>(text[q])))
         ++q;
-    return q < text.size() && (isAsciiDigit(static_cast<unsigned char>(text[q])) || text[q] == '-' || signAt(text, q));
+    return q < text.size() && follows(q);
+}
+
+bool leadsNumber(const std::string& text, size_t p)
+{
+    return signAt(text, p) || firstSpaceOfRunBefore(text, p, [&text](size_t q) {
+               return isAsciiDigit(static_cast<unsigned char>(text[q])) || text[q] == '-' || signAt(text, q);
+           });
 }
 
 // As leadsNumber, or "-", or one of the last three digits of a run.
@@ -90,15 +98,7 @@ bool leadsAmount(const std::string& text, size_t p)
 bool leadsCodedDollar(const std::string& text, size_t p)
 {
     auto codedAt = [&text](size_t q) { return text.compare(q, 3, "CA$") == 0 || text.compare(q, 3, "US$") == 0; };
-    if (codedAt(p))
-        return true;
-    if (!isMatchSpace(static_cast<unsigned char>(text[p])) ||
-        (p > 0 && isMatchSpace(static_cast<unsigned char>(text[p - 1]))))
-        return false;
-    size_t q = p + 1;
-    while (q < text.size() && isMatchSpace(static_cast<unsigned char>(text[q])))
-        ++q;
-    return q < text.size() && codedAt(q);
+    return codedAt(p) || firstSpaceOfRunBefore(text, p, codedAt);
 }
 
 size_t nextCodedDollarStart(const std::string& text, size_t from, size_t)
