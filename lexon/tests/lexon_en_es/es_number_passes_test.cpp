@@ -238,4 +238,21 @@ TEST(EsNumberPasses, LongRunsOfDigitsAndSeparators) {
   }
 }
 
+// A grouped number longer than the patterns' bound on groups keeps every
+// digit: its groups past the bound are read as a number of their own.
+TEST(EsNumberPasses, GroupsPastThePatternsBoundKeepTheirDigits) {
+  for (int groups : {2499, 2500, 2501, 3000, 7501}) {
+    std::string text = "Son 1";
+    for (int i = 0; i < groups; ++i) text += ",000";
+    text += " pesos.";
+    std::string out;
+    ASSERT_NO_THROW(out = lexon::es::normalize(nullptr, text)) << groups;
+    size_t zeros = 0;
+    for (size_t at = out.find("cero"); at != std::string::npos; at = out.find("cero", at + 4)) ++zeros;
+    EXPECT_EQ(zeros, static_cast<size_t>(groups) * 3) << groups;
+    EXPECT_EQ(out.find_first_of("0123456789"), std::string::npos) << groups;
+    EXPECT_NE(out.find("pesos"), std::string::npos) << groups;
+  }
+}
+
 }  // namespace
