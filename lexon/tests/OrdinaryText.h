@@ -77,4 +77,20 @@ inline bool holdsInARow(const std::vector<std::string>& words, const std::string
   return (" " + joined(words) + " ").find(" " + joined(wordsOf(reading)) + " ") != std::string::npos;
 }
 
+// What a failed check names: the language, the text and what it read.
+inline std::string readingContext(const char* language, const char* text, const std::string& out) {
+  return std::string(language) + " \"" + text + "\" -> \"" + out + "\"";
+}
+
+// Checks that `out` holds `reading`'s words in a row, with no word repeated
+// where the reading does not repeat it ("neun neun" of ",99" is repeated);
+// returns the output's words for the caller's own checks.
+inline std::vector<std::string> expectReadsInARow(const std::string& out, const char* reading,
+                                                  const std::string& context) {
+  const std::vector<std::string> words = wordsOf(out);
+  EXPECT_TRUE(holdsInARow(words, reading)) << context;
+  EXPECT_EQ(doubled(words), doubled(wordsOf(reading))) << context;
+  return words;
+}
+
 }  // namespace lexon_ordinary_text

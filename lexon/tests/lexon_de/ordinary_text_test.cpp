@@ -46,11 +46,8 @@ TEST_F(GermanOrdinaryText, NumbersDatesAndTimesAreReadWithTheirValue) {
   for (const char* language : {"de", "de_ipa"}) {
     for (const Case& c : cases) {
       const std::string out = normalized(c.text, language);
-      const std::vector<std::string> words = wordsOf(out);
-      const std::string context = std::string(language) + " \"" + c.text + "\" -> \"" + out + "\"";
-      EXPECT_TRUE(holdsInARow(words, c.reading)) << context;
-      // Repeated only where the reading repeats a word ("neun neun" of ,99)
-      EXPECT_EQ(doubled(words), doubled(wordsOf(c.reading))) << context;
+      const std::string context = readingContext(language, c.text, out);
+      const std::vector<std::string> words = expectReadsInARow(out, c.reading, context);
       if (*c.once) {
         EXPECT_EQ(std::count(words.begin(), words.end(), std::string(c.once)), 1) << context;
       }

@@ -70,10 +70,8 @@ TEST_F(PortugueseNumbersThirdRound, GroupedDecimalsTimesSignsAndFractionsKeepThe
   for (const char* language : kNames) {
     for (const Case& c : cases) {
       const std::string out = normalized(c.text, language);
-      const std::vector<std::string> words = wordsOf(out);
-      const std::string context = std::string(language) + " \"" + c.text + "\" -> \"" + out + "\"";
-      EXPECT_TRUE(holdsInARow(words, c.reading)) << context;
-      EXPECT_EQ(doubled(words), doubled(wordsOf(c.reading))) << context;
+      const std::string context = readingContext(language, c.text, out);
+      expectReadsInARow(out, c.reading, context);
       EXPECT_FALSE(hasAsciiDigit(out)) << context;
     }
   }

@@ -34,11 +34,8 @@ TEST_F(PortugueseOrdinaryText, NumbersDatesAndTimesAreReadWithTheirValue) {
   for (const char* language : {"pt_br", "pt_br_ipa"}) {
     for (const Case& c : cases) {
       const std::string out = normalized(c.text, language);
-      const std::vector<std::string> words = wordsOf(out);
-      const std::string context = std::string(language) + " \"" + c.text + "\" -> \"" + out + "\"";
-      EXPECT_TRUE(holdsInARow(words, c.reading)) << context;
-      // Repeated only where the reading repeats a word ("neun neun" of ,99)
-      EXPECT_EQ(doubled(words), doubled(wordsOf(c.reading))) << context;
+      const std::string context = readingContext(language, c.text, out);
+      const std::vector<std::string> words = expectReadsInARow(out, c.reading, context);
       EXPECT_EQ(out.find_first_of("0123456789%"), std::string::npos) << context;
       EXPECT_EQ(out.find("€"), std::string::npos) << context;
       for (const char* sign : {"h", "C", "°"}) EXPECT_EQ(std::count(words.begin(), words.end(), sign), 0) << context;
