@@ -39,29 +39,75 @@ size_t utf16Length(const std::string& text)
     return units;
 }
 
+// A word of a text as written: a run of anything but spaces and line breaks.
 struct Word {
     size_t position, length;  // UTF-16 units
     std::string text;         // UTF-8
+    // Punctuation alone at the start of a line joins the closing run of the
+    // sentence before it: it may go without an event, but one it gets covers
+    // it whole.
+    bool mayGoUntimed;
 };
 
-// The words of a text between spaces.
 std::vector<Word> wordsOf(const std::string& text)
 {
     std::vector<Word> words;
+    const auto separator = [&](size_t k) { return text[k] == ' ' || text[k] == '\r' || text[k] == '\n'; };
     size_t units = 0;
     for (size_t i = 0; i < text.size();) {
-        if (text[i] == ' ') {
+        if (separator(i)) {
             ++i;
             ++units;
             continue;
         }
-        const size_t end = std::min(text.find(' ', i), text.size());
+        size_t end = i;
+        bool punctuationOnly = true;
+        for (; end < text.size() && !separator(end); ++end)
+            punctuationOnly = punctuationOnly && std::ispunct(static_cast<unsigned char>(text[end]));
         const std::string word = text.substr(i, end - i);
-        words.push_back({units, utf16Length(word), word});
+        const bool lineStart = i > 0 && (text[i - 1] == '\r' || text[i - 1] == '\n');
+        words.push_back({units, utf16Length(word), word, punctuationOnly && lineStart});
         units += utf16Length(word);
         i = end;
     }
     return words;
+}
+
+std::string visible(std::string s)
+{
+    for (size_t at = 0; (at = s.find_first_of("\r\n", at)) != std::string::npos; at += 2)
+        s.replace(at, 1, s[at] == '\r' ? "\\r" : "\\n");
+    return s;
+}
+
+// Matches each word event to the word at its position: the event must cover
+// exactly that whole word, in order (a word whose audio spans several parts has
+// one line per part, all alike). Returns which words had an event.
+std::vector<bool> matchEventsToWords(const std::vector<WordLine>& events, const std::vector<Word>& words)
+{
+    std::vector<bool> seen(words.size(), false);
+    size_t next = 0;  // words before it have had their events
+    const WordLine* previous = nullptr;
+    for (const WordLine& e : events) {
+        if (previous && previous->position == e.position && previous->length == e.length)
+            continue;
+        previous = &e;
+        size_t k = next;
+        while (k < words.size() && words[k].position < e.position)
+            ++k;
+        const bool whole = k < words.size() && words[k].position == e.position && words[k].length == e.length;
+        EXPECT_TRUE(whole) << "event at " << e.position << "+" << e.length << " (" << visible(e.text)
+                           << ") is not one whole word, or out of order";
+        if (!whole)
+            continue;
+        // The event's text shows at most a word's first 60 characters.
+        if (words[k].length <= 60) {
+            EXPECT_EQ(e.text, words[k].text) << e.position;
+        }
+        seen[k] = true;
+        next = k + 1;
+    }
+    return seen;
 }
 
 TEST_F(SayTest, LongSentencesKeepTheirWordsWholeAtExactPositions)
@@ -94,28 +140,7 @@ TEST_F(SayTest, LongSentencesKeepTheirWordsWholeAtExactPositions)
     ASSERT_FALSE(r.words.empty()) << r.out;
 
     const std::vector<Word> words = wordsOf(text);
-    std::vector<bool> seen(words.size(), false);
-    size_t next = 0;  // words before it have had their events
-    const WordLine* previous = nullptr;
-    for (const WordLine& e : r.words) {
-        // A word whose audio spans several parts has one line per part.
-        if (previous && previous->position == e.position && previous->length == e.length)
-            continue;
-        previous = &e;
-        size_t k = next;
-        while (k < words.size() && words[k].position < e.position)
-            ++k;
-        const bool whole = k < words.size() && words[k].position == e.position && words[k].length == e.length;
-        EXPECT_TRUE(whole) << "event at " << e.position << "+" << e.length << " (" << e.text
-                           << ") is not one whole word, or out of order";
-        if (!whole)
-            continue;
-        if (words[k].length <= 60) {
-            EXPECT_EQ(e.text, words[k].text) << e.position;
-        }
-        seen[k] = true;
-        next = k + 1;
-    }
+    const std::vector<bool> seen = matchEventsToWords(r.words, words);
     // Which sentence a missing word belongs to.
     size_t sentenceStart = 0, caseIndex = 0;
     for (size_t k = 0; k < words.size(); ++k) {
@@ -132,47 +157,6 @@ TEST_F(SayTest, LongSentencesKeepTheirWordsWholeAtExactPositions)
     const std::string log = readFile(folder + "/roaming/Talvex-log.txt");
     ASSERT_NE(log.find("Sending part: ["), std::string::npos) << log.substr(0, 2000);
     EXPECT_EQ(log.find("Sending part: [1 bytes]"), std::string::npos);
-}
-
-// A word of a text as written: a run of anything but spaces and line breaks.
-struct WrittenWord {
-    size_t position, length;  // UTF-16 units
-    std::string text;         // UTF-8
-    // Punctuation alone at the start of a line joins the closing run of the
-    // sentence before it: it may go without an event, but one it gets covers
-    // it whole.
-    bool mayGoUntimed;
-};
-
-std::vector<WrittenWord> writtenWordsOf(const std::string& text)
-{
-    std::vector<WrittenWord> words;
-    const auto separator = [&](size_t k) { return text[k] == ' ' || text[k] == '\r' || text[k] == '\n'; };
-    size_t units = 0;
-    for (size_t i = 0; i < text.size();) {
-        if (separator(i)) {
-            ++i;
-            ++units;
-            continue;
-        }
-        size_t end = i;
-        bool punctuationOnly = true;
-        for (; end < text.size() && !separator(end); ++end)
-            punctuationOnly = punctuationOnly && std::ispunct(static_cast<unsigned char>(text[end]));
-        const std::string word = text.substr(i, end - i);
-        const bool lineStart = i > 0 && (text[i - 1] == '\r' || text[i - 1] == '\n');
-        words.push_back({units, utf16Length(word), word, punctuationOnly && lineStart});
-        units += utf16Length(word);
-        i = end;
-    }
-    return words;
-}
-
-std::string visible(std::string s)
-{
-    for (size_t at = 0; (at = s.find_first_of("\r\n", at)) != std::string::npos; at += 2)
-        s.replace(at, 1, s[at] == '\r' ? "\\r" : "\\n");
-    return s;
 }
 
 // Lines that begin with punctuation, alone, before a space or run into a
@@ -228,32 +212,11 @@ TEST_F(SayTest, LinesBeginningWithPunctuationKeepTheirWordsWhole)
     ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
     ASSERT_FALSE(r.words.empty()) << r.out;
 
-    const std::vector<WrittenWord> words = writtenWordsOf(text);
-    size_t next = 0;  // words before it have had their events
-    auto untimed = [&](size_t upTo) {
-        for (; next < upTo; ++next)
-            EXPECT_TRUE(words[next].mayGoUntimed) << "no event for the word at " << words[next].position << " ("
-                                                  << words[next].text << ")";
-    };
-    const WordLine* previous = nullptr;
-    for (const WordLine& e : r.words) {
-        // A word whose audio spans several parts has one line per part.
-        if (previous && previous->position == e.position && previous->length == e.length)
-            continue;
-        previous = &e;
-        size_t k = next;
-        while (k < words.size() && words[k].position < e.position)
-            ++k;
-        const bool whole = k < words.size() && words[k].position == e.position && words[k].length == e.length;
-        EXPECT_TRUE(whole) << "event at " << e.position << "+" << e.length << " (" << visible(e.text)
-                           << ") is not one whole word, or out of order";
-        if (!whole)
-            continue;
-        EXPECT_EQ(e.text, words[k].text) << e.position;
-        untimed(k);
-        next = k + 1;
-    }
-    untimed(words.size());
+    const std::vector<Word> words = wordsOf(text);
+    const std::vector<bool> seen = matchEventsToWords(r.words, words);
+    for (size_t k = 0; k < words.size(); ++k)
+        EXPECT_TRUE(seen[k] || words[k].mayGoUntimed) << "no event for the word at " << words[k].position << " ("
+                                                      << visible(words[k].text) << ")";
 }
 
 }  // namespace
