@@ -14,6 +14,11 @@
 //   dates:<unit>@N  German only: dotted dates ("1.", "24.12.2023.", each also
 //                   with a space after it) repeated to N = 100,000, 200,000
 //                   and 400,000 characters; the goal grows with N
+//   grown:<text>@N  texts of the number passes' triggers at N = 50,000,
+//                   200,000 and 800,000 characters: English grouped numbers
+//                   ("1,000,000,…"), Portuguese digit runs and runs of blanks
+//                   after a digit, French fraction characters, Hebrew slash
+//                   pairs ("00/01/02/…"); the goal grows with N
 // A run or pattern should take under 2 s, the prose under 3 s; slower calls
 // are flagged "SLOW". Each language runs in a child process pinned to one
 // CPU; a call still running after the cap is ended with its child (which the
@@ -158,6 +163,46 @@ std::string repeated(const std::string& unit, size_t characters) {
   return out;
 }
 
+constexpr size_t kGrownCharacters[] = {50000, 200000, 800000};
+
+// A text made to a length of about `characters` code points.
+struct GrownText {
+  const char* name;
+  std::string (*make)(size_t characters);
+};
+
+// Two-digit numbers joined by slashes: "00/01/02/…/99/00/…".
+std::string slashPairs(size_t characters) {
+  std::string out;
+  char pair[4];
+  for (size_t i = 0; out.size() + 3 <= characters; ++i) {
+    std::snprintf(pair, sizeof pair, "%02zu", i % 100);
+    out += pair;
+    out += '/';
+  }
+  return out;
+}
+
+std::vector<GrownText> grownTexts(Script script) {
+  switch (script) {
+    case Script::English:
+      return {{"1+,000xN", [](size_t n) { return "1" + repeated(",000", n - 1); }},
+              {"$1+,000xN+.5%", [](size_t n) { return "$1" + repeated(",000", n - 4) + ".5%"; }}};
+    case Script::Portuguese:
+      return {{"1+spacesxN+\u00BD", [](size_t n) { return "1" + repeated(" ", n - 2) + "\u00BD"; }},
+              {"Pagina 1+tabsxN+fim", [](size_t n) { return "P\u00E1gina 1" + repeated("\t", n - 11) + "fim"; }},
+              {"1xN", [](size_t n) { return repeated("1", n); }},
+              {"1,+5xN", [](size_t n) { return "1," + repeated("5", n - 2); }},
+              {"1xN+%", [](size_t n) { return repeated("1", n - 1) + "%"; }}};
+    case Script::French:
+      return {{"\u00BDxN", [](size_t n) { return repeated("\u00BD", n); }}};
+    case Script::Hebrew:
+      return {{"00/01/02/...", slashPairs}};
+    default:
+      return {};
+  }
+}
+
 std::vector<Case> casesFor(const std::string& language) {
   const Script script = scriptOf(language);
   std::vector<Case> cases;
@@ -183,6 +228,15 @@ std::vector<Case> casesFor(const std::string& language) {
         cases.push_back({std::string("dates:") + unit + "@" + std::to_string(characters), repeated(unit, characters),
                          kRunGoalSeconds * static_cast<double>(characters) / static_cast<double>(kRunCharacters)});
       }
+    }
+  }
+  // Texts of number passes' triggers, each at three lengths (50,000, 200,000
+  // and 800,000 characters) in the names that read them: 200,000 should take
+  // no more than about four times 50,000.
+  for (const GrownText& grown : grownTexts(script)) {
+    for (const size_t characters : kGrownCharacters) {
+      cases.push_back({std::string("grown:") + grown.name + "@" + std::to_string(characters), grown.make(characters),
+                       kRunGoalSeconds * static_cast<double>(characters) / static_cast<double>(kRunCharacters)});
     }
   }
   // Marks with no letter to carry them (Hebrew points, Arabic vowel marks),

@@ -1,7 +1,8 @@
 // Well-formed runs of digits about 10,000 characters long, through the built
 // liblexon.so over the build's fixture folder, in every language name: runs
-// of numbers joined by one separator, and the grouped numbers, amounts and
-// lists of French writing. Each call succeeds; a pattern that gives up on a
+// of numbers joined by one separator, the grouped numbers, amounts and lists
+// of French writing, grouped numbers between signs, blanks after a digit,
+// digit runs, fraction characters and slash pairs. Each call succeeds; a pattern that gives up on a
 // long run (the regular-expression library's limit on saved states) fails
 // the whole text, and the caller would lose the sentence while its call
 // reports a failure it may not look at.
@@ -45,6 +46,25 @@ std::vector<Text> longTexts() {
       {"\"1,5\" + \",500\" x 2500", "1,5" + repeated(",500", 2500)},
       {"\"100 \" x 2500 + \"x\"", repeated("100 ", 2500) + "x"},
   };
+  // Grouped numbers with signs around them, blanks after a digit, runs of
+  // digits, fraction characters and slash pairs.
+  std::string slashPairs;
+  for (size_t i = 0; slashPairs.size() + 3 <= kCharacters; ++i) {
+    const char pair[] = {static_cast<char>('0' + (i / 10) % 10), static_cast<char>('0' + i % 10), '/', '\0'};
+    slashPairs += pair;
+  }
+  const std::vector<Text> more = {
+      {"\"$1\" + \",000\" x 2500 + \".5%\"", "$1" + repeated(",000", 2500) + ".5%"},
+      {"\"#1\" + \",000\" x 2500 + \"%\"", "#1" + repeated(",000", 2500) + "%"},
+      {"\"1\" + \" \" x 9998 + \"\u00BD\"", "1" + repeated(" ", 9998) + "\u00BD"},
+      {"\"P\u00E1gina 1\" + \"\\t\" x 9990 + \"fim\"", "P\u00E1gina 1" + repeated("\t", 9990) + "fim"},
+      {"\"1\" x 10000", repeated("1", kCharacters)},
+      {"\"1,\" + \"5\" x 10000", "1," + repeated("5", kCharacters)},
+      {"\"1\" x 10000 + \"%\"", repeated("1", kCharacters) + "%"},
+      {"\"\u00BD\" x 10000", repeated("\u00BD", kCharacters)},
+      {"\"00/01/02/...\" to 10000", slashPairs},
+  };
+  texts.insert(texts.end(), more.begin(), more.end());
   for (const char* separator : {".", ",", " ", ":", "/", "-"}) {
     for (const char* number : {"1", "12", "123", "2023"}) {
       const std::string piece = std::string(number) + separator;
@@ -73,10 +93,19 @@ TEST(LongDigitRuns, EveryLanguageNameReadsThemWithoutAnError) {
   options.dataPath = dataPath.c_str();
   initializeEx(&options);
   const std::vector<Text> texts = longTexts();
-  for (const char* language : kLanguages) {
+  const size_t languageCount = sizeof kLanguages / sizeof kLanguages[0];
+  for (size_t l = 0; l < languageCount; ++l) {
+    const char* language = kLanguages[l];
     ASSERT_TRUE(supported(language)) << language;
     enable(language);
-    for (const Text& t : texts) {
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const Text& t = texts[i];
+#if defined(__SANITIZE_ADDRESS__)
+      // The checked tree reads a sample: each text once, by the names in
+      // turn, so every engine reads texts of several shapes. The normal tree
+      // reads the whole table in every name.
+      if (i % languageCount != l) continue;
+#endif
       int err = -1;
       testing::internal::CaptureStderr();  // a failure's log line; the expectation below says what failed
       char* phonemes = phoneticize(t.text.c_str(), language, &err);
