@@ -306,8 +306,11 @@ TEST_F(SayTest, BadInputIsRefusedWithAClearMessage)
         std::string args;
         int exitCode;
         std::vector<std::string> said;     // each in the message
-        std::vector<std::string> notSaid;  // none in the message
-        std::string environment;           // for say()
+        std::vector<std::string> notSaid = {};  // none in the message
+        std::string environment = {};           // for say()
+        // Refused only once the voice is loaded: run without --verbose, and
+        // standard error holds the one line of `said` and nothing else.
+        bool onlyThat = false;
     };
     const Case cases[] = {
         // One text per call, from one place: never one spoken and another dropped.
@@ -327,10 +330,10 @@ TEST_F(SayTest, BadInputIsRefusedWithAClearMessage)
         {"output is standard input's file", "-o notes.txt - <notes.txt", 2,
          {"the output notes.txt is the text's file (on standard input)"}},
         // A write error is all that is told, with the system's reason.
-        {"a full device", standin + "-o /dev/full Hello.", 1, {"talvex-say: cannot write /dev/full: No space left on device"},
-         {"no audio", "bytes of audio", "first audio"}},
+        {"a full device", standin + "-o /dev/full Hello.", 1,
+         {"talvex-say: cannot write /dev/full: No space left on device\n"}, {}, "", true},
         {"a missing folder", standin + "-o no-folder/out.wav Hello.", 1,
-         {"talvex-say: cannot write no-folder/out.wav: No such file or directory"}},
+         {"talvex-say: cannot write no-folder/out.wav: No such file or directory\n"}, {}, "", true},
         // Nothing to speak: told, and no WAV file.
         {"an empty text", "-o bad.wav ''", 1, {"the text is empty: nothing to speak, so no WAV file is written"},
          {"-1 ms"}},
@@ -398,8 +401,11 @@ TEST_F(SayTest, BadInputIsRefusedWithAClearMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const SayRun r = say(c.args, c.environment);
+        const SayRun r = say(c.args, c.environment, /*verbose=*/!c.onlyThat);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.onlyThat) {
+            EXPECT_EQ(r.err, c.said.at(0));
+        }
         for (const std::string& word : c.said)
             EXPECT_NE(r.err.find(word), std::string::npos) << r.err;
         for (const std::string& word : c.notSaid)
