@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -80,7 +81,9 @@ public:
         const bool heardEnough =
             options_.abortAfterAudioMs >= 0 && bytesPerSecond > 0 &&
             result_.audioBytes * 1000 >= static_cast<uint64_t>(options_.abortAfterAudioMs) * bytesPerSecond;
-        if (timeUp || heardEnough) {
+        // Audio the application could not keep ends the speaking: nothing
+        // more of it could be kept either.
+        if (timeUp || heardEnough || sinkRefused_) {
             actions |= SPVES_ABORT;
             if (!aborted_) {
                 aborted_ = true;
@@ -112,6 +115,7 @@ public:
         if (data != nullptr && bytes > 0) {
             if (options_.audioSink) {
                 if (!options_.audioSink(static_cast<const char*>(data), bytes)) {
+                    sinkRefused_ = true;
                     if (written != nullptr)
                         *written = 0;
                     return E_FAIL;
@@ -152,6 +156,7 @@ private:
     Clock::time_point start_;
     uint32_t pending_ = SPVES_RATE | SPVES_VOLUME;
     bool aborted_ = false;
+    bool sinkRefused_ = false;
     Clock::time_point abortAt_{};
 };
 
@@ -351,61 +356,141 @@ std::string wavHeader(const WAVEFORMATEX& format, uint32_t dataBytes)
     return h;
 }
 
-// The largest data size whose RIFF size (data + 36) still fits 32 bits.
-constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
+// Data waits in memory up to this much before it is written.
+constexpr size_t kWavBufferBytes = 1 << 16;
+
+bool writeAllTo(int fd, const char* data, size_t size, size_t& written)
+{
+    written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool pwriteAll(int fd, const std::string& bytes, off_t at)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
 
 }  // namespace
 
 bool writeWav(const std::string& path, const WAVEFORMATEX& format, const std::string& pcm)
 {
     WavFileWriter writer;
-    return writer.open(path, format) && writer.append(pcm.data(), pcm.size()) && writer.finish();
+    const bool ok = writer.open(path, format) && writer.append(pcm.data(), pcm.size());
+    return writer.finish() && ok;
 }
+
+WavFileWriter::WavFileWriter(uint64_t maxDataBytes) : maxDataBytes_(std::min(maxDataBytes, kMaxWavDataBytes)) {}
 
 WavFileWriter::~WavFileWriter()
 {
-    if (file_ != nullptr)
-        std::fclose(file_);
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void WavFileWriter::fail(const std::string& why)
+{
+    if (!failed_)
+        error_ = why;
+    failed_ = true;
 }
 
 bool WavFileWriter::open(const std::string& path, const WAVEFORMATEX& format)
 {
-    file_ = std::fopen(path.c_str(), "w+be");
-    if (file_ == nullptr)
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        fail(std::strerror(errno));
         return false;
+    }
+    blockAlign_ = format.nBlockAlign > 0 ? format.nBlockAlign : 1;
+    // The header is written at once, so an output that takes nothing fails
+    // before any speaking.
     const std::string h = wavHeader(format, 0);
-    failed_ = std::fwrite(h.data(), 1, h.size(), file_) != h.size();
-    dataBytes_ = 0;
-    return !failed_;
+    size_t written = 0;
+    if (!writeAllTo(fd_, h.data(), h.size(), written)) {
+        fail(std::strerror(errno));
+        return false;
+    }
+    buffer_.reserve(kWavBufferBytes);
+    return true;
+}
+
+bool WavFileWriter::flush()
+{
+    size_t written = 0;
+    const bool ok = writeAllTo(fd_, buffer_.data(), buffer_.size(), written);
+    const int why = errno;
+    inFile_ += written;
+    buffer_.clear();
+    if (!ok)
+        fail(std::strerror(why));
+    return ok;
 }
 
 bool WavFileWriter::append(const char* data, size_t bytes)
 {
-    if (file_ == nullptr || failed_)
+    if (fd_ < 0 || failed_)
         return false;
-    if (bytes > kMaxWavDataBytes - dataBytes_ || std::fwrite(data, 1, bytes, file_) != bytes) {
-        failed_ = true;
+    size_t take = bytes;
+    if (take > maxDataBytes_ - dataBytes_) {
+        const uint64_t room = maxDataBytes_ - dataBytes_;
+        take = static_cast<size_t>(room - room % blockAlign_);
+        full_ = true;
+    }
+    for (size_t at = 0; at < take;) {
+        const size_t n = std::min(take - at, kWavBufferBytes - buffer_.size());
+        buffer_.append(data + at, n);
+        at += n;
+        dataBytes_ += n;
+        if (buffer_.size() == kWavBufferBytes && !flush())
+            return false;
+    }
+    if (full_) {
+        fail("the audio would pass " + std::to_string(maxDataBytes_) + " bytes, the most a WAV file can hold");
         return false;
     }
-    dataBytes_ += bytes;
     return true;
 }
 
 bool WavFileWriter::finish()
 {
-    if (file_ == nullptr)
+    if (fd_ < 0)
         return false;
-    bool ok = !failed_;
-    if (ok) {
-        // The format block is already in the file; only the two sizes change.
-        WAVEFORMATEX unused{};
-        const std::string h = wavHeader(unused, static_cast<uint32_t>(dataBytes_));
-        ok = std::fseek(file_, 4, SEEK_SET) == 0 && std::fwrite(h.data() + 4, 1, 4, file_) == 4 &&
-             std::fseek(file_, 40, SEEK_SET) == 0 && std::fwrite(h.data() + 40, 1, 4, file_) == 4;
-    }
-    ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
-    return ok;
+    if (!buffer_.empty())
+        flush();
+    // The file keeps the whole blocks that reached it, and its header says so.
+    const uint64_t data = inFile_ - inFile_ % blockAlign_;
+    if (data != inFile_ && ::ftruncate(fd_, static_cast<off_t>(44 + data)) != 0)
+        fail(std::string("cannot cut the file to whole samples: ") + std::strerror(errno));
+    WAVEFORMATEX unused{};
+    const std::string h = wavHeader(unused, static_cast<uint32_t>(data));
+    // Only the two sizes change; the format block is already in the file.
+    if (!pwriteAll(fd_, h.substr(4, 4), 4) || !pwriteAll(fd_, h.substr(40, 4), 40))
+        fail(std::string("cannot fill in the sizes in the WAV header: ") + std::strerror(errno));
+    if (::close(fd_) != 0)
+        fail(std::strerror(errno));
+    fd_ = -1;
+    return !failed_;
 }
 
 std::string voiceObjectClassId(const std::string& modulePath, std::string* error)

@@ -25,7 +25,8 @@ struct SpeakOptions {
     // (< 0: never): a point in the speech, whatever the machine's speed.
     int64_t abortAfterAudioMs = -1;
     // When set, audio goes here as it arrives instead of into SpeakResult::audio;
-    // false refuses it (the engine is told the write failed).
+    // false refuses it (the engine is told the write failed, and the speaking
+    // is stopped).
     std::function<bool(const char* data, size_t bytes)> audioSink;
     // When set, called with the engine's output format before speaking starts;
     // false ends the call with E_FAIL before anything is spoken.
@@ -86,29 +87,53 @@ private:
     std::string error_;
 };
 
+// The most data a WAV file can hold: its RIFF size (data + 36) is 32 bits.
+inline constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
+
 // 44-byte RIFF header and the data; false when the file cannot be written.
 bool writeWav(const std::string& path, const speechapi::WAVEFORMATEX& format, const std::string& pcm);
 
 // A WAV file written as the audio arrives: the header's sizes are filled in
-// by finish(). Memory stays small whatever the length of the speech.
+// by finish(). Memory stays small whatever the length of the speech. After
+// a failure the file is still a valid WAV of the whole blocks that reached
+// it (once finish() has run), unless the header itself could not be written.
 class WavFileWriter {
 public:
-    WavFileWriter() = default;
+    // maxDataBytes: the most data the file takes (at most kMaxWavDataBytes).
+    explicit WavFileWriter(uint64_t maxDataBytes = kMaxWavDataBytes);
     ~WavFileWriter();
     WavFileWriter(const WavFileWriter&) = delete;
     WavFileWriter& operator=(const WavFileWriter&) = delete;
 
     // Creates (or truncates) the file and writes a header for `format`.
+    // False with error() set.
     bool open(const std::string& path, const speechapi::WAVEFORMATEX& format);
+    // False with error() set on a write error, or when the data would pass
+    // the limit (full()): the whole blocks that fit are kept, no more.
     bool append(const char* data, size_t bytes);
-    // Writes the final sizes and closes; false when any write failed or the
-    // data outgrew what a WAV header can state (4 GiB).
+    // Writes the final sizes (of the data in the file) and closes; false
+    // with error() set when this or any earlier step failed.
     bool finish();
 
+    // Why the last step failed (the system's reason, or the limit).
+    const std::string& error() const { return error_; }
+    bool failed() const { return failed_; }
+    bool full() const { return full_; }
+    uint64_t dataBytes() const { return dataBytes_; }
+
 private:
-    FILE* file_ = nullptr;
-    uint64_t dataBytes_ = 0;
+    bool flush();
+    void fail(const std::string& why);
+
+    int fd_ = -1;
+    std::string buffer_;      // data not yet written
+    uint64_t dataBytes_ = 0;  // data taken (in the file or the buffer)
+    uint64_t inFile_ = 0;     // data that reached the file
+    uint64_t maxDataBytes_;
+    uint16_t blockAlign_ = 1;
     bool failed_ = false;
+    bool full_ = false;
+    std::string error_;
 };
 
 // The class identifier of the voice object, as the bridge beside the module

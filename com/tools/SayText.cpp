@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,7 +52,60 @@ void appendUtf16(std::u16string& text, char32_t cp)
     }
 }
 
+// The encoding that text with NUL bytes at every other (or every fourth)
+// place looks like: UTF-16 or UTF-32 without a byte-order mark, as a NUL
+// inside UTF-8 text is not. Empty when it looks like neither.
+std::string wideEncodingWithoutMark(const std::string& bytes)
+{
+    const size_t n = std::min<size_t>(bytes.size(), 65536);
+    const auto b = [&bytes](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
+    if (n >= 4) {
+        bool little = true, big = true;
+        for (size_t at = 0; at + 4 <= n; at += 4) {
+            const bool nul = (b(at) | b(at + 1) | b(at + 2) | b(at + 3)) == 0;
+            little = little && !nul && b(at + 3) == 0 && b(at + 2) <= 0x10;
+            big = big && !nul && b(at) == 0 && b(at + 1) <= 0x10;
+        }
+        if (little)
+            return "UTF-32 (little-endian)";
+        if (big)
+            return "UTF-32 (big-endian)";
+    }
+    size_t evenNuls = 0, oddNuls = 0, pairs = 0;
+    for (size_t at = 0; at + 2 <= n; at += 2, ++pairs) {
+        if (b(at) == 0 && b(at + 1) == 0)
+            return std::string();  // a NUL character in either byte order
+        evenNuls += b(at) == 0 ? 1 : 0;
+        oddNuls += b(at + 1) == 0 ? 1 : 0;
+    }
+    // Most characters of most texts lie below U+0100: one byte of each is 0.
+    if (oddNuls > 0 && evenNuls == 0 && oddNuls * 4 >= pairs)
+        return "UTF-16 (little-endian)";
+    if (evenNuls > 0 && oddNuls == 0 && evenNuls * 4 >= pairs)
+        return "UTF-16 (big-endian)";
+    return std::string();
+}
+
+bool isWhiteSpace(char16_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000 || c == 0xFEFF;
+}
+
 }  // namespace
+
+std::string nothingToSpeak(const std::string& bytes, const std::u16string& text)
+{
+    if (bytes.empty())
+        return "is empty";
+    if (text.empty())
+        return "holds only a byte-order mark";
+    for (char16_t c : text)
+        if (!isWhiteSpace(c))
+            return std::string();
+    return "holds only white space (spaces, tabs, line breaks)";
+}
 
 bool decodeText(const std::string& bytes, const std::string& source, std::u16string& text, std::string* error)
 {
@@ -110,6 +164,15 @@ bool decodeText(const std::string& bytes, const std::string& source, std::u16str
     }
 
     const size_t start = n >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF ? 3 : 0;
+    // A NUL in text that looks like UTF-16 or UTF-32 without its mark says so.
+    const auto nulInText = [&](size_t offset) {
+        const std::string wide = start == 0 ? wideEncodingWithoutMark(bytes) : std::string();
+        if (wide.empty())
+            return nulAt(offset);
+        return fail("holds a NUL character at byte offset " + std::to_string(offset) + ": the text looks like " +
+                    wide + " without a byte-order mark, which is not read (save it as UTF-8, or as UTF-16 with a "
+                    "byte-order mark)");
+    };
     // A sequence that cannot be completed is reported at its first byte.
     const auto illFormed = [&](size_t at) {
         return fail("is not UTF-8: ill-formed byte " + hexValue(b(at), 2) + " at byte offset " + std::to_string(at) +
@@ -119,7 +182,7 @@ bool decodeText(const std::string& bytes, const std::string& source, std::u16str
     for (size_t at = start; at < n;) {
         const unsigned lead = b(at);
         if (lead == 0)
-            return nulAt(at);
+            return nulInText(at);
         if (lead < 0x80) {
             text += static_cast<char16_t>(lead);
             ++at;

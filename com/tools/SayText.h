@@ -24,8 +24,13 @@ bool readTextBytes(int fd, const std::string& source, std::string& bytes, std::s
 //  - a NUL character is refused: the speech API's text ends at the first
 //    one, and nothing after it could be spoken;
 //  - ill-formed UTF-8 or UTF-16 (a lone surrogate, an odd byte count) and
-//    UTF-32 are refused.
+//    UTF-32 are refused; so is UTF-16 or UTF-32 without a byte-order mark,
+//    which holds NUL bytes (the message names the encoding it looks like).
 // False with *error set; its byte offsets count bytes of `bytes`.
 bool decodeText(const std::string& bytes, const std::string& source, std::u16string& text, std::string* error);
+
+// Why a decoded text holds nothing to speak, to follow its source's name
+// ("is empty", "holds only white space ..."); empty when it holds something.
+std::string nothingToSpeak(const std::string& bytes, const std::u16string& text);
 
 }  // namespace talvexsay

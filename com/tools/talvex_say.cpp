@@ -19,8 +19,10 @@
 // ends a sentence at every line break, so each line is spoken as a sentence.
 // It is UTF-8 (a leading byte-order mark left out) or, after a UTF-16
 // byte-order mark, UTF-16. A text that the voice object could not take whole
-// is refused: a NUL character, ill-formed UTF-8 or UTF-16, UTF-32, a read
-// error or more than 4 MiB.
+// is refused: a NUL character, ill-formed UTF-8 or UTF-16, UTF-32 (or UTF-16
+// without a byte-order mark), a read error or more than 4 MiB; so is a text
+// with nothing to speak (empty, white space only), a second text (one per
+// call, from one place) and an output that is the text's own file.
 // Word events go to standard output, one line each:
 //   word <position> <length> <audio ms> <text>
 // (text: the word's first 60 characters, then "…" when it is longer).
@@ -33,12 +35,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "SayRun.h"
 #include "SayText.h"
@@ -117,6 +121,48 @@ bool textBytes(const std::string& textArg, const std::string& textFile, std::str
     return ok;
 }
 
+constexpr const char* kOneText =
+    "only one text per call, from one place: the command line, --file PATH or standard input (-)";
+
+// Whether writing the WAV file `output` would overwrite the text's file (or
+// what standard input reads): the same file, by device and inode, whatever
+// the names (links, "./notes.txt"). Only a regular file can be overwritten.
+bool outputIsInput(const std::string& output, const std::string& textFile)
+{
+    struct stat out {};
+    struct stat in {};
+    if (output.empty() || textFile.empty() || ::stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode))
+        return false;
+    const int got = textFile == "-" ? ::fstat(STDIN_FILENO, &in) : ::stat(textFile.c_str(), &in);
+    return got == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
+// Why the store lists no voice: where it looked, and what to set.
+std::string noVoiceFound(const voicetokens::VoiceTokenStore& store)
+{
+    struct stat st {};
+    const bool exists = ::stat(store.path().c_str(), &st) == 0;
+    const char* common = std::getenv("TALVEX_COMMON_DIR");
+    return "found no voice: " + store.path() + (exists ? " lists none" : " does not exist") +
+           (common != nullptr && *common != 0 ? std::string(" (TALVEX_COMMON_DIR=") + common + ")"
+                                              : std::string(" (TALVEX_COMMON_DIR is not set)")) +
+           "; set TALVEX_COMMON_DIR to a machine-wide folder with voices, such as the common/ folder that "
+           "scripts/make-demo-folder makes";
+}
+
+// The most audio data a WAV file takes: what its header can state (4 GiB),
+// or less when TALVEX_MAX_WAV_BYTES says so (tests of the limit).
+uint64_t wavLimitBytes()
+{
+    const char* text = std::getenv("TALVEX_MAX_WAV_BYTES");
+    if (text == nullptr || *text == 0)
+        return talvexsay::kMaxWavDataBytes;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == 0 && v < talvexsay::kMaxWavDataBytes ? v : talvexsay::kMaxWavDataBytes;
+}
+
 uint64_t fileSize(const std::string& path)
 {
     struct stat st {};
@@ -162,7 +208,7 @@ int main(int argc, char** argv)
         // After "--" only "-" keeps its meaning (standard input); it is no option.
         if (optionsEnded && a != "-") {
             if (haveText)
-                return usage("only one text");
+                return usage(kOneText);
             textArg = a;
             haveText = true;
         } else if (a == "--") {
@@ -188,7 +234,10 @@ int main(int argc, char** argv)
                 return usage("--abort-after-ms takes a number of milliseconds");
             options.abortAfterMs = n;
         } else if (a == "--file") {
-            textFile = value("--file");
+            const char* path = value("--file");
+            if (haveText)
+                return usage(kOneText);
+            textFile = path;
             haveText = true;
         } else if (a == "--verbose") {
             verbose = true;
@@ -208,13 +257,15 @@ int main(int argc, char** argv)
             usage(nullptr);
             return 0;
         } else if (a == "-") {
+            if (haveText)
+                return usage(kOneText);
             textFile = "-";
             haveText = true;
         } else if (!a.empty() && a[0] == '-' && a.size() > 1) {
             return usage(("unknown option " + a).c_str());
         } else {
             if (haveText)
-                return usage("only one text");
+                return usage(kOneText);
             textArg = a;
             haveText = true;
         }
@@ -224,9 +275,19 @@ int main(int argc, char** argv)
         const voicetokens::VoiceTokenStore store;
 
         if (listVoices) {
-            for (const auto& t : store.enumerate())
+            const std::vector<voicetokens::VoiceToken> tokens = store.enumerate();
+            if (tokens.empty()) {
+                std::fprintf(stderr, "talvex-say: %s\n", noVoiceFound(store).c_str());
+                return 1;
+            }
+            for (const auto& t : tokens)
                 std::printf("%s\t%s\t%s\n", t.name.c_str(), t.attribute("Name").c_str(),
                             t.attribute(speechapi::kTokenClassIdValue).empty() ? "outside voice" : "Talvex voice");
+            if (std::fflush(stdout) != 0) {
+                std::fprintf(stderr, "talvex-say: cannot write the list to standard output: %s\n",
+                             std::strerror(errno));
+                return 1;
+            }
             return 0;
         }
 
@@ -238,18 +299,32 @@ int main(int argc, char** argv)
         if (!registering) {
             if (!haveText)
                 return usage("no text");
+            // Refused before anything is read or written.
+            if (outputIsInput(output, textFile))
+                return usage(("the output " + output + " is the text's file" +
+                              (textFile == "-" ? std::string(" (on standard input)") : " " + textFile) +
+                              ": the WAV file would overwrite the text")
+                                 .c_str());
             std::string bytes;
             std::string error;
-            if (!textBytes(textArg, textFile, bytes, &error) ||
-                !talvexsay::decodeText(bytes, textFile.empty() ? "the text" : textFile == "-" ? "standard input" : textFile,
-                                       text, &error)) {
+            const std::string source =
+                textFile.empty() ? "the text" : textFile == "-" ? "standard input" : textFile;
+            if (!textBytes(textArg, textFile, bytes, &error) || !talvexsay::decodeText(bytes, source, text, &error)) {
                 std::fprintf(stderr, "talvex-say: %s\n", error.c_str());
+                return 1;
+            }
+            if (const std::string nothing = talvexsay::nothingToSpeak(bytes, text); !nothing.empty()) {
+                std::fprintf(stderr, "talvex-say: %s %s: nothing to speak%s\n", source.c_str(), nothing.c_str(),
+                             output.empty() ? "" : ", so no WAV file is written");
                 return 1;
             }
             token = talvexsay::findVoice(store, voice);
             if (!token) {
-                std::fprintf(stderr, "talvex-say: no voice %s in %s (see --list-voices)\n",
-                             voice.empty() ? "of ours" : voice.c_str(), store.path().c_str());
+                if (voice.empty() && store.enumerate().empty())
+                    std::fprintf(stderr, "talvex-say: %s\n", noVoiceFound(store).c_str());
+                else
+                    std::fprintf(stderr, "talvex-say: no voice %s in %s (see --list-voices)\n",
+                                 voice.empty() ? "of ours" : voice.c_str(), store.path().c_str());
                 return 1;
             }
             // A token without our class is a voice of another engine, which
@@ -313,7 +388,11 @@ int main(int argc, char** argv)
             store.add(newToken);
             std::fprintf(results, "registered %s (%s) in %s\n", registerName.c_str(), internalName.c_str(),
                          store.path().c_str());
-            return std::fclose(results) == 0 ? 0 : 1;
+            if (std::fclose(results) != 0) {
+                std::fprintf(status, "talvex-say: cannot write to standard output: %s\n", std::strerror(errno));
+                return 1;
+            }
+            return 0;
         }
 
         // voxcom's bridge writes its notes to this file instead of standard
@@ -334,18 +413,31 @@ int main(int argc, char** argv)
         }
         // The WAV file grows as the audio arrives, so memory stays small
         // whatever the length of the text.
-        talvexsay::WavFileWriter wav;
-        bool wavOpened = true;
+        talvexsay::WavFileWriter wav(wavLimitBytes());
+        bool wavStarted = false;
+        bool wavOpened = false;
         if (!output.empty()) {
             options.formatSink = [&](const speechapi::WAVEFORMATEX& format) {
+                wavStarted = true;
                 wavOpened = wav.open(output, format);
                 return wavOpened;
             };
             options.audioSink = [&wav](const char* data, size_t bytes) { return wav.append(data, bytes); };
         }
         const talvexsay::SpeakResult r = session.speak(text, options);
-        if (!wavOpened) {
-            std::fprintf(status, "talvex-say: cannot write %s\n", output.c_str());
+        // A file that could not take the audio is the one thing to tell: the
+        // speaking stopped at the failure. The file is left a valid WAV of
+        // what reached it.
+        if (wavStarted && (!wav.finish() || !wavOpened)) {
+            std::string why = wav.error();
+            if (wav.full() && r.format.nAvgBytesPerSec > 0) {
+                char held[160];
+                std::snprintf(held, sizeof held, "; the file holds the first %.1f s of the speech, and the rest of "
+                                                 "the text was not spoken",
+                              static_cast<double>(wav.dataBytes()) / r.format.nAvgBytesPerSec);
+                why += held;
+            }
+            std::fprintf(status, "talvex-say: cannot write %s: %s\n", output.c_str(), why.c_str());
             return 1;
         }
         if (speechapi::FAILED(r.hr)) {
@@ -358,12 +450,13 @@ int main(int argc, char** argv)
                          bytesPerMs > 0 ? static_cast<double>(w.audioOffsetBytes) / bytesPerMs : 0.0,
                          wordForLine(text, w.position, w.length).c_str());
         }
+        const std::string firstAudio =
+            r.firstAudioMs >= 0 ? "first audio after " + std::to_string(std::lround(r.firstAudioMs)) + " ms, " : "";
         std::fprintf(status,
-                     "talvex-say: %s: %zu bytes of audio (%.2f s), %zu word events, first audio after %.0f ms, "
-                     "total %.0f ms%s\n",
+                     "talvex-say: %s: %zu bytes of audio (%.2f s), %zu word events, %stotal %.0f ms%s\n",
                      token->name.c_str(), static_cast<size_t>(r.audioBytes),
                      bytesPerMs > 0 ? r.audioBytes / bytesPerMs / 1000.0 : 0.0,
-                     r.words.size(), r.firstAudioMs, r.totalMs,
+                     r.words.size(), firstAudio.c_str(), r.totalMs,
                      r.abortToEndMs >= 0 ? (", stopped " + std::to_string(static_cast<int>(r.abortToEndMs)) +
                                             " ms after the abort")
                                                .c_str()
@@ -397,9 +490,9 @@ int main(int argc, char** argv)
                          verbose ? "" : " (--verbose shows the libraries' diagnostics)");
             incomplete = true;
         }
-        std::fflush(results);
-        if (!output.empty() && !wav.finish()) {
-            std::fprintf(status, "talvex-say: cannot write %s\n", output.c_str());
+        if (std::fflush(results) != 0 || std::ferror(results)) {
+            std::fprintf(status, "talvex-say: cannot write the word events to standard output: %s\n",
+                         std::strerror(errno));
             return 1;
         }
         session.close();

@@ -88,7 +88,11 @@ std::vector<std::u16string> Tokenize(const std::u16string& text);
 // that begins a line and runs straight into the next sentence's first word
 // ("Go\n.)" holds the word ".)") belongs with that word: its event starts at
 // the line's start, and the false result says a word of that punctuation
-// alone gets no event. Text without line breaks is left alone.
+// alone gets no event. A sentence also ends at its marks when punctuation
+// follows them without a space ("lazy?!, yes" or "(home?)." are two
+// sentences each): the word before takes that punctuation up to the next
+// blank or line break ("lazy?!,"), and the next sentence's word made of it
+// alone gets no event (false).
 bool placeWordAsWritten(const std::string& text, size_t& first, size_t& last);
 bool placeWordAsWritten(const std::u16string& text, size_t& first, size_t& last);
 

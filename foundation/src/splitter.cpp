@@ -2,6 +2,7 @@
 #include "splitter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -223,6 +224,55 @@ bool isMark(Char c) {
     return c == Char('.') || c == Char('?') || c == Char('!');
 }
 
+// The length in units of the punctuation character at `at` (0: none): the
+// ASCII punctuation and the quotes, guillemets, dashes and ellipsis that
+// close a sentence or follow its end (UTF-8 bytes, or UTF-16 units).
+size_t punctuationLength(const std::string& text, size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80) return std::ispunct(c) ? 1 : 0;
+    static const char* const kWide[] = {
+        "\xC2\xAB", "\xC2\xBB",                                      // « »
+        "\xE2\x80\x93", "\xE2\x80\x94",                              // – —
+        "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D",  // ‘ ’ “ ”
+        "\xE2\x80\xA6", "\xE2\x80\xB9", "\xE2\x80\xBA",                // … ‹ ›
+    };
+    for (const char* w : kWide)
+        if (text.compare(at, std::strlen(w), w) == 0) return std::strlen(w);
+    return 0;
+}
+
+size_t punctuationLength(const std::u16string& text, size_t at) {
+    const char16_t c = text[at];
+    if (c < 0x80) return std::ispunct(static_cast<unsigned char>(c)) ? 1 : 0;
+    switch (c) {
+        case u'\u00AB': case u'\u00BB': case u'\u2013': case u'\u2014': case u'\u2018': case u'\u2019':
+        case u'\u201C': case u'\u201D': case u'\u2026': case u'\u2039': case u'\u203A':
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// Whether text[from .. to] (to inclusive; empty when to < from) holds only
+// punctuation.
+template <class Text>
+bool onlyPunctuation(const Text& text, size_t from, size_t to) {
+    for (size_t k = from; k <= to && k < text.size();) {
+        const size_t n = punctuationLength(text, k);
+        if (n == 0) return false;
+        k += n;
+    }
+    return true;
+}
+
+// The last index of the written word (a run of anything but blanks and line
+// breaks) that holds `at`.
+template <class Text>
+size_t writtenWordEnd(const Text& text, size_t at) {
+    while (at + 1 < text.size() && !isLineBreak(text[at + 1]) && text[at + 1] != ' ' && text[at + 1] != '\t') ++at;
+    return at;
+}
+
 template <class Text>
 bool placeWord(const Text& text, size_t& first, size_t& last) {
     if (first >= text.size() || last < first || isLineBreak(text[first])) return true;
@@ -232,18 +282,36 @@ bool placeWord(const Text& text, size_t& first, size_t& last) {
             last = k - 1;
             break;
         }
+    // A sentence ends at its run of marks even when more punctuation follows
+    // without a space ("lazy?!," or "home?)."): the word takes that
+    // punctuation, and the next sentence's word made of it alone gets no
+    // event (its audio still plays).
+    const size_t wordEnd = writtenWordEnd(text, last);
+    const auto takeTrailingPunctuation = [&] {
+        if (wordEnd > last && onlyPunctuation(text, last + 1, wordEnd)) last = wordEnd;
+    };
     // Marks right after a line break join that line break's closing run, so
     // a sentence that starts right after them starts inside their word.
     size_t lineStart = first;
     while (lineStart > 0 && isMark(text[lineStart - 1])) --lineStart;
     const bool afterLineBreak = lineStart > 0 && isLineBreak(text[lineStart - 1]);
-    if (!afterLineBreak) return true;
+    if (!afterLineBreak) {
+        const bool tail = first > 0 && text[first - 1] != ' ' && text[first - 1] != '\t' &&
+                          !isLineBreak(text[first - 1]) && onlyPunctuation(text, first, wordEnd);
+        if (tail) return false;
+        takeTrailingPunctuation();
+        return true;
+    }
     if (lineStart < first) {
         if (!isMark(text[first])) first = lineStart;
+        takeTrailingPunctuation();
         return true;
     }
     for (size_t k = first; k <= last; ++k)
-        if (!isMark(text[k])) return true;
+        if (!isMark(text[k])) {
+            takeTrailingPunctuation();
+            return true;
+        }
     if (last + 1 >= text.size()) return true;
     const auto next = text[last + 1];
     return next == ' ' || next == '\t' || isLineBreak(next) || isMark(next);

@@ -194,7 +194,8 @@ TEST_F(SpeakTest, WordEventsEndWhereTheirLineEnds) {
     // worker's word may reach into the punctuation that begins the next line;
     // the event names the word as written. Punctuation run into the next
     // sentence's first word goes with that word's event, and a word of that
-    // punctuation alone gets none, but keeps its audio.
+    // punctuation alone gets none, but keeps its audio. So does punctuation
+    // that follows a sentence's marks without a space: "lazy?!," is one word.
     struct Event {
         uint32_t position;
         uint32_t length;
@@ -213,6 +214,12 @@ TEST_F(SpeakTest, WordEventsEndWhereTheirLineEnds) {
         {u"\u2026 hills\r\n.) home", {{0, 1}, {2, 5}, {9, 2}, {12, 4}}, 4},
         {u"Over the hills \n.) and", {{0, 4}, {5, 3}, {9, 5}, {16, 2}, {19, 3}}, 6},
         {u"\U0001F600x\r\n...y z", {{0, 3}, {5, 4}, {10, 1}}, 3},
+        // A sentence's marks followed by more punctuation without a space:
+        // the word takes it, and that punctuation alone gets no event.
+        {u"Is it lazy?!, yes", {{0, 2}, {3, 2}, {6, 7}, {14, 3}}, 5},
+        {u"Go home?, now", {{0, 2}, {3, 6}, {10, 3}}, 4},
+        {u"Wait for...: this", {{0, 4}, {5, 7}, {13, 4}}, 4},
+        {u"Go (home?)?; now", {{0, 2}, {3, 9}, {13, 3}}, 5},
     };
     constexpr int32_t kOffset = 40;
     for (const Case& c : cases) {

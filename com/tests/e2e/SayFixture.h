@@ -151,10 +151,11 @@ protected:
     }
     void settings(const std::string& text) { std::ofstream(folder + "/roaming/Talvex.ini") << text; }
 
-    // extraEnvironment: more NAME=value words for the programs' environment.
-    // The demo folder speaks without TALVEX_VENDOR_BUNDLE_DIRS (the vendor
-    // bundle lies in the vendor SDK's install folder), so it is never set
-    // unless extraEnvironment sets it.
+    // extraEnvironment: more NAME=value words for the programs' environment,
+    // after the fixture's own, so they may replace them ("env -u NAME" there
+    // removes one). The demo folder speaks without TALVEX_VENDOR_BUNDLE_DIRS
+    // (the vendor bundle lies in the vendor SDK's install folder), so it is
+    // never set unless extraEnvironment sets it.
     SayRun say(const std::string& args, const std::string& extraEnvironment = "", bool verbose = true)
     {
         const std::string out = folder + "/out.txt", err = folder + "/err.txt";
@@ -166,11 +167,11 @@ protected:
         std::string sanitizer;
         if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr && *asan != 0)
             sanitizer = " ASAN_OPTIONS=" + quote(std::string(asan) + ":detect_leaks=0");
-        const std::string cmd = "cd " + quote(folder) + " && env -u TALVEX_VENDOR_BUNDLE_DIRS " + extraEnvironment +
-                                sanitizer + " HOME=" + quote(folder) +
-                                " TALVEX_COMMON_DIR=" + quote(folder + "/common") +
+        const std::string cmd = "cd " + quote(folder) + " && env -u TALVEX_VENDOR_BUNDLE_DIRS" + sanitizer +
+                                " HOME=" + quote(folder) + " TALVEX_COMMON_DIR=" + quote(folder + "/common") +
                                 " TALVEX_ROAMING_DIR=" + quote(folder + "/roaming") +
-                                " XDG_CONFIG_HOME=" + quote(folder + "/config") + " timeout 120 " +
+                                " XDG_CONFIG_HOME=" + quote(folder + "/config") + " " + extraEnvironment +
+                                " timeout 120 " +
                                 quote(binDir() + "/talvex-say") + (verbose ? " --verbose " : " ") + args + " >" +
                                 quote(out) + " 2>" + quote(err);
         const int status = std::system(cmd.c_str());

@@ -202,6 +202,11 @@ TEST_F(SayTest, LinesBeginningWithPunctuationKeepTheirWordsWhole)
         "Go from\r\n?! there.",
         "\xE2\x80\xA6 hills\r\n.) home",
         "Over the hills \n.) and far away",
+        // Punctuation right after a sentence's marks belongs to their word.
+        "Is it lazy?!, yes",
+        "Go home?, now",
+        "Wait for...: this",
+        "Go (home?); then\n?!, now",
     };
     std::string text;
     for (const std::string& row : rows)
@@ -217,6 +222,36 @@ TEST_F(SayTest, LinesBeginningWithPunctuationKeepTheirWordsWhole)
     for (size_t k = 0; k < words.size(); ++k)
         EXPECT_TRUE(seen[k] || words[k].mayGoUntimed) << "no event for the word at " << words[k].position << " ("
                                                       << visible(words[k].text) << ")";
+}
+
+// Words ending in every pair of closing marks (and some triples): a
+// sentence ends at its marks, the punctuation after them goes with their
+// word, and each word gets one event covering it whole.
+TEST_F(SayTest, WordsEndingInMarksKeepTheirPunctuation)
+{
+    settings("[general]\nlog_enabled=yes\nuse_cache=no\n");
+    const char* const marks[] = {".", "!", "?", "\xE2\x80\xA6", ",", ";", ":", ")", "]", "\"", "\xE2\x80\x9D"};
+    const char* const stems[] = {"lazy", "(home", "\"for", "caf\xC3\xA9"};
+    const char* const separators[] = {" ", " ", " ", "\n", "\r\n"};
+    std::vector<std::string> tails;
+    for (const char* a : marks)
+        for (const char* b : marks) {
+            tails.push_back(std::string(a) + b);
+            tails.push_back(std::string(a) + b + marks[tails.size() % std::size(marks)]);
+        }
+    std::string text = "Start";
+    for (size_t k = 0; k < tails.size(); ++k)
+        text += separators[k % std::size(separators)] + std::string(stems[k % std::size(stems)]) + tails[k];
+    std::ofstream(folder + "/marks.txt", std::ios::binary) << text;
+    const SayRun r = say("--voice Talvex_en-US_Standin --file marks.txt -o marks.wav");
+    ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    ASSERT_FALSE(r.words.empty()) << r.out;
+
+    const std::vector<Word> words = wordsOf(text);
+    const std::vector<bool> seen = matchEventsToWords(r.words, words);
+    for (size_t k = 0; k < words.size(); ++k)
+        EXPECT_TRUE(seen[k]) << "no event for the word at " << words[k].position << " (" << visible(words[k].text)
+                             << ")";
 }
 
 }  // namespace

@@ -277,21 +277,82 @@ TEST_F(SayTest, BadInputIsRefusedWithAClearMessage)
     write("utf8-surrogate.txt", "ab\xED\xA0\x80"s);
     write("utf8-cut.txt", "Hello \xE2\x82"s);
     write("utf8-mark-nul.txt", "\xEF\xBB\xBFHi\0"s);
+    write("utf16le-no-mark.txt", "H\0e\0l\0l\0o\0.\0"s);
+    write("utf16be-no-mark.txt", "\0H\0e\0l\0l\0o\0."s);
+    write("utf32le-no-mark.txt", "H\0\0\0i\0\0\0.\0\0\0"s);
+    write("utf32be-no-mark.txt", "\0\0\0H\0\0\0i\0\0\0."s);
+    write("empty.txt", "");
+    write("blank.txt", "  \n\r\n\t \n");
+    write("utf8-mark-only.txt", "\xEF\xBB\xBF");
+    write("utf16-mark-only.txt", "\xFF\xFE");
+    write("utf16-mark-blank.txt", "\xFE\xFF\0 \0\n"s);
+    write("a.txt", "Zebra crossing ahead.");
+    write("g.txt", "Green light.");
+    const std::string notes = "Notes to keep.\n";
+    write("notes.txt", notes);
+    fs::create_symlink("notes.txt", folder + "/notes-link.txt");
+    fs::create_hard_link(folder + "/notes.txt", folder + "/notes-hard.txt");
+    // A voice folder without voices: the token file missing, or empty.
+    fs::create_directories(folder + "/no-voices/Talvex");
+    fs::create_directories(folder + "/empty-voices/Talvex");
+    write("empty-voices/Talvex/voice-tokens.ini", "");
+    const std::string noVoices = "TALVEX_COMMON_DIR=" + quote(folder + "/no-voices");
+    const std::string emptyVoices = "TALVEX_COMMON_DIR=" + quote(folder + "/empty-voices");
+    const std::string oneText = "only one text per call, from one place";
+    const std::string standin = "--voice Talvex_en-US_Standin ";
 
     struct Case {
         const char* label;
         std::string args;
         int exitCode;
-        std::vector<std::string> said;  // each in the message
+        std::vector<std::string> said;     // each in the message
+        std::vector<std::string> notSaid = {};  // none in the message
+        std::string environment = {};           // for say()
+        // Refused only once the voice is loaded: run without --verbose, and
+        // standard error holds the one line of `said` and nothing else.
+        bool onlyThat = false;
     };
     const Case cases[] = {
+        // One text per call, from one place: never one spoken and another dropped.
+        {"a text, then a file", "-o bad.wav 'Zebra crossing' --file a.txt", 2, {oneText, "usage:"}},
+        {"a file, then a text", "-o bad.wav --file a.txt 'Zebra crossing'", 2, {oneText}},
+        {"a text, then standard input", "-o bad.wav text - <g.txt", 2, {oneText}},
+        {"two files", "-o bad.wav --file a.txt --file g.txt", 2, {oneText}},
+        {"a file, then standard input", "-o bad.wav --file a.txt - <g.txt", 2, {oneText}},
+        {"standard input, then a file", "-o bad.wav - --file a.txt <g.txt", 2, {oneText}},
+        // The output is the text's own file, under any name: refused before
+        // anything is read or written.
+        {"output is the file", "--file notes.txt -o notes.txt", 2,
+         {"the output notes.txt is the text's file notes.txt: the WAV file would overwrite the text"}},
+        {"output is the file by another name", "--file ./notes.txt -o notes.txt", 2, {"would overwrite the text"}},
+        {"output is a link to the file", "--file notes.txt -o notes-link.txt", 2, {"would overwrite the text"}},
+        {"output is a hard link of the file", "--file notes-hard.txt -o notes.txt", 2, {"would overwrite the text"}},
+        {"output is standard input's file", "-o notes.txt - <notes.txt", 2,
+         {"the output notes.txt is the text's file (on standard input)"}},
+        // A write error is all that is told, with the system's reason.
+        {"a full device", standin + "-o /dev/full Hello.", 1,
+         {"talvex-say: cannot write /dev/full: No space left on device\n"}, {}, "", true},
+        {"a missing folder", standin + "-o no-folder/out.wav Hello.", 1,
+         {"talvex-say: cannot write no-folder/out.wav: No such file or directory\n"}, {}, "", true},
+        // Nothing to speak: told, and no WAV file.
+        {"an empty text", "-o bad.wav ''", 1, {"the text is empty: nothing to speak, so no WAV file is written"},
+         {"-1 ms"}},
+        {"an empty file", "-o bad.wav --file empty.txt", 1, {"empty.txt is empty: nothing to speak"}, {"-1 ms"}},
+        {"blanks and line breaks", "-o bad.wav --file blank.txt", 1,
+         {"blank.txt holds only white space (spaces, tabs, line breaks): nothing to speak"}, {"-1 ms"}},
+        {"blanks on standard input", "-o bad.wav - <blank.txt", 1, {"standard input holds only white space"}},
+        {"a UTF-8 mark alone", "-o bad.wav --file utf8-mark-only.txt", 1,
+         {"utf8-mark-only.txt holds only a byte-order mark: nothing to speak"}},
+        {"a UTF-16 mark alone", "-o bad.wav --file utf16-mark-only.txt", 1, {"holds only a byte-order mark"}},
+        {"a UTF-16 mark and blanks", "-o bad.wav --file utf16-mark-blank.txt", 1, {"holds only white space"}},
+        // The speech API's text ends at a NUL: nothing after it could be spoken.
+        {"NUL in a file", "--file nul.txt -o bad.wav", 1, {"nul.txt holds a NUL character at byte offset 5"},
+         {"looks like"}},
         // Read errors name the path.
         {"a directory", "--file adir -o bad.wav", 1, {"cannot read adir: Is a directory"}},
         {"no such file", "--file nothere.txt -o bad.wav", 1, {"cannot read nothere.txt: No such file"}},
         {"a read error after opening", "--file /proc/self/mem -o bad.wav", 1, {"cannot read /proc/self/mem: "}},
         {"standard input a directory", "-o bad.wav - <adir", 1, {"cannot read standard input: Is a directory"}},
-        // The speech API's text ends at a NUL: nothing after it could be spoken.
-        {"NUL in a file", "--file nul.txt -o bad.wav", 1, {"nul.txt holds a NUL character at byte offset 5"}},
         {"NUL on standard input", "-o bad.wav - <nul.txt", 1,
          {"standard input holds a NUL character at byte offset 5"}},
         {"NUL in UTF-16", "--file utf16-nul.txt -o bad.wav", 1, {"NUL character at byte offset 4"}},
@@ -310,6 +371,15 @@ TEST_F(SayTest, BadInputIsRefusedWithAClearMessage)
         {"overlong UTF-8", "--file overlong.txt -o bad.wav", 1, {"ill-formed byte 0xC0 at byte offset 1"}},
         {"UTF-8 of a surrogate", "--file utf8-surrogate.txt -o bad.wav", 1, {"ill-formed byte 0xED at byte offset 2"}},
         {"UTF-8 cut at the end", "--file utf8-cut.txt -o bad.wav", 1, {"ill-formed byte 0xE2 at byte offset 6"}},
+        // UTF-16 and UTF-32 without a byte-order mark hold NUL bytes.
+        {"UTF-16 without a mark", "--file utf16le-no-mark.txt -o bad.wav", 1,
+         {"NUL character at byte offset 1: the text looks like UTF-16 (little-endian) without a byte-order mark"}},
+        {"big-endian UTF-16 without a mark", "--file utf16be-no-mark.txt -o bad.wav", 1,
+         {"NUL character at byte offset 0: the text looks like UTF-16 (big-endian) without a byte-order mark"}},
+        {"UTF-32 without a mark", "--file utf32le-no-mark.txt -o bad.wav", 1,
+         {"looks like UTF-32 (little-endian) without a byte-order mark"}},
+        {"big-endian UTF-32 without a mark", "- -o bad.wav <utf32be-no-mark.txt", 1,
+         {"standard input holds a NUL character at byte offset 0: the text looks like UTF-32 (big-endian)"}},
         // An empty value is a usage error, never the default.
         {"empty output", "-o '' Hello.", 2, {"-o needs a value that is not empty", "usage:"}},
         {"empty voice", "--voice '' -o bad.wav Hello.", 2, {"--voice needs a value that is not empty"}},
@@ -317,21 +387,75 @@ TEST_F(SayTest, BadInputIsRefusedWithAClearMessage)
         // A voice of another engine, listed by --list-voices.
         {"outside voice", "--voice TalvexOutside_en-US -o bad.wav Hello.", 1,
          {"the voice TalvexOutside_en-US belongs to another engine, which this program cannot create"}},
+        // No voice installed: where the program looked, and what to set.
+        {"no voice to list", "--list-voices", 1,
+         {"found no voice: " + folder + "/no-voices/Talvex/voice-tokens.ini does not exist (TALVEX_COMMON_DIR=" +
+          folder + "/no-voices)", "set TALVEX_COMMON_DIR"},
+         {}, noVoices},
+        {"an empty voice list", "--list-voices", 1,
+         {"found no voice: " + folder + "/empty-voices/Talvex/voice-tokens.ini lists none"}, {}, emptyVoices},
+        {"no voice to speak with", "-o bad.wav Hello.", 1, {"found no voice: ", "does not exist"}, {}, noVoices},
         // The module as the user named it, not a file derived from it.
         {"missing module", "--register-voice Extra --internal-name x --module /nonexistent/lib.so", 1,
          {"cannot use the module /nonexistent/lib.so: No such file or directory"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const SayRun r = say(c.args);
+        const SayRun r = say(c.args, c.environment, /*verbose=*/!c.onlyThat);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.onlyThat) {
+            EXPECT_EQ(r.err, c.said.at(0));
+        }
         for (const std::string& word : c.said)
             EXPECT_NE(r.err.find(word), std::string::npos) << r.err;
+        for (const std::string& word : c.notSaid)
+            EXPECT_EQ(r.err.find(word), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("libvoxbridge.so"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(folder + "/bad.wav"));
         EXPECT_TRUE(r.words.empty());
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(readFile(folder + "/notes.txt"), notes) << "the text was overwritten";
     }
     EXPECT_EQ(readFile(folder + "/common/Talvex/voice-tokens.ini").find("[Extra]"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder + "/no-folder"));
+}
+
+// Audio beyond what a WAV file can hold (4 GiB; a lower limit here, through
+// TALVEX_MAX_WAV_BYTES) ends the speaking with a clear error, and the file is
+// a valid WAV of the whole samples that fit.
+TEST_F(SayTest, AudioBeyondWhatAWavFileHoldsStopsWithAValidFile)
+{
+    struct Case {
+        const char* limit;
+        uint32_t dataBytes;  // what the file holds
+    };
+    const Case cases[] = {{"30000", 30000}, {"30001", 30000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const SayRun r = say("--voice Talvex_en-US_Standin -o big.wav " +
+                                 quote("A text much longer than the limit allows, spoken as tones."),
+                             std::string("TALVEX_MAX_WAV_BYTES=") + c.limit);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(std::string("talvex-say: cannot write big.wav: the audio would pass ") + c.limit +
+                             " bytes, the most a WAV file can hold; the file holds the first 0.7 s of the speech, "
+                             "and the rest of the text was not spoken"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("bytes of audio"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.words.empty());
+        Wav w;
+        ASSERT_TRUE(readWav(folder + "/big.wav", w));
+        EXPECT_EQ(w.samples.size() * 2, c.dataBytes);
+        EXPECT_EQ(fs::file_size(folder + "/big.wav"), 44u + c.dataBytes);
+        const std::string bytes = readFile(folder + "/big.wav");
+        const uint32_t riff = static_cast<uint8_t>(bytes[4]) | static_cast<uint8_t>(bytes[5]) << 8 |
+                              static_cast<uint8_t>(bytes[6]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[7])) << 24;
+        EXPECT_EQ(riff, 36 + c.dataBytes);
+    }
+    // Within the limit the same text is spoken whole.
+    const SayRun whole = say("--voice Talvex_en-US_Standin -o whole.wav " + quote("Hello."),
+                             "TALVEX_MAX_WAV_BYTES=100000000");
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
 }
 
 // A byte-order mark says how the text is written and is no part of it: word

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,21 @@ TEST(Splitter, WordsArePlacedAsWrittenAcrossLostLineBreaks) {
         {"Hi \n!! there", 4, 5, 4, 5, true},               // "!!" a word of its own
         {"One\r...two", 7, 9, 4, 9, true},                 // "two" takes "..."
         {"Go hills\n.", 9, 9, 9, 9, true},                 // punctuation ending the text
+        // Punctuation after a sentence's marks, without a space, goes with
+        // the word before; that punctuation alone gets no event.
+        {"Is it lazy?!, yes", 6, 11, 6, 12, true},         // "lazy?!,"
+        {"Is it lazy?!, yes", 12, 12, 12, 12, false},      // ","
+        {"Go home?, now", 3, 7, 3, 8, true},                // "home?,"
+        {"Wait for...: this", 5, 10, 5, 11, true},          // "for...:"
+        {"Go (home?). Now", 3, 8, 3, 10, true},             // "(home?)."
+        {"Go (home?). Now", 9, 10, 9, 10, false},           // ")."
+        {"Go\nhome?!; now", 3, 8, 3, 9, true},              // "home?!;" at a line start
+        {"Go\nhome?!; now", 9, 9, 9, 9, false},             // ";"
+        {"Go\n?!, now", 5, 5, 3, 5, true},                  // "," takes its line's "?!"
+        {"Hi \n!!, there", 4, 5, 4, 5, false},              // "!!" runs into ","
+        {"Hi \n!!, there", 6, 6, 4, 6, true},               // "," takes "!!"
+        {"Is it lazy?!,yes", 6, 11, 6, 11, true},          // a word follows: left alone
+        {"Is it lazy?! , yes", 13, 13, 13, 13, true},      // "," a word of its own
         // No line break: left alone.
         {"what?!really", 6, 11, 6, 11, true},
         {"x\nwhat?!really", 2, 7, 2, 7, true},
@@ -148,6 +166,91 @@ TEST(Splitter, WordsArePlacedAsWrittenAcrossLostLineBreaks) {
         EXPECT_EQ(firstW, c.placedFirst);
         EXPECT_EQ(lastW, c.placedLast);
     }
+}
+
+// Words ending in every combination of up to three closing marks, some at
+// a line's end, cut into sentences and into words at spaces as a voice
+// takes them: each written word gets exactly one event, covering it whole,
+// in the UTF-16 and the UTF-8 form alike.
+TEST(Splitter, WordsEndingInMarksGetOneEventEach) {
+    const std::u16string marks[] = {u".", u"!", u"?", u"\u2026", u",", u";", u":", u")", u"]", u"\"", u"\u201D"};
+    const std::u16string stems[] = {u"lazy", u"(home", u"\"for", u"caf\u00E9", u"\U0001F600x"};
+    const std::u16string separators[] = {u" ", u" ", u" ", u"\n", u"\r\n", u" \n"};
+    std::vector<std::u16string> tails;
+    for (const std::u16string& a : marks) {
+        tails.push_back(a);
+        for (const std::u16string& b : marks) {
+            tails.push_back(a + b);
+            for (const std::u16string& c : marks) tails.push_back(a + b + c);
+        }
+    }
+    std::u16string text = u"Start";
+    for (size_t k = 0; k < tails.size(); ++k)
+        text += separators[k % std::size(separators)] + stems[k % std::size(stems)] + tails[k];
+
+    // The written words: runs of anything but spaces and line breaks.
+    std::vector<std::pair<size_t, size_t>> written;  // first, last
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == u' ' || text[i] == u'\r' || text[i] == u'\n') {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end + 1 < text.size() && text[end + 1] != u' ' && text[end + 1] != u'\r' && text[end + 1] != u'\n')
+            ++end;
+        written.emplace_back(i, end);
+        i = end + 1;
+    }
+
+    // UTF-8 byte offset of each UTF-16 unit (and of the end).
+    const std::string utf8 = StringUtils::wstring_to_stringUTF8(text);
+    std::vector<size_t> byteOf;
+    for (size_t k = 0, b = 0; k < text.size(); ++k) {
+        byteOf.push_back(b);
+        const char16_t c = text[k];
+        b += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c <= 0xDBFF) ? 4 : (c >= 0xDC00 && c <= 0xDFFF) ? 0 : 3;
+    }
+    byteOf.push_back(utf8.size());
+
+    std::list<splitter::CSentence> sentences;
+    splitter::SplitIntoSentences(sentences, text, u"", {{0, 0}}, {}, false);
+    std::vector<size_t> events(written.size(), 0);
+    size_t next = 0;  // written words before it have had their events
+    for (const splitter::CSentence& s : sentences) {
+        // The text's index of each unit of the sentence, whose line breaks are gone.
+        std::vector<size_t> at;
+        for (size_t j = static_cast<size_t>(s.position); char16_t unit : s.text) {
+            while (j < text.size() && text[j] != unit && (text[j] == u'\r' || text[j] == u'\n')) ++j;
+            at.push_back(j++);
+        }
+        for (size_t i = 0; i < s.text.size();) {
+            if (s.text[i] == u' ') {
+                ++i;
+                continue;
+            }
+            const size_t end = std::min(s.text.find(u' ', i), s.text.size());
+            size_t first = at[i], last = at[end - 1];
+            size_t firstByte = byteOf[first], lastByte = byteOf[last + 1] - 1;
+            i = end;
+            const bool timed = splitter::placeWordAsWritten(text, first, last);
+            const std::string seen = StringUtils::forConsole(StringUtils::wstring_to_stringUTF8(
+                text.substr(std::min(first, text.size()), last >= first ? last - first + 1 : 0)));
+            EXPECT_EQ(splitter::placeWordAsWritten(utf8, firstByte, lastByte), timed) << seen;
+            if (!timed) continue;
+            EXPECT_EQ(firstByte, byteOf[first]) << seen;
+            EXPECT_EQ(lastByte, byteOf[last + 1] - 1) << seen;
+            size_t k = next;
+            while (k < written.size() && written[k].first < first) ++k;
+            ASSERT_TRUE(k < written.size() && written[k] == std::make_pair(first, last))
+                << "event " << first << ".." << last << " (" << seen << ") is not one whole word, or out of order";
+            ++events[k];
+            next = k;
+        }
+    }
+    for (size_t k = 0; k < written.size(); ++k)
+        EXPECT_EQ(events[k], 1u) << "word at " << written[k].first << ": "
+                                 << StringUtils::forConsole(StringUtils::wstring_to_stringUTF8(
+                                        text.substr(written[k].first, written[k].second - written[k].first + 1)));
 }
 
 TEST(Splitter, ChunksCutAtFirstSpaceAfterLimit) {
