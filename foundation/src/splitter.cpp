@@ -253,24 +253,23 @@ size_t punctuationLength(const std::u16string& text, size_t at) {
     }
 }
 
-// Whether text[from .. to] (to inclusive; empty when to < from) holds only
-// punctuation.
+// The longest run of punctuation after a word that it takes as its own;
+// a longer run stays apart, so that a text of marks alone costs each word a
+// bounded look ahead.
+constexpr size_t kMaxTrailingPunctuation = 32;
+
+// When text[from ..] up to the next blank, line break or the text's end holds
+// only punctuation (at most kMaxTrailingPunctuation units), the last index of
+// that run (from - 1 when it is empty); npos otherwise.
 template <class Text>
-bool onlyPunctuation(const Text& text, size_t from, size_t to) {
-    for (size_t k = from; k <= to && k < text.size();) {
+size_t punctuationToWordEnd(const Text& text, size_t from) {
+    size_t k = from;
+    while (k < text.size() && !isLineBreak(text[k]) && text[k] != ' ' && text[k] != '\t') {
         const size_t n = punctuationLength(text, k);
-        if (n == 0) return false;
+        if (n == 0 || k + n - from > kMaxTrailingPunctuation) return std::string::npos;
         k += n;
     }
-    return true;
-}
-
-// The last index of the written word (a run of anything but blanks and line
-// breaks) that holds `at`.
-template <class Text>
-size_t writtenWordEnd(const Text& text, size_t at) {
-    while (at + 1 < text.size() && !isLineBreak(text[at + 1]) && text[at + 1] != ' ' && text[at + 1] != '\t') ++at;
-    return at;
+    return k - 1;
 }
 
 template <class Text>
@@ -286,9 +285,9 @@ bool placeWord(const Text& text, size_t& first, size_t& last) {
     // without a space ("lazy?!," or "home?)."): the word takes that
     // punctuation, and the next sentence's word made of it alone gets no
     // event (its audio still plays).
-    const size_t wordEnd = writtenWordEnd(text, last);
     const auto takeTrailingPunctuation = [&] {
-        if (wordEnd > last && onlyPunctuation(text, last + 1, wordEnd)) last = wordEnd;
+        const size_t end = punctuationToWordEnd(text, last + 1);
+        if (end != std::string::npos && end > last) last = end;
     };
     // Marks right after a line break join that line break's closing run, so
     // a sentence that starts right after them starts inside their word.
@@ -297,7 +296,8 @@ bool placeWord(const Text& text, size_t& first, size_t& last) {
     const bool afterLineBreak = lineStart > 0 && isLineBreak(text[lineStart - 1]);
     if (!afterLineBreak) {
         const bool tail = first > 0 && text[first - 1] != ' ' && text[first - 1] != '\t' &&
-                          !isLineBreak(text[first - 1]) && onlyPunctuation(text, first, wordEnd);
+                          !isLineBreak(text[first - 1]) &&
+                          punctuationToWordEnd(text, first) != std::string::npos;
         if (tail) return false;
         takeTrailingPunctuation();
         return true;
