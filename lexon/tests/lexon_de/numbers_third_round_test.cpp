@@ -83,6 +83,31 @@ TEST_F(GermanNumbersThirdRound, EveryNumberIsReadWithItsValue) {
       {"Es sind 1 234 567 Einwohner.",
        "sind eine Million zweihundertvierunddreißigtausendfünfhundertsiebenundsechzig Einwohner"},
       {"Ruf +49 30 123 456 an.", "dreißig einhundertdreiundzwanzig vierhundertsechsundfünfzig an"},  // no group
+      {"Das kostet 5'000 Franken.", "kostet fünftausend Franken"},  // grouped the Swiss way
+      // Inside quotation marks, ASCII and typographic, a number reads as without them
+      {"Er schrieb »2,4 kg« hin.", "schrieb zwei Komma vier kiloGramm hin"},
+      {"Er schrieb „12:48 Uhr“ hin.", "schrieb zwölf Uhr achtundvierzig hin"},
+      {"Er schrieb \"29.326 USD\" hin.", "schrieb neunundzwanzigtausenddreihundertsechsundzwanzig"},
+      {"Er schrieb ‚3,5 %‘ hin.", "drei Komma fünf Prozent"},
+      {"Er schrieb 'am 1.7.' hin.", "am ersten Juli"},
+      {"Er schrieb ›vom 18. Nov.‹ hin.", "vom achtzehnten November hin"},
+      {"Er schrieb «die 1990er» hin.", "die neunzehnhundertneunziger hin"},
+      {"Sie schrieb 579.333.216… hin.", "fünfhundertneunundsiebzig Millionen dreihundertdreiunddreißigtausendzweihundertsechzehn"},
+      {"Er sagte 54 – 44...", "vierundfünfzig vierundvierzig", "vierundvierzigste"},  // an ellipsis, no ordinal
+      // Money with its sign apart, a country before it, scale words between
+      {"Sie zahlte € 452 bar.", "zahlte vierhundertzweiundfünfzig euros bar"},
+      {"Er zahlte US$54 bar.", "zahlte vierundfünfzig US dollars bar"},
+      {"Er zahlte US-$ 77 bar.", "zahlte siebenundsiebzig US dollars bar"},
+      {"Es kostet 98,5 Mio. € heute.", "kostet achtundneunzig Komma fünf Millionen euros heute"},
+      {"Es kostet 2,5 Mrd. EUR heute.", "kostet zwei Komma fünf Milliarden euros heute"},
+      {"Es kostet 38 Millionen € heute.", "kostet achtunddreißig Millionen euros heute"},
+      {"Es kostet $5 Mio. heute.", "kostet fünf Millionen dollars heute"},
+      {"Es hat 1 Mio. Einwohner.", "hat eins Million Einwohner"},
+      // A word after a number is no prefixed inch
+      {"Es dauert 5 min.", "dauert fünf Minuten", "milliZoll"},
+      {"Er schrieb 6 hin.", "schrieb sechs hin", "hectoZoll"},
+      // A date written year-month-day
+      {"Am 2023-12-24 war Weihnachten.", "Am vierundzwanzigsten Dezember zweitausenddreiundzwanzig war"},
       // Decades
       {"Die 90er Jahre.", "Die neunziger Jahre"},
       {"In den 1980ern war das so.", "In den neunzehnhundertachtzigern war"},

@@ -143,6 +143,8 @@ std::string normalize(const DeEngine* /*engine*/, const std::string& text) {
   s = quotesApart(s);
   s = pass(s, traps_currency_before, startsWith<isCurrencyOrU>, norm_currency_before);
   s = pass(s, traps_scale_abbr, startsDigitRun, norm_scale_abbr);
+  // Before the hyphens and signs take its dashes.
+  s = pass(s, traps_iso_date, startsDigitRun, norm_iso_date);
   // A sign before a number is read before the dash passes take it for a pause.
   s = pass(s, traps_sign, startsWith<isSign>, norm_sign);
   s = fixed(s, traps_dashes, startsWith<isDashOrStop>, U" , ");

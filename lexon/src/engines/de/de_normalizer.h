@@ -78,6 +78,7 @@ extern const RegexWrapper traps_digits_left;
 extern const RegexWrapper traps_spaced_groups;
 extern const RegexWrapper traps_currency_before;
 extern const RegexWrapper traps_scale_abbr;
+extern const RegexWrapper traps_iso_date;
 
 extern const WordTable traps_currency_symbols;
 extern const WordTable traps_currency_abbr;
@@ -152,6 +153,9 @@ std::u32string norm_sign(const Match& m);
 std::u32string norm_vulgar_fraction(const Match& m);
 // "€ 5", "US-$ 5": the sign joined to the amount ("€5", "US$5").
 std::u32string norm_currency_before(const Match& m);
+// "2023-12-24": the date as German writes it ("24.12.2023"), for the
+// dotted-date pass to read.
+std::u32string norm_iso_date(const Match& m);
 // "3 Mio.": the number as written and the scale word ("3 Millionen").
 std::u32string norm_scale_abbr(const Match& m);
 // "10 000": the groups joined by points ("10.000"), as the number passes read

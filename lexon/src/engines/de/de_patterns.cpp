@@ -100,6 +100,9 @@ const RegexWrapper traps_currency = compiled(
 // that amount's.
 const RegexWrapper traps_currency_before = compiled(
     R"re((?:^|(?<=\s))(?<![0-9][^\S\n])(?<country>US\-?)?(?<currency>[$€¥£¢₿₪₽])[^\S\n]?(?=[0-9]))re");
+// A date written year-month-day ("2023-12-24"), as ISO 8601 writes it.
+const RegexWrapper traps_iso_date = compiled(
+    R"re((?<![0-9\.\-])(?<year>[12][0-9]{3})\-(?<month>0[1-9]|1[0-2])\-(?<day>0[1-9]|[12][0-9]|3[01])(?![0-9]|\-[0-9]))re");
 // The abbreviated scale words after a number ("3 Mio.", "2,5 Mrd.", "5 Tsd.").
 const RegexWrapper traps_scale_abbr = compiled(
     R"re((?<![0-9\.,])(?<number>[0-9]+(?:[\.,][0-9]+){0,6})[^\S\n](?<scale>Mio|Mrd|Tsd)\.?(?![A-Za-zÄÖÜäöüß]))re");

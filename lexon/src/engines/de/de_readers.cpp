@@ -366,6 +366,11 @@ std::u32string norm_currency_before(const Match& m) {
   return (country.empty() ? std::u32string() : std::u32string(U"US")) + std::u32string(m.group("currency"));
 }
 
+std::u32string norm_iso_date(const Match& m) {
+  return std::u32string(m.group("day")) + U"." + std::u32string(m.group("month")) + U"." +
+         std::u32string(m.group("year"));
+}
+
 std::u32string norm_scale_abbr(const Match& m) {
   const std::u32string number = m.group("number");
   const std::u32string scale = m.group("scale");
