@@ -146,20 +146,102 @@ public:
     }
   }
 
+  // Digits of value grouped by threes with `separator` between the groups.
+  static std::string spaced(long long value, const std::string& separator) {
+    std::string digits = std::to_string(value), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
+      out += digits[i];
+    }
+    return out;
+  }
+
+  // Written forms no list of cases named: groups parted by spaces, amounts
+  // with scale words and country prefixes, ISO dates, numbers joined to
+  // letters and units, ordinals of every form.
+  Written nextWider() {
+    switch (between(0, 13)) {
+      case 0: {
+        const long long value = std::uniform_int_distribution<long long>(1000, 999999999)(random_);
+        return {spaced(value, pick<std::string>({" ", "\u00A0", "\u202F", "\u2009"})), grouped(value)};
+      }
+      case 1: {
+        const long long value = std::uniform_int_distribution<long long>(1000, 9999999)(random_);
+        const std::string d = decimals();
+        return {spaced(value, pick<std::string>({" ", "\u00A0", "\u202F"})) + "," + d, grouped(value) + "," + d,
+                true};
+      }
+      case 2: {
+        const long long value = std::uniform_int_distribution<long long>(1000, 9999999)(random_);
+        const std::string sign = pick<std::string>({" €", " EUR", " Euro", " %", " km"});
+        return {spaced(value, pick<std::string>({" ", "\u00A0"})) + sign, grouped(value) + sign};
+      }
+      case 3: {
+        const std::string amount = std::to_string(between(1, 999)) + pick<std::string>({"", ",5", ",25"});
+        const std::string scale = pick<std::string>({"Mio.", "Mrd.", "Millionen", "Milliarden", "Tsd."});
+        return {amount + " " + scale + pick<std::string>({" €", " Euro", " EUR", " Dollar", " US-Dollar", ""}),
+                "", amount.find(',') != std::string::npos};
+      }
+      case 4: {
+        const std::string amount = std::to_string(between(1, 999)) + pick<std::string>({"", ",50", ",5"});
+        return {pick<std::string>({"€", "€ ", "EUR ", "$", "US$", "US-$ ", "CHF ", "£"}) + amount +
+                    pick<std::string>({"", " Mio.", " Mrd.", " Millionen"}),
+                "", amount.find(',') != std::string::npos};
+      }
+      case 5: return {std::to_string(between(1950, 2030)) + "-" + twoDigits(between(1, 12)) + "-" + twoDigits(between(1, 28))};
+      case 6: {
+        const std::string day = std::to_string(between(1, 28)), month = std::to_string(between(1, 12));
+        return {pick<std::string>({"am ", "vom ", "bis ", "zum ", "ab ", "seit ", "den ", "Montag, "}) + day + "." +
+                month + "."};
+      }
+      case 7: return {twoDigits(between(1, 28)) + "." + twoDigits(between(1, 12)) + "." + std::to_string(between(1950, 2030))};
+      case 8: return {std::to_string(between(1, 99)) + pick<std::string>({"er", "x", "fach", "-fach", "mal", "-mal", "%ig", "-jährig"})};
+      case 9: {
+        const std::string unit = pick<std::string>({"km", "kg", "cm", "mm", "ml", "l", "g", "m", "m²", "°C", "kWh", "MB", "GB", "h", "Min.", "s", "km/h"});
+        return {std::to_string(between(1, 999)) + pick<std::string>({"", " ", "\u00A0"}) + unit};
+      }
+      case 10: return {pick<std::string>({"der ", "die ", "am ", "zum ", "beim ", ""}) + std::to_string(between(1, 99)) + ". " +
+                       pick<std::string>({"Platz", "Mal", "Stock", "Runde", "Jahrhundert", "Mai"})};
+      case 11: return {std::to_string(between(1, 12)) + "." + std::to_string(between(0, 20)) + pick<std::string>({"", ".", "." + std::to_string(between(0, 9))})};
+      case 12: return {std::to_string(between(1, 99)) + pick<std::string>({" -", " - ", "-", "–", " – ", " bis "}) + std::to_string(between(1, 99))};
+      default: return {std::to_string(between(0, 99)) + "," + std::to_string(between(0, 9))};
+    }
+  }
+
 private:
   std::mt19937 random_;
 };
 
-TEST_F(GermanNumbersSweep, GeneratedSentencesKeepTheirNumbers) {
-  // The number stands inside a sentence, at its end, or before a comma.
-  const std::vector<std::pair<std::string, std::string>> frames = {
-      {"Es waren ", " heute."}, {"Wir sahen ", " dort."}, {"Das sind ", "."}, {"Sie sagte ", ", dann ging sie."},
-  };
-  Generator generate(20261218);
+// Where a sentence puts its number: the text before and after it and, for a
+// number in quotation marks, the same frame without them.
+struct Frame {
+  std::string before, after;
+  std::string bareBefore = "", bareAfter = "";  // empty: not quoted
+};
+
+// The words of a reading without the apostrophes at their ends and without
+// the words that are nothing else.
+std::vector<std::string> wordsWithoutQuotes(const std::string& reading) {
+  std::vector<std::string> out;
+  for (std::string word : wordsOf(reading)) {
+    while (!word.empty() && word.front() == '\'') word.erase(0, 1);
+    while (!word.empty() && word.back() == '\'') word.pop_back();
+    if (!word.empty()) out.push_back(word);
+  }
+  return out;
+}
+
+// Checks `count` sentences, each one written number in one of the frames,
+// in "de" and "de_ipa"; `next` writes the numbers. Besides the properties
+// above, a number in quotation marks reads as it does without them.
+void checkSentences(const std::vector<Frame>& frames, int count, const std::function<Written()>& next,
+                    const std::function<std::string(const char*, const char*)>& normalized) {
   int failures = 0;
-  for (int n = 0; n < 400; ++n) {
-    const Written written = generate.next();
-    const auto& [before, after] = frames[static_cast<size_t>(n) % frames.size()];
+  for (int n = 0; n < count; ++n) {
+    const Written written = next();
+    const Frame& frame = frames[static_cast<size_t>(n) % frames.size()];
+    const std::string& before = frame.before;
+    const std::string& after = frame.after;
     const std::string text = before + written.text + after;
     const std::string without = before + after.substr(after[0] == ' ' ? 1 : 0);
     for (const char* language : {"de", "de_ipa"}) {
@@ -187,10 +269,53 @@ TEST_F(GermanNumbersSweep, GeneratedSentencesKeepTheirNumbers) {
       const bool decimalKept = !written.decimal || zeros ||
                                std::count(words.begin(), words.end(), std::string("Komma")) == 1;
       EXPECT_TRUE(decimalKept) << "decimal mark lost: " << context;
-      failures += kept && noDigits && noDoubles && sameAsPlain && decimalKept ? 0 : 1;
+      bool asWithoutQuotes = true;
+      if (!frame.bareBefore.empty()) {
+        const std::string bare = frame.bareBefore + written.text + frame.bareAfter;
+        asWithoutQuotes = wordsWithoutQuotes(out) == wordsWithoutQuotes(normalized(bare.c_str(), language));
+        EXPECT_TRUE(asWithoutQuotes) << "reads unlike \"" << bare << "\": " << context;
+      }
+      failures += kept && noDigits && noDoubles && sameAsPlain && decimalKept && asWithoutQuotes ? 0 : 1;
       if (failures > 40) FAIL() << "too many failures to list";
     }
   }
+}
+
+TEST_F(GermanNumbersSweep, GeneratedSentencesKeepTheirNumbers) {
+  // The number stands inside a sentence, at its end, or before a comma.
+  const std::vector<Frame> frames = {
+      {"Es waren ", " heute."}, {"Wir sahen ", " dort."}, {"Das sind ", "."}, {"Sie sagte ", ", dann ging sie."},
+  };
+  Generator generate(20261218);
+  checkSentences(frames, 400, [&generate] { return generate.next(); }, normalized);
+}
+
+TEST_F(GermanNumbersSweep, WiderFormsBesideEveryMarkKeepTheirNumbers) {
+  // Every punctuation mark after the number, mid-sentence and at the end, and
+  // every quotation mark around it, ASCII and typographic.
+  const std::vector<Frame> frames = {
+      {"Es waren ", " heute."},
+      {"Das sind ", "."},
+      {"Das sind ", "!"},
+      {"Das sind ", "?"},
+      {"Das sind ", "…"},
+      {"Das sind ", "..."},
+      {"Sie sagte ", ", dann ging sie."},
+      {"Sie sagte ", "; dann ging sie."},
+      {"Sie sagte ", ": dann ging sie."},
+      {"Er schrieb \"", "\" hin.", "Er schrieb ", " hin."},
+      {"Er schrieb '", "' hin.", "Er schrieb ", " hin."},
+      {"Er schrieb „", "“ hin.", "Er schrieb ", " hin."},
+      {"Er schrieb »", "« hin.", "Er schrieb ", " hin."},
+      {"Er schrieb «", "» hin.", "Er schrieb ", " hin."},
+      {"Er schrieb ‚", "‘ hin.", "Er schrieb ", " hin."},
+      {"Er schrieb “", "” hin.", "Er schrieb ", " hin."},
+      {"Er schrieb (", ") hin.", "Er schrieb ", " hin."},
+      {"Er schrieb „", ".“", "Er schrieb ", "."},
+      {"Er schrieb »", "!«", "Er schrieb ", "!"},
+  };
+  Generator generate(20261219);
+  checkSentences(frames, 500, [&generate] { return generate.nextWider(); }, normalized);
 }
 
 }  // namespace

@@ -179,7 +179,51 @@ SuperStringU32 norm_dotted_date(const Match& m, const SuperStringU32& text, Arti
   return SuperStringU32(dayWord + U" " + month + U" " + StringUtils::u8_to_u32(year));
 }
 
+namespace {
+
+bool isSpaceAt(const std::u32string& text, size_t at) {
+  const char32_t c = text[at];
+  return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\u00A0' || c == U'\u202F' ||
+         c == U'\u2009';
+}
+
+// The word that ends where `end` is, after the white space before `end`; the
+// start of that word is stored in `wordStart`.
+std::u32string wordBefore(const std::u32string& text, size_t end, size_t& wordStart) {
+  while (end > 0 && isSpaceAt(text, end - 1)) --end;
+  size_t start = end;
+  while (start > 0 && !isSpaceAt(text, start - 1)) --start;
+  wordStart = start;
+  return text.substr(start, end - start);
+}
+
+bool isWeekday(const std::u32string& word) {
+  static const std::set<std::u32string> kWeekdays = {
+      U"montag", U"dienstag", U"mittwoch", U"donnerstag", U"freitag", U"samstag", U"sonnabend", U"sonntag",
+  };
+  static const std::set<std::u32string> kShort = {
+      U"Mo", U"Di", U"Mi", U"Do", U"Fr", U"Sa", U"So", U"Mo.", U"Di.", U"Mi.", U"Do.", U"Fr.", U"Sa.", U"So.",
+  };
+  return kShort.count(word) || kWeekdays.count(SuperStringU32(word).lower());
+}
+
+// Whether the words before a day and month written with digits ("24.12.")
+// make them a date: a preposition or article of dates, or a weekday, also
+// with a comma between ("Montag, 3.10.").
+bool writtenAsDate(const std::u32string& text, size_t dayStart) {
+  static const std::set<std::u32string> kDateWords = {
+      U"am", U"vom", U"von", U"bis", U"zum", U"ab", U"seit", U"per", U"den", U"der", U"dem", U"des",
+  };
+  size_t wordStart = 0;
+  const std::u32string word = wordBefore(text, dayStart, wordStart);
+  if (word == U",") return isWeekday(wordBefore(text, wordStart, wordStart));
+  return isWeekday(word) || kDateWords.count(SuperStringU32(word).lower());
+}
+
+}  // namespace
+
 SuperStringU32 norm_day_month(const Match& m, const SuperStringU32& text, ArticleMemo& memo) {
+  if (!writtenAsDate(text, static_cast<size_t>(m.start("day")))) return m.group();
   const SuperStringU32 dayWord =
       inflectedDay(*m.group_int_opt("day"), static_cast<size_t>(m.start("day")), text, memo);
   const std::u32string& month = traps_months.at(static_cast<size_t>(*m.group_int_opt("month") - 1));

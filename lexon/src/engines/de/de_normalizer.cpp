@@ -1,6 +1,7 @@
 #include "engines/de/de_normalizer.h"
 
 #include "StringUtils.h"
+#include "VulgarFraction.h"
 #include "engines/en/normalizer_shared.h"
 
 namespace lexon::de {
@@ -31,8 +32,65 @@ bool isCurrencySymbol(char32_t c) {
          c == U'\u20AA' || c == U'\u20BD';
 }
 
+bool isCurrencyOrU(char32_t c) { return isCurrencySymbol(c) || c == U'U'; }
 bool isSign(char32_t c) { return c == U'-' || c == U'+' || c == U'\u2212'; }
-bool isVulgarFraction(char32_t c) { return c == U'\u00BC' || c == U'\u00BD' || c == U'\u00BE' || (c >= U'\u2150' && c <= U'\u215E'); }
+
+// Quotation marks and the ellipsis character: they stand apart from what
+// they enclose or follow, so that a number, a unit or a date word inside
+// quotes begins and ends a token as it does without them.
+bool isQuoteMark(char32_t c) {
+  return c == U'"' || c == U'\u201E' || c == U'\u201C' || c == U'\u201D' || c == U'\u201A' || c == U'\u2018' ||
+         c == U'\u00BB' || c == U'\u00AB' || c == U'\u203A' || c == U'\u2039' || c == U'\u2026';
+}
+// "'" and "’" are apostrophes too ("geht's", "so’n", "'ne", "Andreas’"):
+// one is a quotation mark beside a number, a sign, a currency sign or "%",
+// and where it opens a word and the next one closes a word ("'am 3.10.'").
+bool isApostrophe(char32_t c) { return c == U'\'' || c == U'\u2019'; }
+bool isNumberEdge(char32_t c) {
+  return isDigit(c) || isCurrencySymbol(c) || c == U'%' || c == U'+' || c == U'-' || c == U'\u2212';
+}
+bool isWhite(char32_t c) { return normalizer_shared::maybeSpace(c); }
+bool endsWord(char32_t c) {
+  return isWhite(c) || c == U'.' || c == U',' || c == U';' || c == U':' || c == U'!' || c == U'?' || isQuoteMark(c);
+}
+
+std::u32string quotesApart(const std::u32string& text) {
+  const auto opensWord = [&text](size_t i) {
+    return (i == 0 || isWhite(text[i - 1])) && i + 1 < text.size() && !endsWord(text[i + 1]);
+  };
+  const auto closesWord = [&text](size_t i) {
+    return i > 0 && !isWhite(text[i - 1]) && (i + 1 == text.size() || endsWord(text[i + 1]));
+  };
+  std::u32string out;
+  out.reserve(text.size());
+  size_t closing = std::u32string::npos;  // the apostrophe that closes an open quotation
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = text[i];
+    bool apart = isQuoteMark(c);
+    if (isApostrophe(c)) {
+      apart = i == closing || (i > 0 && isNumberEdge(text[i - 1])) ||
+              (i + 1 < text.size() && isNumberEdge(text[i + 1]));
+      if (i != closing && opensWord(i)) {
+        // Only the text up to the next apostrophe is read: each character is
+        // looked at once for all the apostrophes of a text.
+        size_t next = i + 1;
+        while (next < text.size() && !isApostrophe(text[next])) ++next;
+        if (next < text.size() && closesWord(next)) {
+          closing = next;
+          apart = true;
+        }
+      }
+    }
+    if (apart) {
+      out += U' ';
+      out += c;
+      out += U' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 bool isBracket(char32_t c) {
   return c == U'(' || c == U')' || c == U'[' || c == U']' || c == U'{' || c == U'}';
@@ -79,12 +137,20 @@ std::string normalize(const DeEngine* /*engine*/, const std::string& text) {
   std::u32string s = StringUtils::u8_to_u32(text);
 
   s = fixed(s, traps_brackets, startsWith<isBracket>, U"");
+  // Before the hyphens part "1 000-2 000" into two numbers with a space
+  // between, and before the apostrophes of "1'000" are taken for quotes.
+  s = pass(s, traps_spaced_groups, startsDigitRun, norm_spaced_groups);
+  s = quotesApart(s);
+  s = pass(s, traps_currency_before, startsWith<isCurrencyOrU>, norm_currency_before);
+  s = pass(s, traps_scale_abbr, startsDigitRun, norm_scale_abbr);
+  // Before the hyphens and signs take its dashes.
+  s = pass(s, traps_iso_date, startsDigitRun, norm_iso_date);
   // A sign before a number is read before the dash passes take it for a pause.
   s = pass(s, traps_sign, startsWith<isSign>, norm_sign);
   s = fixed(s, traps_dashes, startsWith<isDashOrStop>, U" , ");
   s = fixed(s, traps_hyphens, startsWith<isDash>, U" ");
   // After the hyphens ("½-Liter"), before white space is folded.
-  s = pass(s, traps_vulgar_fraction, startsWith<isVulgarFraction>, norm_vulgar_fraction);
+  s = pass(s, traps_vulgar_fraction, startsWith<talvex_text::isVulgarFraction>, norm_vulgar_fraction);
   s = replace(s, U"&", U" und ", -1);
   s = fixed(s, traps_extra_whitespaces, startsWith<isNotAsciiAlnum>, U" ");
   // "1.250,99" before the comma pass below, which would take its comma alone.
@@ -130,7 +196,7 @@ std::string normalize(const DeEngine* /*engine*/, const std::string& text) {
            [](const Match& m) { return utf32(number_wordsDE_double(utf8(m.group()), "cardinal")); });
   s = pass(s, traps_cardinal_int, startsWith<isDigit>,
            [](const Match& m) { return utf32(number_wordsDE_int(utf8(m.group()), "cardinal")); });
-  s = pass(s, traps_currency, startsWith<isCurrencySymbol>, norm_currency);
+  s = pass(s, traps_currency, startsWith<isCurrencyOrU>, norm_currency);
   {
     const std::u32string& whole = s;  // pass works on a copy: s stays as it was until it returns
     s = pass(s, traps_numeric_date, startsWith<isDigit>,

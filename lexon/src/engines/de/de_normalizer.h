@@ -75,6 +75,10 @@ extern const RegexWrapper traps_sign;
 extern const RegexWrapper traps_vulgar_fraction;
 extern const RegexWrapper traps_decade;
 extern const RegexWrapper traps_digits_left;
+extern const RegexWrapper traps_spaced_groups;
+extern const RegexWrapper traps_currency_before;
+extern const RegexWrapper traps_scale_abbr;
+extern const RegexWrapper traps_iso_date;
 
 extern const WordTable traps_currency_symbols;
 extern const WordTable traps_currency_abbr;
@@ -137,12 +141,26 @@ std::u32string norm_percent(const Match& m);
 // article before it as norm_date does. The text is the whole text of the pass.
 SuperStringU32 norm_dotted_date(const Match& m, const SuperStringU32& text);
 SuperStringU32 norm_dotted_date(const Match& m, const SuperStringU32& text, ArticleMemo& memo);
-// "24.12.": day and month, the day inflected as norm_date inflects it.
+// "24.12.": day and month, the day inflected as norm_date inflects it, where
+// German writing makes it a date: after a preposition or article of dates
+// ("am", "vom", "bis", "zum", "ab", "seit", "den", "der", ...) or a weekday.
+// Elsewhere ("Python 3.8.", "1.1. Einleitung") it is returned as written.
 SuperStringU32 norm_day_month(const Match& m, const SuperStringU32& text, ArticleMemo& memo);
 // "-5", "+5", "−5": the sign's word before the number.
 std::u32string norm_sign(const Match& m);
-// "½": the fraction as the slash form writes it, apart from its neighbours.
+// "½": the fraction as the slash form writes it, apart from its neighbours;
+// a character that is no fraction is returned as it is.
 std::u32string norm_vulgar_fraction(const Match& m);
+// "€ 5", "US-$ 5": the sign joined to the amount ("€5", "US$5").
+std::u32string norm_currency_before(const Match& m);
+// "2023-12-24": the date as German writes it ("24.12.2023"), for the
+// dotted-date pass to read.
+std::u32string norm_iso_date(const Match& m);
+// "3 Mio.": the number as written and the scale word ("3 Millionen").
+std::u32string norm_scale_abbr(const Match& m);
+// "10 000": the groups joined by points ("10.000"), as the number passes read
+// numbers grouped in thousands.
+std::u32string norm_spaced_groups(const Match& m);
 // "90er": the number's words with the ending ("neunziger").
 std::u32string norm_decade(const Match& m);
 // A run of digits left over: its cardinal words, apart from its neighbours.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "StringUtils.h"
+#include "VulgarFraction.h"
 #include "engines/de/de_normalizer.h"
 #include "number_words.h"
 
@@ -274,14 +275,24 @@ std::u32string norm_num_grouped_comma(const Match& m) {
   return out;
 }
 
+namespace {
+
+// The scale word written between an amount and its currency, and a space.
+std::u32string scaleOf(const Match& m) {
+  const std::u32string scale = optionalGroup(m, "scale");
+  return scale.empty() ? scale : scale + U" ";
+}
+
+}  // namespace
+
 std::u32string norm_currency_after(const Match& m) {
-  return plainNumberWords(m.group("number")) + U" " + lookup(traps_currency_symbols, m.group("currency"));
+  return plainNumberWords(m.group("number")) + U" " + scaleOf(m) + lookup(traps_currency_symbols, m.group("currency"));
 }
 
 std::u32string norm_percent(const Match& m) { return plainNumberWords(m.group("number")) + U" Prozent"; }
 
 std::u32string norm_currency_long(const Match& m) {
-  return plainNumberWords(m.group("number")) + U" " + lookup(traps_currency_abbr, m.group("currency"));
+  return plainNumberWords(m.group("number")) + U" " + scaleOf(m) + lookup(traps_currency_abbr, m.group("currency"));
 }
 
 std::u32string norm_currency(const Match& m) {
@@ -290,6 +301,7 @@ std::u32string norm_currency(const Match& m) {
   if (!quant.empty()) out += lookup(kQuantWords, quant) + U" ";
   const std::u32string longQuant = optionalGroup(m, "long_quant");
   if (!longQuant.empty()) out += longQuant + U" ";
+  if (!optionalGroup(m, "country").empty()) out += U"US ";
   return out + lookup(traps_currency_symbols, m.group("currency"));
 }
 
@@ -342,12 +354,38 @@ std::u32string norm_sign(const Match& m) {
 }
 
 std::u32string norm_vulgar_fraction(const Match& m) {
-  static const WordTable kSlashForms = {
-      {U"¼", U"1/4"}, {U"½", U"1/2"}, {U"¾", U"3/4"}, {U"⅐", U"1/7"}, {U"⅑", U"1/9"}, {U"⅒", U"1/10"},
-      {U"⅓", U"1/3"}, {U"⅔", U"2/3"}, {U"⅕", U"1/5"}, {U"⅖", U"2/5"}, {U"⅗", U"3/5"}, {U"⅘", U"4/5"},
-      {U"⅙", U"1/6"}, {U"⅚", U"5/6"}, {U"⅛", U"1/8"}, {U"⅜", U"3/8"}, {U"⅝", U"5/8"}, {U"⅞", U"7/8"},
-  };
-  return U" " + lookup(kSlashForms, m.group()) + U" ";
+  const std::u32string character = m.group();
+  const auto fraction = talvex_text::vulgarFraction(character[0]);
+  if (!fraction) return character;
+  return U" " + words(std::to_string(fraction->numerator)) + U"/" + words(std::to_string(fraction->denominator)) +
+         U" ";
+}
+
+std::u32string norm_currency_before(const Match& m) {
+  const std::u32string country = optionalGroup(m, "country");
+  return (country.empty() ? std::u32string() : std::u32string(U"US")) + std::u32string(m.group("currency"));
+}
+
+std::u32string norm_iso_date(const Match& m) {
+  return std::u32string(m.group("day")) + U"." + std::u32string(m.group("month")) + U"." +
+         std::u32string(m.group("year"));
+}
+
+std::u32string norm_scale_abbr(const Match& m) {
+  const std::u32string number = m.group("number");
+  const std::u32string scale = m.group("scale");
+  const bool one = number == U"1";
+  const std::u32string word = scale == U"Tsd" ? U"Tausend"
+                              : scale == U"Mio" ? (one ? U"Million" : U"Millionen")
+                                                : (one ? U"Milliarde" : U"Milliarden");
+  return number + U" " + word;
+}
+
+std::u32string norm_spaced_groups(const Match& m) {
+  std::u32string out = m.group();
+  for (char32_t& c : out)
+    if (c < U'0' || c > U'9') c = U'.';
+  return out;
 }
 
 std::u32string norm_decade(const Match& m) {
@@ -390,6 +428,11 @@ std::u32string norm_num_commas(const Match& m) {
     // which later passes read as twelve thousand.
     for (char32_t c : number) out += c == U',' ? U'.' : c;
     if (number.size() - number.find(U',') == 4) out += U'0';
+    // A full stop right after a number of a date's shape stays apart from
+    // it: "2,3." must not become "2.3.", which the date passes read as the
+    // second of March.
+    const size_t comma = number.find(U',');
+    if (!tail.empty() && tail[0] == U'.' && comma <= 2 && number.size() - comma <= 3) out += U' ';
   }
   return out + tail;
 }
