@@ -35,7 +35,10 @@ TEST(EsCurrency, SignsBeforeOrAfterTheAmount) {
                  // The shorter alternative comes first in the pattern.
                  {"$3 mil millones", "tres mil dólares millones"},
                  {"$5k", "$5k"},
-                 {"$ 5", "$ 5"},
+                 // One white-space character may follow a sign written first.
+                 {"$ 5", "cinco dólares"},
+                 {"€\u00a012,5", "doce coma cinco euros"},
+                 {"$  5", "$  5"},
              });
 }
 

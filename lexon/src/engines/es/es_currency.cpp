@@ -21,10 +21,11 @@ const std::map<std::string, std::string> traps_currency_abbr = {
 const std::map<std::string, std::string> traps_currency_quant = {{"K", "mil"}, {"M", "millón"}, {"B", "billón"}};
 
 // Spanish writes a sign after the amount with a space too ("15 €"), often a
-// no-break one; one white-space character may stand there. The amount may
+// no-break one; one white-space character may stand there, and between a sign
+// written first and the amount ("€ 15"). The amount may
 // carry a decimal comma ("28,79 €"), see kNumberPattern.
 const RegexWrapper traps_currency = re.compile(
-    std::string(R"RX((?:^|(?<=\s))((?<before_currency>[$€¥£¢₿₪₽])(?<number1>)RX") + kNumberPattern +
+    std::string(R"RX((?:^|(?<=\s))((?<before_currency>[$€¥£¢₿₪₽])\s?(?<number1>)RX") + kNumberPattern +
         R"RX()|(?<number2>)RX" + kNumberPattern +
         R"RX()\s?(?<after_currency>[$€¥£¢₿₪₽]))(?<quant>[KMBT])?(\s+(?<long_quant>mil|millón|mil millones|billón))?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX",
     0);
