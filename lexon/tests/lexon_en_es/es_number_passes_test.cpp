@@ -44,6 +44,8 @@ TEST(EsNumberPasses, FractionCharactersAreRead) {
                  {"1½", "uno y medio"},
                  {"2¾,", "dos y tres cuartos,"},
                  {"10⅕.", "diez y un quinto."},
+                 {"3 ¾", "tres y tres cuartos"},
+                 {"3\n¾", "3\ntres cuartos"},
                  // Glued to a word on either side, it is not a number.
                  {"x½", "x½"},
                  {"½x", "½x"},

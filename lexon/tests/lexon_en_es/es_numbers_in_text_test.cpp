@@ -234,6 +234,11 @@ TEST_F(SpanishNumbersInText, NumbersInEveryWrittenFormAreRead) {
       {"Costó 1.229.795,35 €.",
        "Costó un millón doscientos veintinueve mil setecientos noventa y cinco coma tres cinco euros",
        {}},
+      // A whole number and a fraction apart, the sign of "número", a
+      // quoted word of letters and digits.
+      {"Añade 3 ¾ tazas.", "Añade tres y tres cuartos tazas", {}},
+      {"Vive en el n.º 12 y el Nº 5.", "Vive en el número doce y el Número cinco", {}},
+      {"Compró un \"MP3\" ayer.", "Compró un &%MP%& tres ayer", {}},
       // A phone number is no grouped number.
       {"Llame al (676) 090-6978 hoy.", "seiscientos setenta y seis noventa", {"mil noventa"}},
       {"Llame al 555 123 4567 hoy.", "quinientos cincuenta y cinco ciento veintitrés", {}},

@@ -80,7 +80,7 @@ const RegexWrapper traps_cardinal_float = compile(
 const RegexWrapper traps_sign =
     compile(R"RX((?:^|(?<=\s))(?<sign>(?<![0-9]\s)\-|[\+\x{2212}\x{00b1}])(?=[0-9]))RX");
 const RegexWrapper traps_fraction_char = compile(
-    R"RX((?:^|(?<=\s))(?<whole>[0-9]+)?(?<fraction>[\x{00bc}-\x{00be}\x{2150}-\x{215e}])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+    R"RX((?:^|(?<=\s))(?:(?<whole>[0-9]+)[^\S\n]?)?(?<fraction>[\x{00bc}-\x{00be}\x{2150}-\x{215e}])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 const RegexWrapper traps_decimal_comma = compile(
     R"RX((?:^|(?<=\s))(?:[1-9][0-9]{0,2}(?:\.[0-9]{3}){1,6}|[0-9]+)\,[0-9]{1,2}(?![0-9]|\,[0-9])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 const RegexWrapper traps_decade = compile(
@@ -91,11 +91,12 @@ const RegexWrapper traps_decade = compile(
 // ("«84cm»", "«7 h»"): the number passes take a number only at the start of
 // a word and end it only before the marks of kWordEnd.
 const RegexWrapper traps_quote_by_number = compile(
-    R"RX((?:^|(?<=\s))(?<open>[\"“”„«»‹›'‘’‚¿¡])(?=(?:(?:[Ee][Ll]|[Dd][Ee][Ll]|[Aa][Ll]|[Ll][Aa][Ss]?)\s)?[$€¥£¢₿₪₽#\-\x{2212}\+\x{00b1}]?[0-9])|(?:(?<=[0-9%$€¥£¢₿₪₽°])|(?<=[0-9])(?<unit>[A-Za-z°μΩ²³/]{1,6})|(?<=[0-9]\s)(?<spaced_unit>[A-Za-z°μΩ]{1,3}[A-Za-z²³/]{0,5}))(?<close>[\"“”»«›‹'’‘…]{1,3})(?=$|[\s\,\-\–\!\?\"“”»›'’\;…]|[\.\:](?![0-9])))RX");
+    R"RX((?:^|(?<=\s))(?<open>[\"“”„«»‹›'‘’‚¿¡])(?=(?:(?:[Ee][Ll]|[Dd][Ee][Ll]|[Aa][Ll]|[Ll][Aa][Ss]?)\s)?[$€¥£¢₿₪₽#\-\x{2212}\+\x{00b1}]?[0-9]|[A-Za-z]{1,8}[0-9])|(?:(?<=[0-9%$€¥£¢₿₪₽°])|(?<=[0-9])(?<unit>[A-Za-z°μΩ²³/]{1,6})|(?<=[0-9]\s)(?<spaced_unit>[A-Za-z°μΩ]{1,3}[A-Za-z²³/]{0,5}))(?<close>[\"“”»«›‹'’‘…]{1,3})(?=$|[\s\,\-\–\!\?\"“”»›'’\;…]|[\.\:](?![0-9])))RX");
 const RegexWrapper traps_currency_country =
     compile(R"RX((?:^|(?<=\s))[A-Z]{1,3}(?=[$€¥£¢₿₪₽]\s?[0-9]))RX");
 const RegexWrapper traps_dotted_numbers =
     compile(R"RX((?:^|(?<=\s))[0-9]{1,9}(?:\.[0-9]{1,9}){2,40}(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+const RegexWrapper traps_number_sign = compile(R"RX((?:^|(?<=\s))(?<letter>[Nn])\.?[º°](?=[^\S\n]?[0-9]))RX");
 const RegexWrapper traps_year_apostrophe = compile(R"RX((?:^|(?<=\s))'(?=[0-9]{2}(?![0-9])))RX");
 
 // The capitals a marked Spanish word is made of: A-Z and the accented
@@ -208,6 +209,15 @@ std::string norm_fraction_char(const Match& match) {
 
 // The marks that become pauses are set apart from the number by a space;
 // the others (which the purge would remove) are dropped.
+// "n.º 12", "Nº 5": "número", "Número".
+std::string norm_number_sign(const Match& match) {
+  return u8(match.group("letter")) == "N" ? "Número " : "número ";
+}
+
+bool startsNumberSign(const std::u32string& text, size_t pos) {
+  return (text[pos] == U'n' || text[pos] == U'N') && normalizer_shared::atWordStart(text, pos);
+}
+
 bool startsCurrencyCountry(const std::u32string& text, size_t pos) {
   return normalizer_shared::isUpper(text[pos]) && normalizer_shared::atWordStart(text, pos);
 }
@@ -285,7 +295,8 @@ bool startsSign(const std::u32string& text, size_t pos) {
 
 bool startsFractionChar(const std::u32string& text, size_t pos) {
   if (!normalizer_shared::atWordStart(text, pos)) return false;
-  const size_t end = normalizer_shared::skipWhile(text, pos, normalizer_shared::isDigit);
+  size_t end = normalizer_shared::skipWhile(text, pos, normalizer_shared::isDigit);
+  if (end > pos && end < text.size() && text[end] != U'\n' && normalizer_shared::maybeSpace(text[end])) ++end;
   if (end == text.size()) return false;
   const char32_t c = text[end];
   return (c >= 0xbc && c <= 0xbe) || (c >= 0x2150 && c <= 0x215e);
@@ -473,6 +484,7 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   passAt(traps_numeric_date, text, starts::esNumericDate, H(norm_numeric_date));
   // Before the dash passes, which would take a minus for a pause.
   passAt(traps_sign, text, startsSign, H(norm_sign));
+  passAt(traps_number_sign, text, startsNumberSign, H(norm_number_sign));
   passAt(traps_slash_pair, text, startsSlashPair, H(norm_slash_pair));
   passAt(traps_fraction_char, text, startsFractionChar, H(norm_fraction_char));
   passAt(traps_decade, text, startsDecade, H(norm_decade));

@@ -52,7 +52,7 @@ std::string fractionWords(int numerator, int denominator);
 extern const RegexWrapper traps_sign;
 std::string norm_sign(const Match& match);
 // A fraction written as one character ("½", "¾"), with an optional whole
-// number straight before it ("1½").
+// number before it, straight or after one white-space character ("1½", "3 ¾").
 extern const RegexWrapper traps_fraction_char;
 std::string norm_fraction_char(const Match& match);
 // A number with a decimal comma standing as a word ("0,5").
@@ -78,6 +78,9 @@ extern const RegexWrapper traps_quote_by_number;
 std::string norm_quote_by_number(const Match& match);
 // A date written year first ("2014-10-28"), read by norm_numeric_date.
 extern const RegexWrapper traps_iso_date;
+// The sign of "número" before a number ("n.º 12", "Nº 5").
+extern const RegexWrapper traps_number_sign;
+std::string norm_number_sign(const Match& match);
 // A country's capitals written before a currency sign and an amount
 // ("US$100", "MX$ 50"): set apart, so the amount is read with its sign.
 extern const RegexWrapper traps_currency_country;
@@ -96,6 +99,7 @@ bool startsYearApostrophe(const std::u32string& text, size_t pos);
 bool startsQuoteByNumber(const std::u32string& text, size_t pos);
 bool startsIsoDate(const std::u32string& text, size_t pos);
 bool startsCurrencyCountry(const std::u32string& text, size_t pos);
+bool startsNumberSign(const std::u32string& text, size_t pos);
 
 // Unit prefixes, powers, and unit symbols to plural and singular words.
 extern const std::map<std::string, std::string> traps_unit_coefficients;
