@@ -238,6 +238,15 @@ TEST(EsNumberPasses, LongRunsOfDigitsAndSeparators) {
   }
   texts.push_back(pairs);
   texts.push_back(halves);
+  // Grouped by spaces and points, in quotation marks, joined to letters.
+  std::string spaced = "1", quoted, dotted = "1", units = "5";
+  for (int i = 0; i < 2500; ++i) {
+    spaced += "\u202f000";
+    quoted += "«12» \"3\" ";
+    dotted += ".2";
+    units += "kk";
+  }
+  texts.insert(texts.end(), {spaced, quoted, dotted, units + "\u00a7", units + "»", "a" + units + "1\u00a7"});
   for (const std::string& text : texts) {
     std::string out;
     EXPECT_NO_THROW(out = lexon::es::normalize(nullptr, text)) << text.substr(0, 40);

@@ -58,9 +58,10 @@ const RegexWrapper traps_bidirectional_symbols =
                0);
 const RegexWrapper traps_misc = compile(R"RX((?<symbol>[%#@&]))RX");
 // A word of letters and digits ("14h21", "MP3"), also before the marks that
-// end a word ("14h21.").
+// end a word ("14h21."). The run is taken whole at once (an atomic group), so
+// a long run that ends in another character fails in one step per word.
 const RegexWrapper traps_words_nums = compile(
-    R"RX((?:^|(?<=\s))((?:[A-Za-z]+?[0-9]+?|[0-9]+?[A-Za-z]+?)(?:[A-Za-z0-9]*?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))))RX");
+    R"RX((?:^|(?<=\s))((?=[A-Za-z0-9]*?(?:[A-Za-z][0-9]|[0-9][A-Za-z]))(?>[A-Za-z0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9]))))RX");
 const RegexWrapper traps_words_nums_split_points = compile(R"RX((?<=[A-Za-z])(?=[0-9])|(?<=[0-9])(?=[A-Za-z]))RX");
 const RegexWrapper traps_words_abrv_list = compile(
     R"RX(((?:^|(?<=\s))(?<abbr>(?i)APDO|APROX|AV|AVDA|DR|DRA|EE|UU|ESQ|ETC|FF|AA|GOB|GRAL|ING|LIC|MS|NÚM|PÁG|PDTE|PDTA|PROF|PROFA|SR|SRA|SRTA|TEL|UD|VD|UDS|VDS|VOL)(?<punc>\.|\s|\,|\-|\–|\!|\?|\"|\;|\:|$)))RX");
