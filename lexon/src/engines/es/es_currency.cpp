@@ -1,6 +1,7 @@
 // Spanish sums of money: an amount with a currency sign ("$5", "5€", "$2.5M",
-// "$3 mil") or followed by a currency code ("100 USD"). The amount is read as
-// one number followed by the plural name of the currency.
+// "$3 mil", "$7 mil millones") or followed by a currency code ("100 USD").
+// The amount is read as one number followed by the plural name of the
+// currency.
 #include <string>
 
 #include "StringUtils.h"
@@ -27,7 +28,7 @@ const std::map<std::string, std::string> traps_currency_quant = {{"K", "mil"}, {
 const RegexWrapper traps_currency = re.compile(
     std::string(R"RX((?:^|(?<=\s))((?<before_currency>[$€¥£¢₿₪₽])\s?(?<number1>)RX") + kNumberPattern +
         R"RX()|(?<number2>)RX" + kNumberPattern +
-        R"RX()\s?(?<after_currency>[$€¥£¢₿₪₽]))(?<quant>[KMBT])?(\s+(?<long_quant>mil|millón|mil millones|billón))?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX",
+        R"RX()\s?(?<after_currency>[$€¥£¢₿₪₽]))(?<quant>[KMBT])?(\s+(?<long_quant>mil millones|millones|millón|mil|billones|billón))?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX",
     0);
 const RegexWrapper traps_currency_long = re.compile(
     std::string(R"RX((?:^|(?<=\s))(?<number>)RX") + kNumberPattern +
