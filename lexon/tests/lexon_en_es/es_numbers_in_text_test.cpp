@@ -227,6 +227,7 @@ TEST_F(SpanishNumbersInText, NumbersInEveryWrittenFormAreRead) {
       {"Costó € 82 ayer.", "Costó ochenta y dos euros ayer", {}},
       {"Costó US$210 ayer.", "Costó &%US%& doscientos diez dólares ayer", {}},
       {"Costó MX$ 50 ayer.", "Costó &%MX%& cincuenta dólares ayer", {}},
+      {"Costó «US$ 50» ayer.", "Costó &%US%& cincuenta dólares ayer", {}},
       // Three numbers or more joined by points, and "±".
       {"Instale la versión 6.20.1 hoy.", "Instale la versión seis punto veinte punto uno hoy", {}},
       {"Varía ±4 grados.", "Varía más menos cuatro grados", {}},

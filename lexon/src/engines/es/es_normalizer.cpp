@@ -92,7 +92,7 @@ const RegexWrapper traps_decade = compile(
 // ("«84cm»", "«7 h»"): the number passes take a number only at the start of
 // a word and end it only before the marks of kWordEnd.
 const RegexWrapper traps_quote_by_number = compile(
-    R"RX((?:^|(?<=\s))(?<open>[\"“”„«»‹›'‘’‚¿¡])(?=(?:(?:[Ee][Ll]|[Dd][Ee][Ll]|[Aa][Ll]|[Ll][Aa][Ss]?)\s)?[$€¥£¢₿₪₽#\-\x{2212}\+\x{00b1}]?[0-9]|[A-Za-z]{1,8}[0-9])|(?:(?<=[0-9%$€¥£¢₿₪₽°])|(?<=[0-9])(?<unit>[A-Za-z°μΩ²³/]{1,6})|(?<=[0-9]\s)(?<spaced_unit>[A-Za-z°μΩ]{1,3}[A-Za-z²³/]{0,5}))(?<close>[\"“”»«›‹'’‘…]{1,3})(?=$|[\s\,\-\–\!\?\"“”»›'’\;…]|[\.\:](?![0-9])))RX");
+    R"RX((?:^|(?<=\s))(?<open>[\"“”„«»‹›'‘’‚¿¡])(?=(?:(?:[Ee][Ll]|[Dd][Ee][Ll]|[Aa][Ll]|[Ll][Aa][Ss]?)\s)?[$€¥£¢₿₪₽#\-\x{2212}\+\x{00b1}]?[0-9]|[A-Za-z]{1,8}[0-9]|[A-Z]{1,3}[$€¥£¢₿₪₽])|(?:(?<=[0-9%$€¥£¢₿₪₽°])|(?<=[0-9])(?<unit>[A-Za-z°μΩ²³/]{1,6})|(?<=[0-9]\s)(?<spaced_unit>[A-Za-z°μΩ]{1,3}[A-Za-z²³/]{0,5}))(?<close>[\"“”»«›‹'’‘…]{1,3})(?=$|[\s\,\-\–\!\?\"“”»›'’\;…]|[\.\:](?![0-9])))RX");
 const RegexWrapper traps_currency_country =
     compile(R"RX((?:^|(?<=\s))[A-Z]{1,3}(?=[$€¥£¢₿₪₽]\s?[0-9]))RX");
 const RegexWrapper traps_dotted_numbers =
