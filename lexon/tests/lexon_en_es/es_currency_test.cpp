@@ -32,10 +32,15 @@ TEST(EsCurrency, SignsBeforeOrAfterTheAmount) {
                  {"$5T", "cinco dólares"},
                  {"$3 mil", "tres mil dólares"},
                  {"$3 millón", "tres millón dólares"},
-                 // The shorter alternative comes first in the pattern.
-                 {"$3 mil millones", "tres mil dólares millones"},
+                 // The scale words are taken whole, plural ones too.
+                 {"$3 mil millones", "tres mil millones dólares"},
+                 {"$92 millones", "noventa y dos millones dólares"},
+                 {"€2 billones", "dos billones euros"},
                  {"$5k", "$5k"},
-                 {"$ 5", "$ 5"},
+                 // One white-space character may follow a sign written first.
+                 {"$ 5", "cinco dólares"},
+                 {"€\u00a012,5", "doce coma cinco euros"},
+                 {"$  5", "$  5"},
              });
 }
 

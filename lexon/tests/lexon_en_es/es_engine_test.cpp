@@ -131,9 +131,19 @@ TEST_F(EsFixture, AWordNoSourceCoversEndsItsLine) {
   const std::vector<Case> cases = {
       {"hola . adiós", "ola"},
       {"hola &% adiós", "ola adyos"},
-      {"hola\tadiós casa uno", ""},
-      {"uno hola\tadiós casa", "uno"},
       {"uno . dos\ntres", "uno\ntres"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(phones(c.input), c.expected) << c.input;
+}
+
+TEST_F(EsFixture, AnyWhiteSpaceSeparatesWords) {
+  const std::vector<Case> cases = {
+      {"hola\tadiós casa uno", "ola adyos " + model("casa") + " uno"},
+      {"uno hola\tadiós casa", "uno ola adyos " + model("casa")},
+      {"hola\u2009adiós", "ola adyos"},
+      {"hola\u202f\u3000adiós", "ola adyos"},
+      {"hola\u00a0adiós\u2007uno", "ola adyos uno"},
+      {"hola\t\nadiós", "ola\nadyos"},
   };
   for (const Case& c : cases) EXPECT_EQ(phones(c.input), c.expected) << c.input;
 }

@@ -88,7 +88,13 @@ TEST(EsNormalizerAbbreviations, TitlesAreWrittenOut) {
 
 TEST(EsNormalizerWordsWithDigits, LetterAndDigitRunsAreSplit) {
   expectPass(nz::traps_words_nums, nz::norm_words_nums,
-             {{"abc123", "abc 123"}, {"a1b2", "a 1 b 2"}, {"4x4", "4 x 4"}, {"mp3,", "mp3,"}});
+             {{"abc123", "abc 123"},
+              {"a1b2", "a 1 b 2"},
+              {"4x4", "4 x 4"},
+              // Also before a mark that ends a word.
+              {"mp3,", "mp 3,"},
+              {"14h21.", "14 h 21."},
+              {"v2.5", "v2.5"}});
 }
 
 TEST(EsNormalizerSymbols, SymbolsNumbersAndEmail) {

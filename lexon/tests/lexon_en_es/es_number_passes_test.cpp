@@ -44,6 +44,8 @@ TEST(EsNumberPasses, FractionCharactersAreRead) {
                  {"1½", "uno y medio"},
                  {"2¾,", "dos y tres cuartos,"},
                  {"10⅕.", "diez y un quinto."},
+                 {"3 ¾", "tres y tres cuartos"},
+                 {"3\n¾", "3\ntres cuartos"},
                  // Glued to a word on either side, it is not a number.
                  {"x½", "x½"},
                  {"½x", "½x"},
@@ -60,8 +62,11 @@ TEST(EsNumberPasses, DecimalCommaBeforeOneOrTwoDigits) {
                  // Thousands grouped with points before a decimal comma.
                  {"1.234,56", "mil doscientos treinta y cuatro coma cinco seis"},
                  {"10.000,5.", "diez mil coma cinco."},
-                 // Ten characters or more are read digit by digit, as with a point.
-                 {"12345678,9", "uno dos tres cuatro cinco seis siete ocho nueve "},
+                 // Ten characters or more keep the decimal comma: the whole
+                 // part is read as a number (from ten digits on digit by
+                 // digit), the decimals digit by digit.
+                 {"12345678,9", "doce millones trescientos cuarenta y cinco mil seiscientos setenta y ocho coma nueve"},
+                 {"1234567890,25", "uno dos tres cuatro cinco seis siete ocho nueve cero coma dos cinco"},
                  // Three digits after a comma are a thousands group; a comma
                  // before a further ",digit" belongs to a list.
                  {"1,000", "1,000"},
@@ -74,6 +79,7 @@ TEST(EsNumberPasses, DecimalCommaBeforeOneOrTwoDigits) {
       {"12,5", "doce coma cinco"},   {"1,250", "mil doscientos cincuenta"}, {"1,5", "uno coma cinco"},
       {"1.250,5", "mil doscientos cincuenta coma cinco"},
       {"1,250.5", "mil doscientos cincuenta punto cinco"}, {"3", "tres"},
+      {"1,234,567.80", "un millón doscientos treinta y cuatro mil quinientos sesenta y siete punto ocho"},
   };
   for (const Case& c : numbers) EXPECT_EQ(nz::readNumber(c.input), c.expected) << "input: " << c.input;
 }
@@ -95,7 +101,8 @@ TEST(EsNumberPasses, DecadesReadAsTheirNumber) {
       {"en el '85", "en el ochenta y cinco"},
       {"los 90s", "los noventa"},
       {"corre 90s", "corre noventa segundos"},
-      {"'hola' '123", "'hola' '"},
+      // Three digits are no year: the apostrophe is only a quotation mark.
+      {"'hola' '123", "'hola' ciento veintitrés"},
   };
   for (const Case& c : cases) EXPECT_EQ(lexon::es::normalize(nullptr, c.input), c.expected) << "input: " << c.input;
 }
@@ -231,6 +238,15 @@ TEST(EsNumberPasses, LongRunsOfDigitsAndSeparators) {
   }
   texts.push_back(pairs);
   texts.push_back(halves);
+  // Grouped by spaces and points, in quotation marks, joined to letters.
+  std::string spaced = "1", quoted, dotted = "1", units = "5";
+  for (int i = 0; i < 2500; ++i) {
+    spaced += "\u202f000";
+    quoted += "«12» \"3\" ";
+    dotted += ".2";
+    units += "kk";
+  }
+  texts.insert(texts.end(), {spaced, quoted, dotted, units + "\u00a7", units + "»", "a" + units + "1\u00a7"});
   for (const std::string& text : texts) {
     std::string out;
     EXPECT_NO_THROW(out = lexon::es::normalize(nullptr, text)) << text.substr(0, 40);

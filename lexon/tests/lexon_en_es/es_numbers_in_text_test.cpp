@@ -5,6 +5,7 @@
 // the same number written plainly, and no word is said twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -95,6 +96,15 @@ protected:
     return result;
   }
 
+  static std::string phonemes(const std::string& text, const char* name) {
+    int err = -1;
+    char* out = lexon_PhoneticizeUTF8(text.c_str(), name, &err);
+    EXPECT_EQ(err, LEXON_OK) << name << " phonemes: " << text;
+    const std::string result = out ? out : "";
+    lexon_Free(out);
+    return result;
+  }
+
   static lexon_fixtures::ScratchDir* dir_;
   std::string folder_;
 };
@@ -158,6 +168,119 @@ TEST_F(SpanishNumbersInText, EveryNumberKeepsItsValueAndOneArticle) {
       for (const char* word : c.absent) EXPECT_FALSE(holdsInARow(words, word)) << word;
       EXPECT_FALSE(hasAsciiDigit(out));
       EXPECT_EQ(doubledWords(words), "");
+    }
+  }
+}
+
+TEST_F(SpanishNumbersInText, NumbersInEveryWrittenFormAreRead) {
+  struct Case {
+    const char* text;
+    const char* reading;  // words that must stand in a row
+    std::vector<const char*> absent;
+  };
+  const std::vector<Case> cases = {
+      // A "-" after a number and a space is the dash of a range.
+      {"Niños de 5 -10 años.", "Niños de cinco diez años", {"menos"}},
+      {"Niños de 5 - 10 años.", "Niños de cinco diez años", {"menos"}},
+      {"Niños de 5-10 años.", "Niños de cinco diez años", {"menos"}},
+      {"Entre 5 y -10 grados.", "Entre cinco y menos diez grados", {}},
+      // Groups of three digits after a space, a no-break space, a narrow
+      // no-break space or a thin space.
+      {"Viven 10 000 personas.", "Viven diez mil personas", {"cero"}},
+      {"Viven 10\u00a0000 personas.", "Viven diez mil personas", {"cero"}},
+      {"Viven 10\u202f000 personas en la casa.", "Viven diez mil personas en la casa", {"cero"}},
+      {"Viven 10\u2009000 personas.", "Viven diez mil personas", {"cero"}},
+      {"Son 1 234 567 votos.", "Son un millón doscientos treinta y cuatro mil quinientos sesenta y siete votos", {}},
+      {"Pesa 10 000,5 kg.", "Pesa diez mil coma cinco kilogramos", {}},
+      // Quotation marks and the ellipsis beside a number.
+      {"We saw 358… there.", "We saw trescientos cincuenta y ocho there", {}},
+      {"Dijo «358» ayer.", "Dijo trescientos cincuenta y ocho ayer", {}},
+      {"Dijo „358“ ayer.", "Dijo trescientos cincuenta y ocho ayer", {}},
+      {"Dijo '358' ayer.", "Dijo trescientos cincuenta y ocho ayer", {}},
+      {"Dijo «358».", "Dijo trescientos cincuenta y ocho", {}},
+      {"Dijo \"5\" aquí.", "Dijo cinco aquí", {}},
+      {"Dijo “10” aquí.", "Dijo diez aquí", {}},
+      {"¿Cuántos? ¡15!", "Cuántos quince", {}},
+      // Two points cannot be a decimal point; one still is.
+      {"Dijeron 86.434.411 personas.",
+       "Dijeron ochenta y seis millones cuatrocientos treinta y cuatro mil cuatrocientos once personas",
+       {}},
+      {"Hay 1.5 litros.", "Hay uno punto cinco litros", {}},
+      // A date written year first.
+      {"El total fue el 2014-10-28.", "El total fue el veintiocho de octubre de dos mil catorce", {}},
+      {"Desde 2014/10/28 no.", "Desde el veintiocho de octubre de dos mil catorce no", {}},
+      // Letters and digits in one word, also at the sentence's end.
+      {"Llegó a las 14h21.", "Llegó a las catorce h veintiuno", {}},
+      {"Llegó a las 14h21 ayer.", "Llegó a las catorce h veintiuno ayer", {}},
+      // Ordinals of every written form.
+      {"Quedó 1.º hoy.", "Quedó primero hoy", {}},
+      {"Quedó 1.ª hoy.", "Quedó primero hoy", {}},
+      {"Quedó 2do hoy.", "Quedó segundo hoy", {}},
+      {"Quedó 3ra hoy.", "Quedó tercero hoy", {}},
+      {"Es el 1.er día.", "Es el primero día", {}},
+      // A unit or an article between the number and the marks.
+      {"Midió '84cm' ayer.", "Midió ochenta y cuatro centímetros ayer", {}},
+      {"Duró «7 h» ayer.", "Duró siete horas ayer", {}},
+      {"Dijo 'las 2:16' hoy.", "Dijo las dos y dieciseis hoy", {}},
+      {"Dijo «el 3/9» hoy.", "Dijo el tres de septiembre hoy", {}},
+      // Money with a space after the sign or a country's capitals before it.
+      {"Costó € 82 ayer.", "Costó ochenta y dos euros ayer", {}},
+      {"Costó US$210 ayer.", "Costó &%US%& doscientos diez dólares ayer", {}},
+      {"Costó MX$ 50 ayer.", "Costó &%MX%& cincuenta dólares ayer", {}},
+      {"Costó «US$ 50» ayer.", "Costó &%US%& cincuenta dólares ayer", {}},
+      // Three numbers or more joined by points, and "±".
+      {"Instale la versión 6.20.1 hoy.", "Instale la versión seis punto veinte punto uno hoy", {}},
+      {"Varía ±4 grados.", "Varía más menos cuatro grados", {}},
+      // Ten characters or more keep the decimal comma.
+      {"Costó 1.229.795,35 €.",
+       "Costó un millón doscientos veintinueve mil setecientos noventa y cinco coma tres cinco euros",
+       {}},
+      // A whole number and a fraction apart, the sign of "número", a
+      // quoted word of letters and digits.
+      {"Añade 3 ¾ tazas.", "Añade tres y tres cuartos tazas", {}},
+      {"Vive en el n.º 12 y el Nº 5.", "Vive en el número doce y el Número cinco", {}},
+      {"Compró un \"MP3\" ayer.", "Compró un &%MP%& tres ayer", {}},
+      // A phone number is no grouped number.
+      {"Llame al (676) 090-6978 hoy.", "seiscientos setenta y seis noventa", {"mil noventa"}},
+      {"Llame al 555 123 4567 hoy.", "quinientos cincuenta y cinco ciento veintitrés", {}},
+  };
+  for (const char* name : kNames) {
+    for (const Case& c : cases) {
+      const std::string out = normalized(c.text, name);
+      const std::vector<std::string> words = wordsOf(out);
+      SCOPED_TRACE(std::string(name) + ": " + c.text + " read as: " + out);
+      EXPECT_TRUE(holdsInARow(words, c.reading)) << c.reading;
+      for (const char* word : c.absent) EXPECT_FALSE(holdsInARow(words, word)) << word;
+      EXPECT_FALSE(hasAsciiDigit(out));
+      EXPECT_EQ(doubledWords(words), "");
+    }
+  }
+}
+
+// Any white space between two words separates them for the phonemes as a
+// space does: every word after it is said.
+TEST_F(SpanishNumbersInText, EveryWhiteSpaceSeparatesWordsForThePhonemes) {
+  struct Frame {
+    std::string text;
+    std::vector<const char*> spaces;
+  };
+  const std::vector<const char*> everySpace = {"\t",      "\u00a0", "\u2007", "\u2009",
+                                               "\u202f", "\u3000", "\u2002", "\u205f"};
+  // The spaces that group digits keep the number whole, as a space does.
+  const std::vector<Frame> frames = {
+      {"Hola{}mundo y la casa.", everySpace},
+      {"Viven 10{}000 personas en la casa.", {"\u00a0", "\u2007", "\u2009", "\u202f"}},
+  };
+  for (const char* name : kNames) {
+    for (const Frame& f : frames) {
+      const std::string& frame = f.text;
+      const size_t at = frame.find("{}");
+      const std::string plain = phonemes(frame.substr(0, at) + " " + frame.substr(at + 2), name);
+      ASSERT_GE(std::count(plain.begin(), plain.end(), ' '), 4) << name << ": " << plain;
+      for (const char* space : f.spaces) {
+        const std::string text = frame.substr(0, at) + space + frame.substr(at + 2);
+        EXPECT_EQ(phonemes(text, name), plain) << name << ": " << text;
+      }
     }
   }
 }
@@ -291,6 +414,79 @@ public:
     }
   }
 
+  // Forms a native writer uses beyond those above: numbers grouped by spaces
+  // and points, beside every punctuation and quotation mark, money with scale
+  // words and country prefixes, dates written year first or with points,
+  // numbers joined to letters and units, and ordinals of every form.
+  Sentence further() {
+    switch (pick(0, 8)) {
+      case 0: {  // grouped by a space of each kind
+        const long long n = pickLong(1000, 999999999);
+        const char* space = pickOf({" ", "\u00a0", "\u202f", "\u2009"});
+        return sentence("grouped by spaces", "Había {} personas.", grouped(n, space), std::to_string(n));
+      }
+      case 1: {  // grouped by points, two groups or more
+        const long long n = pickLong(1000000, 999999999);
+        return sentence("grouped by points", "Había {} personas.", grouped(n, "."), std::to_string(n));
+      }
+      case 2: {  // beside a punctuation or quotation mark, mid-sentence or at the end
+        const std::string n = std::to_string(pickLong(0, 99999));
+        const char* open = pickOf({"\"", "“", "«", "„", "'", "‘", "¿", "¡", ""});
+        const char* close = pickOf({"\"", "”", "»", "“", "'", "’", "…", "...", "", "?", "!"});
+        const char* after = pickOf({" dijo él.", ".", ", dijo.", "; luego no.", ": nada.", "!", "?", "", "…"});
+        // The marks add no word: the sentence reads as it does without them.
+        const std::string frame = std::string("Contó ") + open + "{}" + close + after;
+        Sentence marked = sentence("beside marks", frame, n, "");
+        marked.plain = "Contó " + n + after;
+        return marked;
+      }
+      case 3: {  // money with a scale word or letter, or a country prefix
+        const std::string n = std::to_string(pick(1, 999));
+        switch (pick(0, 2)) {
+          case 0:
+            return sentence("money, scale", "Costó {} ayer.",
+                            pickOf({"$", "€"}) + n + pickOf({"M", "K", "B", " mil", " millones", " mil millones"}),
+                            "");
+          case 1:
+            return sentence("money, scale words", "Costó {} ayer.",
+                            n + pickOf({" millones de euros", " mil dólares", " millones de pesos"}), "");
+          default:
+            return sentence("money, country prefix", "Costó {} ayer.", pickOf({"US$", "MX$", "AR$", "COP$"}) + n,
+                            "");
+        }
+      }
+      case 4: {  // a date written year first, or with points
+        const int year = pick(1950, 2030), month = pick(1, 12), day = pick(1, 28);
+        if (pick(0, 1))
+          return sentence("date, year first", "Firmó el {} en Lima.",
+                          std::to_string(year) + pickOf({"-", "/"}) + twoDigits(month) + "-" + twoDigits(day), "");
+        return sentence("date with points", "Firmó el {} en Lima.",
+                        twoDigits(day) + "." + twoDigits(month) + "." + std::to_string(year), "");
+      }
+      case 5: {  // joined to a unit or to letters
+        const std::string n = std::to_string(pick(1, 999));
+        return sentence("joined to letters", "Tiene {} ahora.",
+                        pickOf({"", "MP", "G", "A", "v"}) + n + pickOf({"km", "kg", "V", "W", "h", "mm", "x4", ""}),
+                        "");
+      }
+      case 6: {  // a time written with an "h"
+        return sentence("time with h", pickOf({"Llegó a las {}.", "Llegó a las {} ayer."}),
+                        std::to_string(pick(0, 23)) + "h" + twoDigits(pick(0, 59)), "");
+      }
+      case 7: {  // an ordinal of every written form
+        const char* suffix =
+            pickOf({"º", "ª", ".º", ".ª", ".er", "er", "ero", "ro", "ra", "do", "da", "to", "ta", "vo", "no", "mo"});
+        return sentence("ordinal", "Quedó {} en la carrera.", std::to_string(pick(1, 99)) + suffix, "");
+      }
+      default: {  // a range written with a dash and spaces
+        const int first = pick(1, 49);
+        return sentence("range", "Niños de {} años.",
+                        std::to_string(first) + pickOf({" -", " - ", "-", " –", "–"}) + std::to_string(pick(50, 99)),
+                        "");
+      }
+    }
+  }
+
 private:
   int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
   long long pickLong(long long low, long long high) {
@@ -313,9 +509,10 @@ private:
     }
     return digits;
   }
-  static std::string grouped(long long n) {
+  static std::string grouped(long long n, const std::string& separator = ",") {
     std::string digits = std::to_string(n);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+      digits.insert(static_cast<size_t>(at), separator);
     return digits;
   }
   static std::string fill(const std::string& frame, const std::string& number) {
@@ -335,6 +532,37 @@ std::string asWithPoint(std::vector<std::string> words) {
   for (std::string& word : words)
     if (word == "coma") word = "punto";
   return joined(words);
+}
+
+class SpanishNumbersSweep : public SpanishNumbersInText {
+protected:
+  // The properties every generated sentence must keep.
+  static void check(const std::vector<Sentence>& sentences) {
+    for (const char* name : kNames) {
+      for (const Sentence& s : sentences) {
+        const std::string out = normalized(s.text, name);
+        const std::vector<std::string> words = wordsOf(out);
+        SCOPED_TRACE(std::string(name) + " [" + s.form + "] " + s.text + " read as: " + out);
+        // 1. The number does not vanish.
+        EXPECT_NE(joined(words), joined(wordsOf(normalized(s.without, name))));
+        // 2. No digit is left.
+        EXPECT_FALSE(hasAsciiDigit(out));
+        // 3. A grouped number reads as the same number written plainly.
+        if (!s.plain.empty()) {
+          EXPECT_EQ(asWithPoint(words), asWithPoint(wordsOf(normalized(s.plain, name))));
+        }
+        // 4. No word is said twice.
+        EXPECT_EQ(doubledWords(words), "");
+      }
+    }
+  }
+};
+
+TEST_F(SpanishNumbersSweep, FurtherWrittenFormsKeepEveryNumber) {
+  Generator generator(78);
+  std::vector<Sentence> sentences;
+  for (int i = 0; i < 360; ++i) sentences.push_back(generator.further());
+  check(sentences);
 }
 
 TEST_F(SpanishNumbersInText, SweepOverWrittenFormsKeepsEveryNumber) {

@@ -1,6 +1,7 @@
 // Spanish sums of money: an amount with a currency sign ("$5", "5€", "$2.5M",
-// "$3 mil") or followed by a currency code ("100 USD"). The amount is read as
-// one number followed by the plural name of the currency.
+// "$3 mil", "$7 mil millones") or followed by a currency code ("100 USD").
+// The amount is read as one number followed by the plural name of the
+// currency.
 #include <string>
 
 #include "StringUtils.h"
@@ -21,12 +22,13 @@ const std::map<std::string, std::string> traps_currency_abbr = {
 const std::map<std::string, std::string> traps_currency_quant = {{"K", "mil"}, {"M", "millón"}, {"B", "billón"}};
 
 // Spanish writes a sign after the amount with a space too ("15 €"), often a
-// no-break one; one white-space character may stand there. The amount may
+// no-break one; one white-space character may stand there, and between a sign
+// written first and the amount ("€ 15"). The amount may
 // carry a decimal comma ("28,79 €"), see kNumberPattern.
 const RegexWrapper traps_currency = re.compile(
-    std::string(R"RX((?:^|(?<=\s))((?<before_currency>[$€¥£¢₿₪₽])(?<number1>)RX") + kNumberPattern +
+    std::string(R"RX((?:^|(?<=\s))((?<before_currency>[$€¥£¢₿₪₽])\s?(?<number1>)RX") + kNumberPattern +
         R"RX()|(?<number2>)RX" + kNumberPattern +
-        R"RX()\s?(?<after_currency>[$€¥£¢₿₪₽]))(?<quant>[KMBT])?(\s+(?<long_quant>mil|millón|mil millones|billón))?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX",
+        R"RX()\s?(?<after_currency>[$€¥£¢₿₪₽]))(?<quant>[KMBT])?(\s+(?<long_quant>mil millones|millones|millón|mil|billones|billón))?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX",
     0);
 const RegexWrapper traps_currency_long = re.compile(
     std::string(R"RX((?:^|(?<=\s))(?<number>)RX") + kNumberPattern +

@@ -51,6 +51,12 @@ const RegexWrapper traps_numeric_date = re.compile(
     std::string(
         R"RX((?:(?:^|(?<=\s))(?<article>[Ee][Ll]|[Dd][Ee][Ll]|[Aa][Ll])(?<gap>\s+))?(?<day>0?[1-9]|[12][0-9]|3[01])\s*(?<delim>(?:\/|\.|-))\s*(?<month>0?[1-9]|1[0-2])\s*(?:\/|\.|-)\s*(?<year>[0-9]{1,4}))RX"),
     0);
+// A date written year first ("2014-10-28", "2014/10/28", also after "el",
+// "del" or "al"), read by norm_numeric_date as the day-first dates are.
+const RegexWrapper traps_iso_date = re.compile(
+    std::string(
+        R"RX((?:(?:^|(?<=\s))(?<article>[Ee][Ll]|[Dd][Ee][Ll]|[Aa][Ll])(?<gap>\s+))?(?:^|(?<=\s))(?<year>[0-9]{4})(?<delim>[\-\/])(?<month>0?[1-9]|1[0-2])\k<delim>(?<day>0?[1-9]|[12][0-9]|3[01])(?![0-9]))RX"),
+    0);
 const RegexWrapper traps_date = re.compile(
     std::string(
         R"RX((?:^|(?<=\s))(?:(?<article>el|del|al)(?<gap>\s+)(?=[0-9]))?(?<day>(?:[1-2][0-9]|3[01]|0?[1-9])?)\s*(?<delim>(?:\/|\.|-))\s*(?<month>enero|febrero|feb\.?|marzo|abril|abr\.?|mayo|junio|jun\.?|julio|jul\.?|agosto|septiembre|sept\.?|set\.?|octubre|oct\.?|noviembre|nov\.?|diciembre|Dic\.?)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX"),
@@ -103,6 +109,21 @@ bool startsSlashPair(const std::u32string& text, size_t pos) {
   if (shared::atWordStart(text, pos) && digitsThenSlash(pos)) return true;
   const size_t day = shared::starts::afterEsArticle(text, pos);
   return day != shared::starts::kNoArticle && digitsThenSlash(day);
+}
+
+// Four digits and a date separator at the start of a word, or an article
+// and white space before them.
+bool startsIsoDate(const std::u32string& text, size_t pos) {
+  namespace shared = normalizer_shared;
+  const auto yearThenSeparator = [&text](size_t from) {
+    if (from + 4 >= text.size() || !shared::atWordStart(text, from)) return false;
+    for (size_t k = from; k < from + 4; ++k)
+      if (!shared::isDigit(text[k])) return false;
+    return text[from + 4] == U'-' || text[from + 4] == U'/';
+  };
+  if (yearThenSeparator(pos)) return true;
+  const size_t year = shared::starts::afterEsArticle(text, pos);
+  return year != shared::starts::kNoArticle && yearThenSeparator(year);
 }
 
 // "el cinco de diciembre" ("del cinco ..." after "del", as above). The

@@ -123,7 +123,9 @@ std::string textToPhones(const EsEngine* engine, const std::u32string& text) {
   for (const std::u32string& lineText : split(text, "\n")) {
     std::string built;
     int j = 0;
-    for (const SuperStringU32& word : SuperStringU32(lineText).split()) {
+    // Any white space separates words (a tab, a no-break or a thin space as
+    // well as the space), as it separates the pieces of the first pass.
+    for (const SuperStringU32& word : SuperStringU32(lineText).split_whitespace()) {
       ++j;
       const SuperStringU32 bare = bareWord(word);
       const SuperStringU32 key = keyOf(bare);

@@ -46,12 +46,13 @@ std::string readNumber(const std::string& number);
 // A fraction in words: "un medio", "tres cuartos", "dos tercios".
 std::string fractionWords(int numerator, int denominator);
 
-// A "-" or "+" (or U+2212) at the start of a word directly before a digit:
-// the sign word ("menos", "más").
+// A "-" or "+" (or U+2212, U+00B1) at the start of a word directly before a digit:
+// the sign word ("menos", "más"; "±" is "más menos"). A "-" after a number
+// and one white-space character is a range's dash ("5 -10"), left as written.
 extern const RegexWrapper traps_sign;
 std::string norm_sign(const Match& match);
 // A fraction written as one character ("½", "¾"), with an optional whole
-// number straight before it ("1½").
+// number before it, straight or after one white-space character ("1½", "3 ¾").
 extern const RegexWrapper traps_fraction_char;
 std::string norm_fraction_char(const Match& match);
 // A number with a decimal comma standing as a word ("0,5").
@@ -71,6 +72,23 @@ extern const RegexWrapper traps_year_apostrophe;
 extern const RegexWrapper traps_slash_pair;
 std::string norm_slash_pair(const Match& match);
 
+// A quotation mark, "¿" or "¡" before a number, or a quotation mark or "…"
+// after one: dropped, or set apart by a space where it becomes a pause ("“5”").
+extern const RegexWrapper traps_quote_by_number;
+std::string norm_quote_by_number(const Match& match);
+// A date written year first ("2014-10-28"), read by norm_numeric_date.
+extern const RegexWrapper traps_iso_date;
+// The sign of "número" before a number ("n.º 12", "Nº 5").
+extern const RegexWrapper traps_number_sign;
+std::string norm_number_sign(const Match& match);
+// A country's capitals written before a currency sign and an amount
+// ("US$100", "MX$ 50"): set apart, so the amount is read with its sign.
+extern const RegexWrapper traps_currency_country;
+// Three numbers or more joined by points that no other pass reads as one
+// number or a date ("6.20.1", "162.25.30.157"): each number, "punto" between.
+extern const RegexWrapper traps_dotted_numbers;
+std::string norm_dotted_numbers(const Match& match);
+
 // Where a match of the passes above can begin (every such position is
 // accepted; see normalizer_shared::passAt).
 bool startsSign(const std::u32string& text, size_t pos);
@@ -78,6 +96,10 @@ bool startsFractionChar(const std::u32string& text, size_t pos);
 bool startsSlashPair(const std::u32string& text, size_t pos);
 bool startsDecade(const std::u32string& text, size_t pos);
 bool startsYearApostrophe(const std::u32string& text, size_t pos);
+bool startsQuoteByNumber(const std::u32string& text, size_t pos);
+bool startsIsoDate(const std::u32string& text, size_t pos);
+bool startsCurrencyCountry(const std::u32string& text, size_t pos);
+bool startsNumberSign(const std::u32string& text, size_t pos);
 
 // Unit prefixes, powers, and unit symbols to plural and singular words.
 extern const std::map<std::string, std::string> traps_unit_coefficients;
