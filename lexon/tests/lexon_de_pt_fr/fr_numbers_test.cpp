@@ -131,6 +131,51 @@ TEST_F(FrenchNumbers, MixedWordsAndWholeDaysAreReadInBothNames) {
   }
 }
 
+// Numbers that another rule took for something else: a list of numbers
+// joined by commas, a dotted address, a scale and a currency sign joined, a
+// group of a grouped number that is also an emergency number. Each reads in
+// both names as the same sentence written plainly, and its words stand in
+// the normalised text.
+TEST_F(FrenchNumbers, ListsAddressesScalesAndGroupsReadTheirNumbers) {
+  struct Case {
+    const char* text;
+    const char* plainly;  // the same sentence written so that no rule can mistake it
+    const char* reading;  // words that stand in a row in the normalised text
+  };
+  const Case cases[] = {
+      {"Les codes 100,200,300 sont là.", "Les codes 100, 200, 300 sont là.", "cent deux cents trois cents"},
+      {"Les notes 1,2,3 suivent.", "Les notes 1, 2, 3 suivent.", "un deux trois"},
+      {"L'adresse 192.168.100.200 répond.", "L'adresse 192 point 168 point 100 point 200 répond.",
+       "cent quatre-vingt-douze point cent soixante-huit point cent point deux cents"},
+      {"L'adresse 10.0.0.1 répond.", "L'adresse 10 point 0 point 0 point 1 répond.",
+       "dix point zéro point zéro point un"},
+      {"Il y a 1.000.000.000 d'étoiles.", "Il y a 1000000000 d'étoiles.", "un milliard"},
+      {"Le budget est de 8 M€ cette année.", "Le budget est de 8 millions d'euros cette année.",
+       "huit millions d'euros"},
+      {"Le budget est de 1,5 m€ cette année.", "Le budget est de 1,5 million d'euros cette année.",
+       "un virgule cinq million d'euros"},
+      {"Le budget est de 3 Md€ cette année.", "Le budget est de 3 milliards d'euros cette année.",
+       "trois milliards d'euros"},
+      {"Le contrat vaut 12 k€.", "Le contrat vaut 12 mille euros.", "douze mille euros"},
+      {"Le contrat vaut US$5M.", "Le contrat vaut 5 millions de dollars américains.",
+       "cinq millions de dollars américains"},
+      {"Il y a 94 911 habitants.", "Il y a 94911 habitants.", "quatre-vingt-quatorze mille neuf cent onze"},
+      {"Il y a 94\u00A0911 habitants.", "Il y a 94911 habitants.", "quatre-vingt-quatorze mille neuf cent onze"},
+      {"Il y a 12 811 habitants.", "Il y a 12811 habitants.", "douze mille huit cent onze"},
+      {"Il y a 911 234 habitants.", "Il y a 911234 habitants.", "neuf cent onze mille deux cent trente-quatre"},
+      {"Composez le 911.", "Composez le 9 1 1.", "neuf un un"},
+      {"Composez le 811 ou le 9-1-1.", "Composez le 8 1 1 ou le 9 1 1.", "huit un un"},
+  };
+  for (const Case& c : cases) {
+    const std::string words = spellnet::normalizeFrench(c.text);
+    EXPECT_TRUE(holdsInARow(wordsOf(words), c.reading)) << c.text << " -> " << words << "; wanted " << c.reading;
+    EXPECT_EQ(words, spellnet::normalizeFrench(c.plainly)) << c.text;
+    for (const char* name : kFrenchNames) {
+      EXPECT_EQ(phonemes(c.text, name), phonemes(c.plainly, name)) << name << ": " << c.text;
+    }
+  }
+}
+
 // One generated sentence: the number as written, the same number written
 // plainly (empty: no other form), and the readings that must stand in it.
 struct Sentence {
@@ -203,11 +248,20 @@ private:
     const std::string digits = std::to_string(big);
     static const char* const separators[] = {" ", "\u00A0", "\u202F"};
     add(out, "grouped integer", grouped(digits, pick(separators)), digits, {cardinal(big)});
-    // Grouped by points or commas: two groups or more, or decimals after the other mark.
-    const long long million = between(1000000, 999999999);
-    const std::string millionDigits = std::to_string(million);
+    // Grouped by points or commas: two groups or more, or decimals after the
+    // other mark. By commas only a round number (a group of 000): numbers
+    // joined by commas are otherwise a list.
     static const char* const marks[] = {".", ","};
-    add(out, "integer grouped by marks", grouped(millionDigits, pick(marks)), millionDigits, {cardinal(million)});
+    const std::string mark = pick(marks);
+    long long million = between(1000000, 999999999);
+    if (mark == ",") million -= million % 1000;
+    const std::string millionDigits = std::to_string(million);
+    add(out, "integer grouped by marks", grouped(millionDigits, mark), millionDigits, {cardinal(million)});
+    const long long first = between(1, 999), second = between(1, 999), third = between(1, 999);
+    add(out, "list joined by commas",
+        std::to_string(first) + "," + std::to_string(second) + "," + std::to_string(third),
+        std::to_string(first) + ", " + std::to_string(second) + ", " + std::to_string(third),
+        {cardinal(first), cardinal(second), cardinal(third)});
     const long long fraction = between(1, 99);
     add(out, "decimal grouped by points", decimalText(big, fraction, "."), decimalText(big, fraction, ""),
         {spellnet::readDecimal(decimalText(big, fraction, ""))});
