@@ -143,7 +143,8 @@ std::string readPhoneMatch(const Match& match, const std::string& input)
 }
 
 // A French telephone number: "0" and a digit, then four pairs, or "+33" and
-// a digit, then four pairs; read pair by pair, the zeros that lead a pair
+// a digit, then four pairs (no letter glued after it: an ASCII one or a Latin
+// letter with an accent, lead bytes 0xC3-0xC5); read pair by pair, the zeros that lead a pair
 // said ("01 23 45 67 89": zéro un, vingt-trois...). The pairs are written
 // apart, so no later rule joins them.
 std::string readFrenchPhoneMatch(const Match& match, const std::string& input)
@@ -175,7 +176,7 @@ std::string readPhoneNumbers(const std::string& text)
     // The separator between the pairs is the same all along (or none).
     static const Regex* const frenchPhone = getCachedRegex(
         "(?<![A-Za-z0-9_\\x80-\\xFF+])(?:(\\+33|0033) ?([1-9])|0([1-9]))([ .\\-]?)(\\d{2})\\4(\\d{2})\\4(\\d{2})\\4"
-        "(\\d{2})(?![A-Za-z0-9_\\x80-\\xFF])(?![.\\-]?\\d)",
+        "(\\d{2})(?![A-Za-z0-9_\\xC3-\\xC5])(?![.\\-]?\\d)",
         "");
     return replaceEach(*frenchPhone, replaceEach(*phone, text, readPhoneMatch), readFrenchPhoneMatch);
 }
@@ -188,13 +189,19 @@ std::string readDates(const std::string& text)
         "\\b(le|la|du|au|aux|en|dès|depuis|jusqu'au|jusqu'à|vers)\\s+(\\d{1,2})\\s*/\\s*(\\d{1,2})\\b"
         "(?!\\s*/\\s*\\d{2,4}\\b)",
         "i");
-    // Day, month and a year of four digits joined by points ("14.07.2024"),
-    // not inside a longer run of points and digits.
-    static const Regex* const dotted =
-        getCachedRegex("(?<![\\d.])\\b(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})\\b(?!\\.\\d)", "");
+    // Day, month and year joined by points ("14.07.2024", "14.07.24": a year
+    // of two digits only after a day and a month of two), not inside a
+    // longer run of points and digits.
+    static const Regex* const dotted = getCachedRegex(
+        "(?<![\\d.])\\b(?:(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})|(\\d{2})\\.(\\d{2})\\.(\\d{2}))\\b(?!\\.\\d)", "");
     std::string out = replaceEach(*iso, text, readIsoDate);
     out = replaceEach(*slash, out, readSlashDate);
-    out = replaceEach(*dotted, out, readSlashDate);
+    out = replaceEach(*dotted, out, [](const Match& match, const std::string& input) {
+        const int at = match.group(1, input).empty() ? 4 : 1;
+        const std::string date = readDate(toInt(match.group(at, input)), toInt(match.group(at + 1, input)),
+                                          toInt(match.group(at + 2, input)));
+        return date.empty() ? match.group(0, input) : date;
+    });
     return replaceEach(*article, out, readArticleDate);
 }
 

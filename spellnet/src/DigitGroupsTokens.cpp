@@ -157,13 +157,24 @@ std::vector<std::pair<size_t, size_t>> markedParts(const std::string& text, size
     return parts;
 }
 
+// Whether the non-ASCII character at p is a punctuation mark: one of the
+// general punctuation (U+2000..U+207F: dashes, quotes, "…") or a guillemet.
+bool punctuationAt(const std::string& text, size_t p)
+{
+    const auto byte = [&text](size_t q) { return q < text.size() ? static_cast<unsigned char>(text[q]) : 0; };
+    return (byte(p) == 0xE2 && (byte(p + 1) == 0x80 || byte(p + 1) == 0x81)) ||
+           (byte(p) == 0xC2 && (byte(p + 1) == 0xAB || byte(p + 1) == 0xBB));
+}
+
 // Whether a written number or address ends at `end`: no letter or digit
 // glued to it, and no mark followed by a digit (a longer run of parts).
 bool endsClean(const std::string& text, size_t end)
 {
-    return end == text.size() ||
-           (!isTokenByte(static_cast<unsigned char>(text[end])) &&
-            !(isGroupMark(text[end]) && end + 1 < text.size() && isAsciiDigit(static_cast<unsigned char>(text[end + 1]))));
+    if (end == text.size())
+        return true;
+    if (isGroupMark(text[end]))
+        return end + 1 == text.size() || !isAsciiDigit(static_cast<unsigned char>(text[end + 1]));
+    return !isTokenByte(static_cast<unsigned char>(text[end])) || punctuationAt(text, end);
 }
 
 // A dotted address ("192.168.1.1", "10.0.0.1"): four parts of 0 to 255,
