@@ -170,6 +170,9 @@ TEST_F(FrenchNumbers, ListsAddressesScalesAndGroupsReadTheirNumbers) {
       {"Le 14.07.24 est férié.", "Le 14/07/24 est férié.", "quatorze juillet vingt-quatre"},
       {"La section 3.2.1 suit.", "La section 3 point 2 point 1 suit.", "trois point deux point un"},
       {"Appelez le 01.23.45.07.89.", "Appelez le 0 1 23 45 0 7 89.", "zéro un vingt-trois quarante-cinq zéro sept"},
+      {"Il a couru «12 km» puis ‘5,2 m’.", "Il a couru « 12 kilomètres » puis '5,2 mètres'.",
+       "douze kilomètres"},
+      {"Les 3 m'ont aidé.", "Les 3 m'ont aidé.", "trois m'ont"},
       {"Composez le 911.", "Composez le 9 1 1.", "neuf un un"},
       {"Composez le 811 ou le 9-1-1.", "Composez le 8 1 1 ou le 9 1 1.", "huit un un"},
   };
@@ -554,6 +557,7 @@ private:
     const auto& unit = pick(units);
     const long long m = between(2, 9999);
     add(out, "number joined to a unit", std::to_string(m) + unit[0], "", {cardinal(m) + " " + unit[1]});
+    addPlaced(out, "number and a unit", std::to_string(m) + " " + unit[0], "", {cardinal(m) + " " + unit[1]});
   }
 
   // Ordinals of every common form but "1ère" (read as written, "un ère").
