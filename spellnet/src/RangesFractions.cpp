@@ -32,6 +32,10 @@ std::string readFractionCharacters(const std::string& text, bool spokenAsRatio)
     std::string out;
     out.reserve(text.size());
     size_t copied = 0;
+    // The last character read and its words: a run of the same character
+    // is read once.
+    char32_t last = 0;
+    std::string lastWords;
     for (size_t p = 0; p < text.size(); ++p) {
         const auto lead = static_cast<unsigned char>(text[p]);
         if (lead != 0xC2 && lead != 0xE2)
@@ -41,8 +45,12 @@ std::string readFractionCharacters(const std::string& text, bool spokenAsRatio)
         const auto fraction = talvex_text::vulgarFraction(character);
         if (!fraction)
             continue;
+        if (character != last) {
+            last = character;
+            lastWords = readFraction(fraction->numerator, fraction->denominator, spokenAsRatio);
+        }
         out.append(text, copied, p - copied);
-        out += readFraction(fraction->numerator, fraction->denominator, spokenAsRatio);
+        out += lastWords;
         p += length - 1;
         copied = p + 1;
     }
