@@ -32,11 +32,47 @@ const std::map<char, std::string>& letterNames()
     return names;
 }
 
+bool isDigitByte(const std::string& text, size_t p) { return p < text.size() && text[p] >= '0' && text[p] <= '9'; }
+
+bool isGroupBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether the digits from `start` to `end` are one group of a number rather
+// than a number of their own: a digit and a space, "." or "," stand right
+// before them ("94 911", "12.811", "3,911"); or a decimal mark and a digit
+// follow ("911,5"); or spaces and a group of exactly three digits follow
+// ("911 234"), as the digit groups are joined later.
+bool isGroupOfANumber(const std::string& text, size_t start, size_t end)
+{
+    if (start > 0) {
+        size_t p = start - 1;
+        if (text[p] == '.' || text[p] == ',') {
+            if (p > 0 && isDigitByte(text, p - 1))
+                return true;
+        } else if (isGroupBlank(text[p])) {
+            while (p > 0 && isGroupBlank(text[p - 1]))
+                --p;
+            if (p > 0 && isDigitByte(text, p - 1))
+                return true;
+        }
+    }
+    if (end < text.size() && (text[end] == '.' || text[end] == ',') && isDigitByte(text, end + 1))
+        return true;
+    size_t q = end;
+    while (q < text.size() && isGroupBlank(text[q]))
+        ++q;
+    return q > end && isDigitByte(text, q) && isDigitByte(text, q + 1) && isDigitByte(text, q + 2) &&
+           !isDigitByte(text, q + 3);
+}
+
 }  // namespace
 
 std::string lookupAcronym(const Match& match, const std::string& input)
 {
     const std::string key = match.group(1, input);
+    // The emergency numbers ("911", "811") are spelled only standing alone:
+    // as a group of a longer number they are read with it.
+    if (key.find_first_not_of("0123456789") == std::string::npos && isGroupOfANumber(input, match.start, match.end))
+        return key;
     const auto found = acronymTable().find(key);
     return found != acronymTable().end() ? found->second : key;
 }

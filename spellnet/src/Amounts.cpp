@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -205,7 +206,99 @@ MatchFilter amountOutside(LongGroupRuns& runs, size_t amountGroup)
     };
 }
 
+// A currency sign ("$", "€", "£") at p, or "CA$" / "US$" in any case.
+bool leadsScaledAmount(const std::string& text, size_t p)
+{
+    if (text[p] == '$' || text.compare(p, 3, "€") == 0 || text.compare(p, 2, "£") == 0)
+        return true;
+    if (p + 2 >= text.size() || text[p + 2] != '$')
+        return false;
+    const char a = static_cast<char>(text[p] | 0x20), b = static_cast<char>(text[p + 1] | 0x20);
+    return (a == 'c' && b == 'a') || (a == 'u' && b == 's');
+}
+
+size_t nextSignOrCodedSign(const std::string& text, size_t from, size_t)
+{
+    for (size_t p = from; p < text.size(); ++p)
+        if (leadsScaledAmount(text, p))
+            return p;
+    return std::string::npos;
+}
+
+// The scale a written abbreviation stands for ("k", "M", "Md"...; any case).
+enum class Scale { Thousands, Millions, Billions };
+
+Scale scaleOf(const std::string& abbreviation)
+{
+    std::string lower;
+    for (char c : abbreviation)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == "k")
+        return Scale::Thousands;
+    if (lower == "m")
+        return Scale::Millions;
+    return Scale::Billions;
+}
+
+// "8" "M" "€" -> "8 millions d'euros"; "1,5" "M" "$" "CA" -> "1,5 million de
+// dollars canadiens"; "12" "k" "€" -> "12 mille euros". The amount stays in
+// digits for the number rules; "million" and "milliard" are singular below 2.
+std::string scaledAmountWords(const std::string& amount, const std::string& abbreviation, const std::string& sign,
+                              const std::string& code)
+{
+    std::string currency = sign == "€" ? "euros" : sign == "£" ? "livres" : "dollars";
+    std::string upperCode;
+    for (char c : code)
+        upperCode += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    std::string rest;  // a code that does not go with the sign stays as written
+    if (!code.empty() && sign == "$")
+        currency += upperCode.rfind("CA", 0) == 0 ? " canadiens" : " américains";
+    else if (!code.empty())
+        rest = " " + code;
+    const Scale scale = scaleOf(abbreviation);
+    if (scale == Scale::Thousands)
+        return (amount == "1" ? std::string() : amount + " ") + "mille " + currency + rest;
+    std::string integer = amount.substr(0, amount.find_first_of(".,"));
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
+    const bool singular = integer.empty() || integer == "1";
+    std::string words = scale == Scale::Millions ? "million" : "milliard";
+    if (!singular)
+        words += 's';
+    return amount + " " + words + (currency[0] == 'e' ? " d'" : " de ") + currency + rest;
+}
+
 }  // namespace
+
+std::string readScaledAmounts(const std::string& text)
+{
+    // A scale abbreviation joined to a currency sign after the amount
+    // ("8 M€", "12 k€", "3 Md$ CA"), or a sign or coded dollar before it and
+    // the abbreviation after ("US$5M", "€2,5 Md"). The abbreviations: k
+    // (thousands), M (millions), Md, Mds, Mrd, Mrds and G (billions), in any case.
+#define SCALE "(k|m|md|mds|mrd|mrds|g)"
+// No letter or digit after: ASCII ones, or a Latin letter with an accent
+// (lead bytes 0xC3-0xC5); punctuation and quote marks may follow.
+#define NOT_WORD "(?![A-Za-z0-9_\\xC3-\\xC5])"
+    static const Regex* const signAfter = getCachedRegex(
+        "(?<![A-Za-z0-9_\\x80-\\xFF.,])(\\d+(?:[.,]\\d+)?) ?" SCALE " ?(€|\\$|£)(?: ?(cad|ca|usd|us)" NOT_WORD ")?" NOT_WORD,
+        "i");
+    static const Regex* const signBefore = getCachedRegex(
+        "(?<![A-Za-z0-9_\\x80-\\xFF])(?:(ca|us)\\$|(€|\\$|£)) ?(\\d+(?:[.,]\\d+)?) ?" SCALE NOT_WORD, "i");
+#undef SCALE
+#undef NOT_WORD
+    std::string out = replaceEachFrom(
+        *signAfter, text,
+        [](const std::string& t, size_t from, size_t searchStart) {
+            return firstInEachRun(t, from, searchStart, isAsciiDigit, digitAt, nullptr);
+        },
+        [](const Match& m, const std::string& input) {
+            return scaledAmountWords(m.group(1, input), m.group(2, input), m.group(3, input), m.group(4, input));
+        });
+    return replaceEachFrom(*signBefore, out, nextSignOrCodedSign, [](const Match& m, const std::string& input) {
+        const std::string coded = m.group(1, input);
+        return scaledAmountWords(m.group(3, input), m.group(4, input), coded.empty() ? m.group(2, input) : "$", coded);
+    });
+}
 
 size_t nextNumberStart(const std::string& text, size_t from, size_t searchStart)
 {
@@ -307,10 +400,13 @@ std::string readAmountsAndSymbols(const std::string& text)
     }
     {
         // The look-ahead tests the one byte after the sign: the bracket class
-        // holds the raw bytes of the two dashes, so their lead byte 0xE2 passes.
+        // holds the raw bytes of the two dashes, so their lead byte 0xE2
+        // passes (and so do the typographic quotes that close a quotation,
+        // ’ and ”); a quote mark may close it too (", ', »).
         LongGroupRuns runs;
         out = replaceEachFrom(
-            *getCachedRegex("(\\s*)\\b(" + amount + ")\\s*" + kSignOrCent + "(?=\\s|[)\\].,;:!?–—]|$)", ""), out,
+            *getCachedRegex("(\\s*)\\b(" + amount + ")\\s*" + kSignOrCent + "(?=\\s|[)\\].,;:!?–—\"']|\xC2\xBB|$)", ""),
+            out,
             outside(runs, nextAmountStart), amountOutside(runs, 2), readAmountSymbolAfter);
     }
     {

@@ -142,6 +142,29 @@ std::string readPhoneMatch(const Match& match, const std::string& input)
     return out;
 }
 
+// A French telephone number: "0" and a digit, then four pairs, or "+33" and
+// a digit, then four pairs (no letter glued after it: an ASCII one or a Latin
+// letter with an accent, lead bytes 0xC3-0xC5); read pair by pair, the zeros that lead a pair
+// said ("01 23 45 67 89": zéro un, vingt-trois...). The pairs are written
+// apart, so no later rule joins them.
+std::string readFrenchPhoneMatch(const Match& match, const std::string& input)
+{
+    std::string out = match.group(1, input).empty() ? "0 " : "plus 33 ";
+    const std::string first = match.group(1, input).empty() ? match.group(3, input) : match.group(2, input);
+    out += first;
+    for (int g = 5; g <= 8; ++g) {
+        const std::string pair = match.group(g, input);
+        out += ' ';
+        if (pair[0] == '0') {
+            out += "0 ";
+            out += pair[1];
+        } else {
+            out += pair;
+        }
+    }
+    return out;
+}
+
 std::string readPhoneNumbers(const std::string& text)
 {
     static const Regex* const phone = getCachedRegex(
@@ -150,7 +173,12 @@ std::string readPhoneNumbers(const std::string& text)
         "i");
     extensionPattern();
     nonDigitPattern();
-    return replaceEach(*phone, text, readPhoneMatch);
+    // The separator between the pairs is the same all along (or none).
+    static const Regex* const frenchPhone = getCachedRegex(
+        "(?<![A-Za-z0-9_\\x80-\\xFF+])(?:(\\+33|0033) ?([1-9])|0([1-9]))([ .\\-]?)(\\d{2})\\4(\\d{2})\\4(\\d{2})\\4"
+        "(\\d{2})(?![A-Za-z0-9_\\xC3-\\xC5])(?![.\\-]?\\d)",
+        "");
+    return replaceEach(*frenchPhone, replaceEach(*phone, text, readPhoneMatch), readFrenchPhoneMatch);
 }
 
 std::string readDates(const std::string& text)
@@ -161,8 +189,19 @@ std::string readDates(const std::string& text)
         "\\b(le|la|du|au|aux|en|dès|depuis|jusqu'au|jusqu'à|vers)\\s+(\\d{1,2})\\s*/\\s*(\\d{1,2})\\b"
         "(?!\\s*/\\s*\\d{2,4}\\b)",
         "i");
+    // Day, month and year joined by points ("14.07.2024", "14.07.24": a year
+    // of two digits only after a day and a month of two), not inside a
+    // longer run of points and digits.
+    static const Regex* const dotted = getCachedRegex(
+        "(?<![\\d.])\\b(?:(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})|(\\d{2})\\.(\\d{2})\\.(\\d{2}))\\b(?!\\.\\d)", "");
     std::string out = replaceEach(*iso, text, readIsoDate);
     out = replaceEach(*slash, out, readSlashDate);
+    out = replaceEach(*dotted, out, [](const Match& match, const std::string& input) {
+        const int at = match.group(1, input).empty() ? 4 : 1;
+        const std::string date = readDate(toInt(match.group(at, input)), toInt(match.group(at + 1, input)),
+                                          toInt(match.group(at + 2, input)));
+        return date.empty() ? match.group(0, input) : date;
+    });
     return replaceEach(*article, out, readArticleDate);
 }
 

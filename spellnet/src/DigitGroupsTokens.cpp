@@ -1,4 +1,7 @@
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "FrenchPasses.h"
 
@@ -134,6 +137,109 @@ std::string readDigitsLeftInWords(const std::string& text)
 
 bool isGroupMark(char c) { return c == '.' || c == ','; }
 
+// The digit runs of a run of digits joined by single `mark`s that begins at
+// p, as [start, end) pairs; `end` is where the whole run ends. The run stops
+// at the first mark not followed by a digit.
+std::vector<std::pair<size_t, size_t>> markedParts(const std::string& text, size_t p, char mark, size_t& end)
+{
+    std::vector<std::pair<size_t, size_t>> parts;
+    size_t q = p;
+    while (true) {
+        const size_t start = q;
+        while (q < text.size() && isAsciiDigit(static_cast<unsigned char>(text[q])))
+            ++q;
+        parts.emplace_back(start, q);
+        if (q + 1 >= text.size() || text[q] != mark || !isAsciiDigit(static_cast<unsigned char>(text[q + 1])))
+            break;
+        ++q;
+    }
+    end = q;
+    return parts;
+}
+
+// Whether the non-ASCII character at p is a punctuation mark: one of the
+// general punctuation (U+2000..U+207F: dashes, quotes, "…") or a guillemet.
+bool punctuationAt(const std::string& text, size_t p)
+{
+    const auto byte = [&text](size_t q) { return q < text.size() ? static_cast<unsigned char>(text[q]) : 0; };
+    return (byte(p) == 0xE2 && (byte(p + 1) == 0x80 || byte(p + 1) == 0x81)) ||
+           (byte(p) == 0xC2 && (byte(p + 1) == 0xAB || byte(p + 1) == 0xBB));
+}
+
+// Whether a written number or address ends at `end`: no letter or digit
+// glued to it, and no mark followed by a digit (a longer run of parts).
+bool endsClean(const std::string& text, size_t end)
+{
+    if (end == text.size())
+        return true;
+    if (isGroupMark(text[end]))
+        return end + 1 == text.size() || !isAsciiDigit(static_cast<unsigned char>(text[end + 1]));
+    return !isTokenByte(static_cast<unsigned char>(text[end])) || punctuationAt(text, end);
+}
+
+// A dotted address ("192.168.1.1", "10.0.0.1"): four parts of 0 to 255,
+// none with a leading zero. It is no number, even when its parts look like
+// groups of three digits ("192.168.100.200"); "1.000.000.000" is one.
+bool isDottedAddress(const std::string& text, const std::vector<std::pair<size_t, size_t>>& parts, size_t end)
+{
+    if (parts.size() != 4 || !endsClean(text, end))
+        return false;
+    for (const auto& [start, stop] : parts) {
+        const size_t length = stop - start;
+        if (length < 1 || length > 3 || (length > 1 && text[start] == '0') || std::stoi(text.substr(start, length)) > 255)
+            return false;
+    }
+    return true;
+}
+
+// Whether the parts after the first are all groups of three digits, after a
+// first part of one to three digits: the shape of a grouped number.
+bool groupedShape(const std::vector<std::pair<size_t, size_t>>& parts)
+{
+    if (parts.front().second - parts.front().first > 3)
+        return false;
+    for (size_t i = 1; i < parts.size(); ++i)
+        if (parts[i].second - parts[i].first != 3)
+            return false;
+    return true;
+}
+
+// Numbers joined by commas alone, two commas or more ("100,200,300", "1,2,3"):
+// no decimal has two decimal marks, so it is a list, unless it is a round
+// number grouped in the English way, a group of "000" in it ("1,000,000",
+// "3,500,000"): no list names 000. A point and decimals after the commas
+// also make it a number grouped in the English way ("1,234,567.89").
+bool isCommaList(const std::string& text, const std::vector<std::pair<size_t, size_t>>& parts, size_t end)
+{
+    if (parts.size() < 3 || !endsClean(text, end))
+        return false;
+    if (!groupedShape(parts))
+        return true;
+    for (size_t i = 1; i < parts.size(); ++i)
+        if (text.compare(parts[i].first, 3, "000") == 0)
+            return false;
+    return true;
+}
+
+// Numbers joined by points, two points or more, that no grouped number can
+// be (a part after the first not of three digits): a version or a section
+// number ("1.2.3", "3.2.1"), read part by part.
+bool isDottedRun(const std::string& text, const std::vector<std::pair<size_t, size_t>>& parts, size_t end)
+{
+    return parts.size() >= 3 && endsClean(text, end) && !groupedShape(parts);
+}
+
+// The parts written apart, each followed by `separator` but the last.
+void appendApart(std::string& out, const std::string& text, const std::vector<std::pair<size_t, size_t>>& parts,
+                 const char* separator)
+{
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            out += separator;
+        out.append(text, parts[i].first, parts[i].second - parts[i].first);
+    }
+}
+
 // Numbers grouped by "." or "," that no decimal can be: two or more groups
 // of three digits ("1.000.000", "1,000,000"), or groups of one mark followed
 // by decimals after the other ("1.234,56", "1,234.56"). The marks are removed
@@ -160,6 +266,18 @@ std::string joinMarkedGroups(const std::string& text)
         size_t q = p;
         while (digit(q))
             ++q;
+        if (q + 1 < n && isGroupMark(text[q]) && digit(q + 1)) {
+            const char mark = text[q];
+            size_t runEnd = p;
+            const auto parts = markedParts(text, p, mark, runEnd);
+            const bool apart = mark == '.' ? isDottedAddress(text, parts, runEnd) || isDottedRun(text, parts, runEnd)
+                                           : isCommaList(text, parts, runEnd);
+            if (apart) {
+                appendApart(out, text, parts, mark == '.' ? " point " : ", ");
+                p = runEnd;
+                continue;
+            }
+        }
         const size_t lead = q - p;
         if (lead > 3 || q >= n || !isGroupMark(text[q])) {
             out.append(text, p, q - p);
@@ -225,7 +343,12 @@ std::string readOrdinals(const std::string& text)
         "(?<![A-Za-z0-9" + kHigh + "])(?:(-?\\d+)|([A-Za-z" + kHigh + "]+)(\\d+)([A-Za-z" + kHigh + "]*)|(\\d+)([A-Za-z" +
             kHigh + "]+))(?![A-Za-z0-9" + kHigh + "])",
         "");
+    // "2nd", "2nde" (and their plurals): second, seconde.
+    static const Regex* const second = getCachedRegex("\\b2(nde?s?)\\b", "");
     std::string out = replaceEach(*ordinal, asciiMinusBeforeDigits(text), readOrdinalSuffix);
+    out = replaceEach(*second, out, [](const Match& match, const std::string& input) {
+        return "seco" + match.group(1, input);
+    });
     out = replaceEachFrom(*decimal, out, nextDecimalStart, readDecimalMatch);
     out = replaceEachFrom(*token, out, nextTokenStart, readNumberToken);
     return readDigitsLeftInWords(out);

@@ -16,6 +16,11 @@ namespace spellnet {
 // the text framed by a mark at each end).
 std::string normalizeCharacters(const std::string& text);
 std::string filterCharacters(const std::string& text);
+// A space between a typographic double quote or guillemet and a digit
+// beside it ("«16»" -> "« 16 »"), and a single typographic quote beside a
+// digit made the apostrophe ("‘3,5’" -> "'3,5'"): the number rules take a
+// non-ASCII byte beside a number for a letter of a word glued to it.
+std::string spaceQuotesFromDigits(const std::string& text);
 
 // Abbreviations and titles written out ("M." -> "Monsieur ").
 std::string expandAbbreviations(const std::string& text);
@@ -64,6 +69,9 @@ std::string readHyphenRanges(const std::string& text);
 std::string readDashRanges(const std::string& text);
 std::string readFractions(const std::string& text, bool spokenAsRatio);
 
+// Amounts with a scale abbreviation and a currency sign ("8 M€", "US$5M")
+// written as the amount, the scale's word and the currency's words.
+std::string readScaledAmounts(const std::string& text);
 // Symbols, domain endings and amounts with a currency sign or code.
 std::string readAmountsAndSymbols(const std::string& text);
 // Thousands separators (spaces, "," or "." before three digits) removed.

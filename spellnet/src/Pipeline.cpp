@@ -8,9 +8,13 @@
 
 namespace spellnet {
 
-std::vector<std::string> splitUtf8Characters(const std::string& text)
+namespace {
+
+// Calls f(start, length) for each UTF-8 character of text, as
+// splitUtf8Characters cuts them.
+template <typename F>
+void forEachUtf8Character(const std::string& text, F f)
 {
-    std::vector<std::string> characters;
     size_t i = 0;
     while (i < text.size()) {
         const auto b = static_cast<unsigned char>(text[i]);
@@ -21,9 +25,17 @@ std::vector<std::string> splitUtf8Characters(const std::string& text)
         }
         if (i + len > text.size())
             break;  // cut short at the end: dropped
-        characters.push_back(text.substr(i, len));
+        f(i, len);
         i += len;
     }
+}
+
+}  // namespace
+
+std::vector<std::string> splitUtf8Characters(const std::string& text)
+{
+    std::vector<std::string> characters;
+    forEachUtf8Character(text, [&](size_t start, size_t length) { characters.push_back(text.substr(start, length)); });
     return characters;
 }
 
@@ -36,12 +48,17 @@ std::vector<int64_t> encodeInput(const std::string& normalized, const Vocabulary
     const int64_t unknown = idOf("<unk>", 3);
     const int64_t end = idOf("</s>", 2);
     std::vector<int64_t> ids;
-    for (const std::string& c : splitUtf8Characters(normalized)) {
+    ids.reserve(normalized.size() + 1);
+    // One character at a time into one buffer: no list of every character
+    // of a long text is built.
+    std::string c;
+    forEachUtf8Character(normalized, [&](size_t start, size_t length) {
+        c.assign(normalized, start, length);
         if (c == "\t" || c == "\n" || c == "\r" || c == " " || c == "\xC2\xA0")
-            continue;
+            return;
         const auto found = inputVocab.index.find(c);
         ids.push_back(found != inputVocab.index.end() ? found->second : unknown);
-    }
+    });
     ids.push_back(end);
     return ids;
 }

@@ -1,18 +1,62 @@
 #include "FrenchPasses.h"
+#include "VulgarFraction.h"
 
 namespace spellnet {
 namespace {
 
-struct FractionCharacter {
-    const char* bytes;
-    int numerator;
-    int denominator;
-};
+// The code point of the two- or three-byte UTF-8 character at p, with its
+// length; 0 when none starts there. The fraction characters are all of these
+// lengths (U+00BC..U+00BE, U+2150..U+215F, U+2189).
+char32_t twoOrThreeByteCharacterAt(const std::string& text, size_t p, size_t& length)
+{
+    const auto byte = [&text](size_t q) { return static_cast<unsigned char>(text[q]); };
+    const auto continues = [&](size_t q) { return q < text.size() && (byte(q) & 0xC0) == 0x80; };
+    const unsigned char lead = byte(p);
+    if ((lead & 0xE0) == 0xC0 && continues(p + 1)) {
+        length = 2;
+        return (static_cast<char32_t>(lead & 0x1F) << 6) | (byte(p + 1) & 0x3F);
+    }
+    if ((lead & 0xF0) == 0xE0 && continues(p + 1) && continues(p + 2)) {
+        length = 3;
+        return (static_cast<char32_t>(lead & 0x0F) << 12) | (static_cast<char32_t>(byte(p + 1) & 0x3F) << 6) |
+               (byte(p + 2) & 0x3F);
+    }
+    return 0;
+}
 
-const FractionCharacter kFractionCharacters[15] = {
-    {"½", 1, 2}, {"⅓", 1, 3}, {"⅔", 2, 3}, {"¼", 1, 4}, {"¾", 3, 4}, {"⅕", 1, 5}, {"⅖", 2, 5}, {"⅗", 3, 5},
-    {"⅘", 4, 5}, {"⅙", 1, 6}, {"⅚", 5, 6}, {"⅛", 1, 8}, {"⅜", 3, 8}, {"⅝", 5, 8}, {"⅞", 7, 8},
-};
+// Each fraction character replaced by its reading, in one left-to-right copy
+// (the readings hold no fraction character). Nothing is added around the
+// words: a digit or letter glued to the character stays glued to them.
+std::string readFractionCharacters(const std::string& text, bool spokenAsRatio)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    // The last character read and its words: a run of the same character
+    // is read once.
+    char32_t last = 0;
+    std::string lastWords;
+    for (size_t p = 0; p < text.size(); ++p) {
+        const auto lead = static_cast<unsigned char>(text[p]);
+        if (lead != 0xC2 && lead != 0xE2)
+            continue;
+        size_t length = 0;
+        const char32_t character = twoOrThreeByteCharacterAt(text, p, length);
+        const auto fraction = talvex_text::vulgarFraction(character);
+        if (!fraction)
+            continue;
+        if (character != last) {
+            last = character;
+            lastWords = readFraction(fraction->numerator, fraction->denominator, spokenAsRatio);
+        }
+        out.append(text, copied, p - copied);
+        out += lastWords;
+        p += length - 1;
+        copied = p + 1;
+    }
+    out.append(text, copied, std::string::npos);
+    return out;
+}
 
 // Whole currency signs as alternatives (the engine matches bytes).
 #define SIGN "(\\$|€|£)"
@@ -48,16 +92,7 @@ std::string readDashRanges(const std::string& text)
 
 std::string readFractions(const std::string& text, bool spokenAsRatio)
 {
-    std::string out = text;
-    for (const FractionCharacter& f : kFractionCharacters) {
-        const std::string character = f.bytes;
-        size_t at = out.find(character);
-        while (at != std::string::npos) {
-            const std::string words = readFraction(f.numerator, f.denominator, spokenAsRatio);
-            out.replace(at, character.size(), words);
-            at = out.find(character, at + words.size());
-        }
-    }
+    const std::string out = readFractionCharacters(text, spokenAsRatio);
     // The slash group matches a whole "/" or a whole fraction slash U+2044.
     static const Regex* const numeric =
         getCachedRegex("(?<![\\d/])\\b(\\d{1,3})\\s*(?:/|⁄)\\s*(\\d{1,3})\\b(?![/\\d])", "");

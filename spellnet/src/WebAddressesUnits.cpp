@@ -182,7 +182,13 @@ std::string readUnits(const std::string& text)
     }
     for (const auto& [abbreviation, words] : unitTable())
         units[normalizeNfcFold(abbreviation)] = words;  // a later row wins
-    const Regex* regex = getCachedRegex("(\\d+(?:[.,]\\d+)?)[ ]?(" + alternation + ")(?=\\s|[.,;:!?)]|$)", "i");
+    // After the unit: white space, a mark, the end, or a closing quote (",
+    // », ”, …; an apostrophe, ' or ’, only with no letter after it: "3 m'ont"
+    // is no unit).
+    const Regex* regex = getCachedRegex(
+        "(\\d+(?:[.,]\\d+)?)[ ]?(" + alternation +
+            ")(?=\\s|[.,;:!?)\"]|\\xC2\\xBB|\\xE2\\x80[\\x9D\\xA6]|(?:'|\\xE2\\x80\\x99)(?![A-Za-z\\x80-\\xFF])|$)",
+        "i");
     return replaceEach(*regex, text, [&units](const Match& m, const std::string& input) {
         return readUnitMatch(units, m, input);
     });

@@ -137,9 +137,13 @@ TEST(FrenchOrdinaryText, NumbersGroupedByPointsOrCommasKeepTheirValue)
         {"1,234.56", "_ mille deux cent trente-quatre virgule cinquante-six _"},
         {"-12.345.678,9", "_ moins douze millions trois cent quarante-cinq mille six cent soixante-dix-huit virgule neuf _"},
         {"1.000 et 1,000", "_ un et un _"},                               // a decimal, as before
-        {"version 1.2.3", "_ version un virgule deux _ trois _"},         // no groups of three
+        {"version 1.2.3", "_ version un point deux point trois _"},       // no groups of three: part by part
         {"a1.000.000", "_ a un _ zéro _"},                                // glued to a letter
-        {"14.07.2024", "_ quatorze virgule zéro sept _ deux mille vingt-quatre _"},
+        {"14.07.2024", "_ quatorze juillet deux mille vingt-quatre _"},  // a date
+        {"192.168.100.200", "_ cent quatre-vingt-douze point cent soixante-huit point cent point deux cents _"},
+        {"1.000.000.000", "_ un milliard _"},                             // a part with a leading zero: no address
+        {"100,200,300", "_ cent _ deux cents _ trois cents _"},           // a list: no group of 000
+        {"3,500,000", "_ trois millions cinq cent mille _"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(normalizeFrench(c.input), c.expected) << c.input;
