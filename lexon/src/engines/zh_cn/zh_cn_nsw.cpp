@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "SuperStringU32.h"
+#include "VulgarFraction.h"
 #include "engines/zh_cn/zh_cn_text.h"
 #include "re.h"
 
@@ -296,24 +298,17 @@ std::u16string decimalReading(const std::u16string& number) {
   return digit2chntext(number.substr(0, point)) + u"点" + num2chn(number.substr(point + 1), false, false);
 }
 
-// The characters of the common vulgar fractions, as numerator and denominator.
-struct VulgarFraction {
-  wchar_t character;
-  const char16_t* numerator;
-  const char16_t* denominator;
-};
-constexpr VulgarFraction kVulgarFractions[] = {
-    {L'\u00BC', u"1", u"4"},  {L'\u00BD', u"1", u"2"}, {L'\u00BE', u"3", u"4"}, {L'\u2150', u"1", u"7"},
-    {L'\u2151', u"1", u"9"},  {L'\u2152', u"1", u"10"}, {L'\u2153', u"1", u"3"}, {L'\u2154', u"2", u"3"},
-    {L'\u2155', u"1", u"5"},  {L'\u2156', u"2", u"5"}, {L'\u2157', u"3", u"5"}, {L'\u2158', u"4", u"5"},
-    {L'\u2159', u"1", u"6"},  {L'\u215A', u"5", u"6"}, {L'\u215B', u"1", u"8"}, {L'\u215C', u"3", u"8"},
-    {L'\u215D', u"5", u"8"},  {L'\u215E', u"7", u"8"},
-};
-
-const VulgarFraction* vulgarFraction(wchar_t unit) {
-  for (const VulgarFraction& fraction : kVulgarFractions)
-    if (fraction.character == unit) return &fraction;
-  return nullptr;
+// The reading of a fraction character ("½" is 二分之一), or none.
+std::optional<std::wstring> fractionCharacterReading(wchar_t unit) {
+  if (unit == kNoUnit || unit > 0xFFFF) return std::nullopt;
+  const std::optional<talvex_text::VulgarFraction> fraction = talvex_text::vulgarFraction(static_cast<char32_t>(unit));
+  if (!fraction) return std::nullopt;
+  const auto digits = [](int value) {
+    const std::string ascii = std::to_string(value);
+    return std::u16string(ascii.begin(), ascii.end());
+  };
+  return widen_units(cardinal2chntext(digits(fraction->denominator)) + u"分之" +
+                     cardinal2chntext(digits(fraction->numerator)));
 }
 
 // Signs and fraction characters, which no rule below reads: a "-" that
@@ -331,9 +326,9 @@ std::wstring signsAndFractionCharacters(const std::wstring& text) {
       out += L'负';
       continue;
     }
-    if (const VulgarFraction* fraction = vulgarFraction(unit)) {
+    if (const std::optional<std::wstring> reading = fractionCharacterReading(unit)) {
       if (isDigit(before)) out += L'又';
-      out += widen_units(cardinal2chntext(fraction->denominator) + u"分之" + cardinal2chntext(fraction->numerator));
+      out += *reading;
       continue;
     }
     out += unit;
