@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include <unicode/uchar.h>
+
 #include "SuperStringU32.h"
 #include "VulgarFraction.h"
 #include "engines/zh_cn/zh_cn_text.h"
@@ -298,6 +300,34 @@ std::u16string decimalReading(const std::u16string& number) {
   return digit2chntext(number.substr(0, point)) + u"点" + num2chn(number.substr(point + 1), false, false);
 }
 
+bool isHanOrOtherLetter(wchar_t unit) {
+  return unit != kNoUnit && unit > 0x7F && unit <= 0xFFFF && u_isalpha(static_cast<UChar32>(unit));
+}
+
+// Whether the "-" at `at` joins the word before it to the number after it
+// rather than being a minus sign (which it is after 是, 着, 说, 气温 and the
+// like): after a Chinese model series (歼-20, 东风-41, 长征-5号) or after
+// the unit of a number (2023年-2024年, 10公里-20公里), where it joins two
+// numbers as in 10-20.
+bool joinsWordToNumber(const std::wstring& text, size_t at) {
+  static constexpr std::wstring_view kModelSeries[] = {
+      L"歼", L"强", L"轰", L"运", L"直", L"教", L"空警", L"东风", L"巨浪", L"红旗", L"鹰击", L"霹雳",
+      L"长剑", L"长征", L"神舟", L"天宫", L"天舟", L"嫦娥", L"风云", L"实践", L"快舟"};
+  const std::wstring_view before(text.data(), at);
+  for (std::wstring_view series : kModelSeries)
+    if (before.ends_with(series)) return true;
+  // One or two letters (年, 公里) right after a digit, none of them a word a value follows.
+  static constexpr std::wstring_view kBeforeValue = L"是为到至达约在于从由和与及或了着说得等加减乘以除";
+  size_t letters = 0;
+  while (letters < 2 && letters < at && isHanOrOtherLetter(text[at - 1 - letters])) {
+    if (kBeforeValue.find(text[at - 1 - letters]) != std::wstring_view::npos) return false;
+    ++letters;
+  }
+  return letters > 0 && letters < at && isDigit(text[at - 1 - letters]);
+}
+
+bool isSpace(wchar_t unit) { return unit != kNoUnit && unit <= 0xFFFF && u_isUWhiteSpace(static_cast<UChar32>(unit)); }
+
 // The reading of a fraction character ("½" is 二分之一), or none.
 std::optional<std::wstring> fractionCharacterReading(wchar_t unit) {
   if (unit == kNoUnit || unit > 0xFFFF) return std::nullopt;
@@ -312,17 +342,23 @@ std::optional<std::wstring> fractionCharacterReading(wchar_t unit) {
 }
 
 // Signs and fraction characters, which no rule below reads: a "-" that
-// begins a number (not one that joins two, as in 10-20 or 010-12345678)
-// becomes 负, and a fraction character its reading, joined by 又 to a whole
-// number written before it (1½ is 一又二分之一).
+// begins a number becomes 负, and a fraction character its reading, joined
+// by 又 to a whole number written before it (1½ is 一又二分之一). A "-" is
+// no sign where it joins: after a digit (10-20, 010-12345678), a point,
+// another "-" or an ASCII letter (F-150), after a number and spaces (10 -20,
+// a range as 10 - 20 is), and after some Chinese words (see joinsWordToNumber).
 std::wstring signsAndFractionCharacters(const std::wstring& text) {
   std::wstring out;
   out.reserve(text.size());
+  size_t spacesBefore = 0;  // the run of spaces that ends before i
   for (size_t i = 0; i < text.size(); ++i) {
     const wchar_t unit = text[i];
     const wchar_t before = i > 0 ? text[i - 1] : kNoUnit;
+    const wchar_t beforeSpaces = i > spacesBefore ? text[i - 1 - spacesBefore] : kNoUnit;
+    spacesBefore = isSpace(unit) ? spacesBefore + 1 : 0;
     if (unit == L'-' && i + 1 < text.size() && isDigit(text[i + 1]) && !isDigit(before) && !isLetter(before) &&
-        before != L'.' && before != L'-') {
+        before != L'.' && before != L'-' && !(isSpace(before) && isDigit(beforeSpaces)) &&
+        !joinsWordToNumber(text, i)) {
       out += L'负';
       continue;
     }
