@@ -37,6 +37,11 @@ const std::u32string EN_CHARS = U"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRST
 const std::unordered_set<char32_t> KEEP_CHARSET = {U',', U':'};
 const std::unordered_set<char32_t> IGNORE_CHARSET = {U'…'};
 
+// The commas that part a list ("、" and the full-width "，"): they become ","
+// only once the numbers are read, where an ASCII comma may group thousands
+// and these never do (100、200、300元 is three sums).
+bool isListComma(char16_t unit) { return unit == u'\u3001' || unit == u'\uFF0C'; }
+
 // One unit's simple case mapping; a unit whose mapping leaves the BMP stays.
 char16_t mapUnit(char16_t unit, UChar32 (*map)(UChar32)) {
   const UChar32 mapped = map(unit);
@@ -134,7 +139,13 @@ std::u16string remove_spaces(const std::u16string& text) {
 }
 
 std::u16string TextNorm::normalize(std::u16string text) const {
-  if (halfwidth) translate_text(text, QJ2BJ_TRANSFORM);
+  if (halfwidth) {
+    for (char16_t& unit : text) {
+      if (isListComma(unit)) continue;
+      const auto found = QJ2BJ_TRANSFORM.find(unit);
+      if (found != QJ2BJ_TRANSFORM.end()) unit = found->second;
+    }
+  }
   // Case follows Unicode (ICU), never the C locale; a surrogate unit maps to itself.
   if (upper_case)
     for (char16_t& unit : text) unit = mapUnit(unit, u_toupper);
@@ -143,6 +154,9 @@ std::u16string TextNorm::normalize(std::u16string text) const {
   if (drop_fillers) text = remove_filler(text);
   if (drop_erhua) text = remove_erhuas(text);
   text = normalize_nsw(text);
+  if (halfwidth)
+    for (char16_t& unit : text)
+      if (isListComma(unit)) unit = QJ2BJ_TRANSFORM.at(unit);
   text = SuperStringU32(std::u32string(remove_illegal_chars(SuperStringU32(text)))).str_w();
   if (collapse_spaces) text = remove_spaces(text);
   return text;
