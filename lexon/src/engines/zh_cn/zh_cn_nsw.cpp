@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <unicode/uchar.h>
 
@@ -58,11 +59,15 @@ struct NswRules {
   // A decimal number whatever the length of its parts, its integer part
   // perhaps grouped by thousands (1,234.56).
   boost::wregex decimal{LR"(((?:[0-9]{1,3}(?:,[0-9]{3}){1,12}|[0-9]+)\.[0-9]+))"};
+  // Three or more numbers joined by points: a date (2023.10.01), a version
+  // (1.2.3) or an address, not a decimal.
+  boost::wregex pointChain{LR"((?<!\.)([0-9]+(?:\.[0-9]+){2,31})(?![0-9]|\.[0-9]))"};
   boost::wregex longDigits{LR"(([0-9,]{4,32}))"};
   boost::wregex number{LR"(([0-9]+(\.[0-9]+)?))"};
   boost::wregex digitBetweenLetters{LR"((([a-zA-Z]+)二([a-zA-Z]+)))"};
-  // A 2 read as 两 before these words; an ASCII digit or "." before it keeps it a digit.
-  RegexWrapper liang{std::string("(?<![0-9.])2(?=(") + "个|只|本|条|次|张|瓶|块|把|辆|支|杯|件|对|双|座|包|粒|片|台|部|节|棵|封|栋|首|株|颗|口|面|盘|幅|家|道|排|架|盏|行|层|卷|顿|趟|遍|幢|匹|枚|批|针|桶|打|串|缕|节|苹果|人|学生|书|车|狗|猫|房子|桌子|椅子|衣服|杯子|电视|电脑|电话|飞机|老师|朋友|米饭|水|鱼|鞋|花|水果|蛋|车票|字|照片|问题|回答|故事|公司|商店|学校|饭店|报纸|杂志|电影|音乐|礼物|玩具|课|考试|作业|计划|会议|文件|信|邮件|饮料|菜|蔬菜|面包|蛋糕|咖啡|茶|钱|银行|邮局|超市|市场|博物馆|公园|图书馆|房间|床|沙发|钥匙|灯|门|窗户|车站|机场|城市|村|国家|地铁|船|公交车|火车|自行车|摩托车|药|医生|护士|司机|警察|机会|活动|运动|比赛" + "))", 0};
+  // A 2 read as 两 before these words; an ASCII digit or "." before it keeps
+  // it a digit, and so does 第 (第2次 is 第二次, an ordinal).
+  RegexWrapper liang{std::string("(?<![0-9.第])2(?=(") + "个|只|本|条|次|张|瓶|块|把|辆|支|杯|件|对|双|座|包|粒|片|台|部|节|棵|封|栋|首|株|颗|口|面|盘|幅|家|道|排|架|盏|行|层|卷|顿|趟|遍|幢|匹|枚|批|针|桶|打|串|缕|节|苹果|人|学生|书|车|狗|猫|房子|桌子|椅子|衣服|杯子|电视|电脑|电话|飞机|老师|朋友|米饭|水|鱼|鞋|花|水果|蛋|车票|字|照片|问题|回答|故事|公司|商店|学校|饭店|报纸|杂志|电影|音乐|礼物|玩具|课|考试|作业|计划|会议|文件|信|邮件|饮料|菜|蔬菜|面包|蛋糕|咖啡|茶|钱|银行|邮局|超市|市场|博物馆|公园|图书馆|房间|床|沙发|钥匙|灯|门|窗户|车站|机场|城市|村|国家|地铁|船|公交车|火车|自行车|摩托车|药|医生|护士|司机|警察|机会|活动|运动|比赛" + "))", 0};
 };
 
 const NswRules& rules() {
@@ -300,6 +305,63 @@ std::u16string decimalReading(const std::u16string& number) {
   return digit2chntext(number.substr(0, point)) + u"点" + num2chn(number.substr(point + 1), false, false);
 }
 
+// A plain number with its place units; one made only of zeros (the 00 of
+// 00:21) is 零, where the place-unit reading would say nothing.
+std::u16string plainNumberReading(const std::u16string& number) {
+  if (number.find_first_not_of(u'0') == std::u16string::npos) return u"零";
+  return cardinal2chntext(number);
+}
+
+// A number read alone: four or more digits digit by digit, fewer with their place units.
+std::u16string integerReading(const std::u16string& digits) {
+  return digits.size() >= 4 ? digit2chntext(digits) : plainNumberReading(digits);
+}
+
+// The numbers of a point chain read apart, as those of 2024/5/1 are; the
+// points stay (each becomes a pause).
+std::u16string pointChainReading(const std::u16string& chain) {
+  std::u16string out;
+  size_t start = 0;
+  while (true) {
+    const size_t point = chain.find(u'.', start);
+    out += integerReading(chain.substr(start, point == std::u16string::npos ? point : point - start));
+    if (point == std::u16string::npos) return out;
+    out += u'.';
+    start = point + 1;
+  }
+}
+
+// A run of digits and commas that no rule before took. A number grouped by
+// thousands (1,234,567) or one run of digits is read digit by digit, its
+// commas dropped, and so are commas at either end that touch four or more
+// digits (2024,). Commas that group nothing part numbers, which are read
+// apart and keep their commas (1,2,3 is 一,二,三; 2024,5 is 二零二四,五).
+std::u16string digitsAndCommasReading(const std::u16string& span) {
+  std::vector<std::u16string> numbers;
+  std::vector<std::u16string> commas(1);  // commas[i] stands before numbers[i]; the one after the last ends the span
+  for (char16_t unit : span) {
+    if (unit == u',') {
+      if (commas.size() == numbers.size()) commas.emplace_back();
+      commas.back() += unit;
+    } else {
+      if (numbers.size() < commas.size()) numbers.emplace_back();
+      numbers.back() += unit;
+    }
+  }
+  if (commas.size() == numbers.size()) commas.emplace_back();
+  if (numbers.empty()) return u"";
+  bool grouped = numbers.size() > 1 && numbers.front().size() <= 3;
+  for (size_t i = 1; i < numbers.size() && grouped; ++i) grouped = numbers[i].size() == 3 && commas[i].size() == 1;
+  if (grouped || (numbers.size() == 1 && numbers.front().size() >= 4)) return digit2chntext(span);
+  std::u16string out = numbers.front().size() >= 4 ? u"" : commas.front();
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) out += commas[i];
+    out += integerReading(numbers[i]);
+  }
+  if (numbers.back().size() < 4) out += commas.back();
+  return out;
+}
+
 bool isHanOrOtherLetter(wchar_t unit) {
   return unit != kNoUnit && unit > 0x7F && unit <= 0xFFFF && u_isalpha(static_cast<UChar32>(unit));
 }
@@ -396,9 +458,10 @@ std::u16string normalize_nsw(const std::u16string& input) {
 
   // A quantity may end in 两, which a reading can start with.
   text = apply_rule(std::move(text), r.quantity, 1, ungrouped(cardinal2chntext), digitRunStart, quantityReachesBack);
+  text = apply_rule(std::move(text), r.pointChain, 1, pointChainReading, digitRunStart);
   text = apply_rule(std::move(text), r.decimal, 1, ungrouped(decimalReading), digitRunStart);
-  text = apply_rule(std::move(text), r.longDigits, 1, digit2chntext, digitOrCommaRunStart);
-  text = apply_rule(std::move(text), r.number, 1, cardinal2chntext, digitRunStart);
+  text = apply_rule(std::move(text), r.longDigits, 1, digitsAndCommasReading, digitOrCommaRunStart);
+  text = apply_rule(std::move(text), r.number, 1, plainNumberReading, digitRunStart);
   text = apply_rule(
       std::move(text), r.digitBetweenLetters, 1,
       [](const std::u16string& span) {
