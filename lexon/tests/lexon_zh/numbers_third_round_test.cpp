@@ -121,20 +121,29 @@ TEST_F(ZhNumbers, HyphensDashesAndListCommasMakeNoSignNorGroup) {
       {"10-20", "十 二十"},
       {"10 - 20", "十 二十"},
       {"10\u00A0-20", "十 二十"},
+      {"10%-20%", "百分之十 百分之二十"},
+      {"10℃-20℃", "十℃ 二十℃"},
       {"温度是-3.5度", "温度是负三点五度"},
+      {"她说-8.63", "她说负八点六三"},
+      {"增长率-3%", "增长率负百分之三"},
       {"气温从-5到-10度", "气温从负五到负十度"},
       {"结果为 -7", "结果为 负七"},
       {"(-7)", "负七,"},
       {"1,234,567元", "一百二十三万四千五百六十七元"},
       {"100,200,300元", "一亿零二十万零三百元"},
       {"1，234", "一,两百三十四"},
+      // a group 000 is no item of a list: those commas group thousands
+      {"１０，０００元", "一万元"},
+      {"1，500，000元", "一百五十万元"},
+      {"1，000，5", "一,零,五"},
   };
   for (const Row& row : rows) EXPECT_EQ(read(row.text), row.expected) << row.text;
 }
 
 // An ASCII comma that groups no thousands and points that chain three numbers
 // part numbers read apart; a number grouped by thousands and a long run of
-// digits stay whole. An ordinal's 2 is 二 before any word.
+// digits stay whole. A number of zeros says 零, and an ordinal's 2 is 二
+// before any word.
 TEST_F(ZhNumbers, CommasAndPointsThatGroupNothingPartNumbers) {
   const Row rows[] = {
       {"我有100,你有200", "我有一百,你有两百"},
@@ -150,6 +159,7 @@ TEST_F(ZhNumbers, CommasAndPointsThatGroupNothingPartNumbers) {
       {"192.168.0.1", "一百九十二,一百六十八,零,一"},
       {"3.14", "三点一四"},
       {"1,234.56", "一二三四点五六"},
+      {"00:21", "零:二十一"},
       {"第2次", "第二次"},
       {"第2个", "第二个"},
       {"2次", "两次"},
@@ -290,6 +300,8 @@ std::vector<Form> moreForms(std::mt19937& random, int rounds) {
     forms.push_back({"第" + smallText + "名", "第" + withUnits(small) + "名"});
     forms.push_back({at + rangeDashes[pick(0, 5)] + bt, withUnits(a) + " " + withUnits(b)});
     forms.push_back({at + "至" + bt + "度", withUnits(a) + "至" + withUnits(b) + "度"});
+    forms.push_back({at + "%-" + bt + "%", "百分之" + withUnits(a) + " 百分之" + withUnits(b)});
+    forms.push_back({at + "公里-" + bt + "公里", withUnits(a) + "公里 " + withUnits(b) + "公里"});
     forms.push_back({at + "、" + bt + "、" + smallText + "元", withUnits(a) + "," + withUnits(b) + "," + withUnits(small) + "元"});
     forms.push_back({at + "，" + smallText, withUnits(a) + "," + withUnits(small)});
     forms.push_back({"\u2212" + smallText, "负" + withUnits(small)});

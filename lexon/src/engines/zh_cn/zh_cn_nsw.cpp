@@ -369,8 +369,8 @@ bool isHanOrOtherLetter(wchar_t unit) {
 // Whether the "-" at `at` joins the word before it to the number after it
 // rather than being a minus sign (which it is after 是, 着, 说, 气温 and the
 // like): after a Chinese model series (歼-20, 东风-41, 长征-5号) or after
-// the unit of a number (2023年-2024年, 10公里-20公里), where it joins two
-// numbers as in 10-20.
+// the unit of a number (2023年-2024年, 10公里-20公里, 10%-20%), where it
+// joins two numbers as in 10-20.
 bool joinsWordToNumber(const std::wstring& text, size_t at) {
   static constexpr std::wstring_view kModelSeries[] = {
       L"歼", L"强", L"轰", L"运", L"直", L"教", L"空警", L"东风", L"巨浪", L"红旗", L"鹰击", L"霹雳",
@@ -378,10 +378,15 @@ bool joinsWordToNumber(const std::wstring& text, size_t at) {
   const std::wstring_view before(text.data(), at);
   for (std::wstring_view series : kModelSeries)
     if (before.ends_with(series)) return true;
-  // One or two letters (年, 公里) right after a digit, none of them a word a value follows.
+  // One or two letters or signs of a unit (年, 公里, %) right after a digit,
+  // none of them a word a value follows.
   static constexpr std::wstring_view kBeforeValue = L"是为到至达约在于从由和与及或了着说得等加减乘以除";
+  static constexpr std::wstring_view kUnitSigns = L"%‰℃℉°";
+  const auto unitPart = [](wchar_t unit) {
+    return isHanOrOtherLetter(unit) || kUnitSigns.find(unit) != std::wstring_view::npos;
+  };
   size_t letters = 0;
-  while (letters < 2 && letters < at && isHanOrOtherLetter(text[at - 1 - letters])) {
+  while (letters < 2 && letters < at && unitPart(text[at - 1 - letters])) {
     if (kBeforeValue.find(text[at - 1 - letters]) != std::wstring_view::npos) return false;
     ++letters;
   }
