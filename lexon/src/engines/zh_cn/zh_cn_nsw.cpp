@@ -60,8 +60,9 @@ struct NswRules {
   // perhaps grouped by thousands (1,234.56).
   boost::wregex decimal{LR"(((?:[0-9]{1,3}(?:,[0-9]{3}){1,12}|[0-9]+)\.[0-9]+))"};
   // Three or more numbers joined by points: a date (2023.10.01), a version
-  // (1.2.3) or an address, not a decimal.
-  boost::wregex pointChain{LR"((?<!\.)([0-9]+(?:\.[0-9]+){2,31})(?![0-9]|\.[0-9]))"};
+  // (1.2.3) or an address, not a decimal. Possessive: nothing is given back,
+  // so long runs cost the matcher no saved states.
+  boost::wregex pointChain{LR"((?<!\.)([0-9]++(?:\.[0-9]++){2,31}+)(?!\.[0-9]))"};
   boost::wregex longDigits{LR"(([0-9,]{4,32}))"};
   boost::wregex number{LR"(([0-9]+(\.[0-9]+)?))"};
   boost::wregex digitBetweenLetters{LR"((([a-zA-Z]+)二([a-zA-Z]+)))"};
