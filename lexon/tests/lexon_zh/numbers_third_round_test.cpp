@@ -142,8 +142,8 @@ TEST_F(ZhNumbers, HyphensDashesAndListCommasMakeNoSignNorGroup) {
 
 // An ASCII comma that groups no thousands and points that chain three numbers
 // part numbers read apart; a number grouped by thousands and a long run of
-// digits stay whole. A number of zeros says 零, and an ordinal's 2 is 二
-// before any word.
+// digits stay whole. A number of zeros says 零, an ordinal's 2 is 二 before
+// any word, and a mobile number written in groups is read digit by digit.
 TEST_F(ZhNumbers, CommasAndPointsThatGroupNothingPartNumbers) {
   const Row rows[] = {
       {"我有100,你有200", "我有一百,你有两百"},
@@ -160,6 +160,9 @@ TEST_F(ZhNumbers, CommasAndPointsThatGroupNothingPartNumbers) {
       {"3.14", "三点一四"},
       {"1,234.56", "一二三四点五六"},
       {"00:21", "零:二十一"},
+      {"电话：138-1234-5678。", "电话:一三八一二三四五六七八,"},
+      {"+86 138 1234 5678", "八六一三八一二三四五六七八"},
+      {"138-1234 5678", "一百三十八 一二三四 五六七八"},  // groups joined unlike: no phone number
       {"第2次", "第二次"},
       {"第2个", "第二个"},
       {"2次", "两次"},
@@ -307,6 +310,9 @@ std::vector<Form> moreForms(std::mt19937& random, int rounds) {
     forms.push_back({"\u2212" + smallText, "负" + withUnits(small)});
     forms.push_back({"-" + smallText + "元", "负" + withUnits(small) + "元"});
     forms.push_back({smallText + "％", "百分之" + withUnits(small)});
+    const std::string later4 = std::to_string(later);
+    forms.push_back({"139-" + yearText + "-" + later4, oneByOne("139" + yearText + later4)});
+    forms.push_back({"186 " + yearText + " " + later4, oneByOne("186" + yearText + later4)});
   }
   return forms;
 }

@@ -50,7 +50,8 @@ struct NswRules {
   boost::wregex monthDay{LR"(([0-9]{1,2}月([0-9]{1,2}[日号])?))"};
   boost::wregex day{LR"(([0-9]{1,2}[日号]))"};
   boost::wregex money{LR"((((?:[0-9]{1,3}(?:,[0-9]{3}){1,12}|[0-9]+)(\.[0-9]+)?)[多余几]?((亿|千万|百万|万|千|百)|(亿|千万|百万|万|千|百|)元|(亿|千万|百万|万|千|百|)块|角|毛|分)([0-9]((亿|千万|百万|万|千|百)|(亿|千万|百万|万|千|百|)元|(亿|千万|百万|万|千|百|)块|角|毛|分)?)?))"};
-  boost::wregex mobile{LR"([^0-9]((\+?86 ?)?1([38][0-9]|5[0-35-9]|7[678]|9[89])[0-9]{8})[^0-9])"};
+  // Eleven digits, or 3, 4 and 4 of them joined by one kind of "-" or space (138-1234-5678).
+  boost::wregex mobile{LR"([^0-9]((\+?86 ?)?1([38][0-9]|5[0-35-9]|7[678]|9[89])(?:[0-9]{8}|([- ])[0-9]{4}\4[0-9]{4}))[^0-9])"};
   boost::wregex landline{LR"([^0-9]((0(10|2[1-3]|[3-9][0-9]{2})-?)?[1-9][0-9]{6,7})[^0-9])"};
   // Not a link of a chain such as 2024/5/1: those numbers are read apart.
   boost::wregex fraction{LR"((?<![0-9]/)([0-9]+/[0-9]+)(?![0-9]|/[0-9]))"};
@@ -76,7 +77,12 @@ const NswRules& rules() {
   return compiled;
 }
 
-std::u16string mobileReading(const std::u16string& number) { return telephone2chntext(number, false); }
+// A mobile number digit by digit, whatever joins its groups.
+std::u16string mobileReading(const std::u16string& number) {
+  std::u16string spaced = number;
+  std::replace(spaced.begin(), spaced.end(), u'-', u' ');
+  return telephone2chntext(spaced, false);
+}
 std::u16string landlineReading(const std::u16string& number) { return telephone2chntext(number, true); }
 
 // A text that takes replacements at moving positions in time proportional
