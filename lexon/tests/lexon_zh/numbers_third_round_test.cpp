@@ -143,7 +143,8 @@ TEST_F(ZhNumbers, HyphensDashesAndListCommasMakeNoSignNorGroup) {
 // An ASCII comma that groups no thousands and points that chain three numbers
 // part numbers read apart; a number grouped by thousands and a long run of
 // digits stay whole. A number of zeros says 零, an ordinal's 2 is 二 before
-// any word, and a mobile number written in groups is read digit by digit.
+// any word, and a mobile number written in groups or a fixed-line number with
+// its area code in brackets is read digit by digit.
 TEST_F(ZhNumbers, CommasAndPointsThatGroupNothingPartNumbers) {
   const Row rows[] = {
       {"我有100,你有200", "我有一百,你有两百"},
@@ -163,6 +164,8 @@ TEST_F(ZhNumbers, CommasAndPointsThatGroupNothingPartNumbers) {
       {"电话：138-1234-5678。", "电话:一三八一二三四五六七八,"},
       {"+86 138 1234 5678", "八六一三八一二三四五六七八"},
       {"138-1234 5678", "一百三十八 一二三四 五六七八"},  // groups joined unlike: no phone number
+      {"电话（010）12345678。", "电话零一零一二三四五六七八,"},
+      {"(0755) 12345678", "零七五五一二三四五六七八"},
       {"第2次", "第二次"},
       {"第2个", "第二个"},
       {"2次", "两次"},
@@ -313,6 +316,7 @@ std::vector<Form> moreForms(std::mt19937& random, int rounds) {
     const std::string later4 = std::to_string(later);
     forms.push_back({"139-" + yearText + "-" + later4, oneByOne("139" + yearText + later4)});
     forms.push_back({"186 " + yearText + " " + later4, oneByOne("186" + yearText + later4)});
+    forms.push_back({"(021)" + yearText + later4, oneByOne("021" + yearText + later4)});
   }
   return forms;
 }

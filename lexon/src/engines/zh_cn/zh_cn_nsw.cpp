@@ -33,7 +33,9 @@ bool letterRunStart(wchar_t before, wchar_t at, wchar_t) { return isLetter(at) &
 bool beforeMobileNumber(wchar_t, wchar_t at, wchar_t after) {
   return !isDigit(at) && (after == L'+' || after == L'8' || after == L'1');
 }
-bool beforeLandlineNumber(wchar_t, wchar_t at, wchar_t after) { return !isDigit(at) && isDigit(after); }
+bool beforeLandlineNumber(wchar_t, wchar_t at, wchar_t after) {
+  return !isDigit(at) && (isDigit(after) || after == L'(');
+}
 
 // What a quantity can hold before a reading whose first unit it takes as its
 // measure word: the number, a 多/余/几, or the first unit of a two-unit measure.
@@ -52,7 +54,8 @@ struct NswRules {
   boost::wregex money{LR"((((?:[0-9]{1,3}(?:,[0-9]{3}){1,12}|[0-9]+)(\.[0-9]+)?)[多余几]?((亿|千万|百万|万|千|百)|(亿|千万|百万|万|千|百|)元|(亿|千万|百万|万|千|百|)块|角|毛|分)([0-9]((亿|千万|百万|万|千|百)|(亿|千万|百万|万|千|百|)元|(亿|千万|百万|万|千|百|)块|角|毛|分)?)?))"};
   // Eleven digits, or 3, 4 and 4 of them joined by one kind of "-" or space (138-1234-5678).
   boost::wregex mobile{LR"([^0-9]((\+?86 ?)?1([38][0-9]|5[0-35-9]|7[678]|9[89])(?:[0-9]{8}|([- ])[0-9]{4}\4[0-9]{4}))[^0-9])"};
-  boost::wregex landline{LR"([^0-9]((0(10|2[1-3]|[3-9][0-9]{2})-?)?[1-9][0-9]{6,7})[^0-9])"};
+  // Seven or eight digits, perhaps after an area code and a "-" or in brackets ((010)12345678).
+  boost::wregex landline{LR"([^0-9]((0(10|2[1-3]|[3-9][0-9]{2})-?|\(0(10|2[1-3]|[3-9][0-9]{2})\) ?)?[1-9][0-9]{6,7})[^0-9])"};
   // Not a link of a chain such as 2024/5/1: those numbers are read apart.
   boost::wregex fraction{LR"((?<![0-9]/)([0-9]+/[0-9]+)(?![0-9]|/[0-9]))"};
   boost::wregex percentage{LR"(((?:[0-9]{1,3}(?:,[0-9]{3}){1,12}|[0-9]+)(\.[0-9]+)?%))"};
@@ -83,7 +86,13 @@ std::u16string mobileReading(const std::u16string& number) {
   std::replace(spaced.begin(), spaced.end(), u'-', u' ');
   return telephone2chntext(spaced, false);
 }
-std::u16string landlineReading(const std::u16string& number) { return telephone2chntext(number, true); }
+// A fixed-line number digit by digit, without the brackets of its area code.
+std::u16string landlineReading(const std::u16string& number) {
+  std::u16string plain;
+  for (char16_t unit : number)
+    if (unit != u'(' && unit != u')' && unit != u' ') plain += unit;
+  return telephone2chntext(plain, true);
+}
 
 // A text that takes replacements at moving positions in time proportional
 // to the distance moved and the text inserted, not to the text's length: the
