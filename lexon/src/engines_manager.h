@@ -36,6 +36,9 @@ public:
   virtual ~ILangEngine() = default;
   // text: UTF-8, already cleaned by preprocessText.
   virtual EngineOutput process(const std::string& text) const = 0;
+  // Whether preprocessText leaves the ideographic and full-width commas ("、"
+  // and "，") for the engine, which tells them from the ASCII comma itself.
+  virtual bool keepsWideCommas() const { return false; }
 };
 
 using LanguageFactory = std::function<std::unique_ptr<ILangEngine>(const std::string& dataPath)>;

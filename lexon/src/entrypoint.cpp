@@ -220,9 +220,15 @@ std::string collapsePauses(const std::string& text) {
 
 }  // namespace
 
-std::string preprocessText(const std::string& text) {
+std::string preprocessText(const std::string& text) { return preprocessText(text, false); }
+
+std::string preprocessText(const std::string& text, bool keepWideCommas) {
   std::string result = text;
-  for (const Replacement& step : kPreprocessReplacements) result = StringUtils::replaceAll(result, step.from, step.to);
+  for (const Replacement& step : kPreprocessReplacements) {
+    const bool wideComma = std::strcmp(step.from, "\u3001") == 0 || std::strcmp(step.from, "\uFF0C") == 0;
+    if (keepWideCommas && wideComma) continue;
+    result = StringUtils::replaceAll(result, step.from, step.to);
+  }
   return result;
 }
 
@@ -306,7 +312,7 @@ LEXON_API bool lexon_IsLanguageSupported(const char* language) {
 
 LEXON_API char* lexon_PhoneticizeUTF8(const char* text, const char* language, int* err) {
   return lockedCall("phoneticize", language, err, [text](ILangEngine* engine) -> char* {
-    const std::string cleaned = preprocessText(requireText(text));
+    const std::string cleaned = preprocessText(requireText(text), engine->keepsWideCommas());
     return duplicate(postprocessPhonemes(engine->process(cleaned).phonemes));
   });
 }
@@ -317,7 +323,7 @@ LEXON_API char* lexon_PhoneticizeUTF16(const LEXON_CHAR16* text, const char* lan
 
 LEXON_API char* lexon_NormalizeUTF8(const char* text, const char* language, int* err) {
   return lockedCall("normalize", language, err, [text](ILangEngine* engine) -> char* {
-    const std::string cleaned = preprocessText(requireText(text));
+    const std::string cleaned = preprocessText(requireText(text), engine->keepsWideCommas());
     return duplicate(engine->process(cleaned).normalized);
   });
 }
@@ -334,7 +340,7 @@ LEXON_API lexon_ProcessOutput* lexon_ProcessUTF8(const char* text, const lexon_P
   }
   return lockedCall("process", options->language, err, [text](ILangEngine* engine) -> lexon_ProcessOutput* {
     const std::string original = requireText(text);
-    const std::string cleaned = preprocessText(original);
+    const std::string cleaned = preprocessText(original, engine->keepsWideCommas());
     EngineOutput out = engine->process(cleaned);
     std::vector<std::tuple<std::string, std::string>> stages = std::move(out.debug);
     stages.insert(stages.begin(), {"ep_preprocessed", stripped(cleaned)});

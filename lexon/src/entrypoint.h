@@ -13,6 +13,8 @@ extern std::mutex phoneticizeMutex;
 
 // Typographic dashes, apostrophes and commas replaced by their ASCII forms.
 std::string preprocessText(const std::string& text);
+// The same, leaving "、" and "，" as they are when keepWideCommas is set.
+std::string preprocessText(const std::string& text, bool keepWideCommas);
 // Trimmed; zero width joiners removed; runs of spaces and of " _" word
 // boundaries collapsed; leading and trailing "_" and spaces removed. Raises
 // std::invalid_argument when the string is not well-formed UTF-8.

@@ -2,6 +2,7 @@
 // normalisation pipeline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -204,6 +205,17 @@ TEST(ZhNonStandardWords, LongRunsWithoutBlanksAreRead) {
   for (int i = 0; i < 1363; ++i) quantityRead += u'载';
   EXPECT_EQ(normalize_nsw(u"1" + std::u16string(kRun - 1, u'0') + u"个"), quantityRead + u"个");
   EXPECT_EQ(cardinal2chntext(std::u16string(kRun, u'0')), u"");
+}
+
+// Numbers joined by points, more of them and longer than a chain of points
+// (a date, a version) holds: once too many saved states for the matcher.
+TEST(ZhNonStandardWords, LongNumbersJoinedByPointsAreRead) {
+  constexpr size_t kLinks = 40, kDigits = 20000;
+  std::u16string text;
+  for (size_t i = 0; i < kLinks; ++i) text += (i ? u"." : u"") + std::u16string(kDigits, u'1');
+  const std::u16string read = normalize_nsw(text);
+  EXPECT_EQ(static_cast<size_t>(std::count(read.begin(), read.end(), u'一')), kLinks * kDigits);
+  EXPECT_EQ(read.find_first_of(u"0123456789"), std::u16string::npos);
 }
 
 TEST(ZhNonStandardWords, RefusedSpanStaysAndTheRestIsRead) {

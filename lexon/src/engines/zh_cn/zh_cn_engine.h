@@ -37,6 +37,8 @@ class ZhCnEngine : public ILangEngine {
 public:
   ~ZhCnEngine() override;
   EngineOutput process(const std::string& text) const override;
+  // "、" and "，" part a list of numbers, where an ASCII comma may group thousands.
+  bool keepsWideCommas() const override { return true; }
 
   std::unordered_map<std::u16string, Readings> phrase_readings;
   std::unordered_set<std::u16string> prefix_set;

@@ -37,6 +37,46 @@ const std::u32string EN_CHARS = U"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRST
 const std::unordered_set<char32_t> KEEP_CHARSET = {U',', U':'};
 const std::unordered_set<char32_t> IGNORE_CHARSET = {U'…'};
 
+// The commas that part a list ("、" and the full-width "，"): they become ","
+// only once the numbers are read, where an ASCII comma may group thousands
+// and these do not (100、200、300元 is three sums).
+bool isListComma(char16_t unit) { return unit == u'\u3001' || unit == u'\uFF0C'; }
+
+bool isAsciiDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
+
+// The full-width commas of a number grouped by thousands that holds a group
+// 000 (10，000元, 1，500，000) become ASCII commas: no list holds an item
+// written 000, and read apart its zeros would say nothing. Other numbers
+// joined by "，" stay a list.
+void groupThousandsWithZeros(std::u16string& text) {
+  const size_t n = text.size();
+  size_t at = 0;
+  while (at < n) {
+    if (!isAsciiDigit(text[at])) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < n && isAsciiDigit(text[end])) ++end;
+    bool grouped = end - at <= 3 && (at == 0 || (text[at - 1] != u'.' && text[at - 1] != u','));
+    bool zeros = false;
+    size_t groups = 0;
+    size_t chainEnd = end;
+    while (chainEnd + 1 < n && text[chainEnd] == u'\uFF0C' && isAsciiDigit(text[chainEnd + 1])) {
+      size_t groupEnd = chainEnd + 1;
+      while (groupEnd < n && isAsciiDigit(text[groupEnd])) ++groupEnd;
+      grouped = grouped && groupEnd - chainEnd - 1 == 3;
+      zeros = zeros || text.compare(chainEnd + 1, 3, u"000") == 0;
+      ++groups;
+      chainEnd = groupEnd;
+    }
+    if (grouped && zeros && groups > 0)
+      for (size_t i = end; i < chainEnd; ++i)
+        if (text[i] == u'\uFF0C') text[i] = u',';
+    at = chainEnd;
+  }
+}
+
 // One unit's simple case mapping; a unit whose mapping leaves the BMP stays.
 char16_t mapUnit(char16_t unit, UChar32 (*map)(UChar32)) {
   const UChar32 mapped = map(unit);
@@ -134,7 +174,14 @@ std::u16string remove_spaces(const std::u16string& text) {
 }
 
 std::u16string TextNorm::normalize(std::u16string text) const {
-  if (halfwidth) translate_text(text, QJ2BJ_TRANSFORM);
+  if (halfwidth) {
+    for (char16_t& unit : text) {
+      if (isListComma(unit)) continue;
+      const auto found = QJ2BJ_TRANSFORM.find(unit);
+      if (found != QJ2BJ_TRANSFORM.end()) unit = found->second;
+    }
+    groupThousandsWithZeros(text);
+  }
   // Case follows Unicode (ICU), never the C locale; a surrogate unit maps to itself.
   if (upper_case)
     for (char16_t& unit : text) unit = mapUnit(unit, u_toupper);
@@ -143,6 +190,9 @@ std::u16string TextNorm::normalize(std::u16string text) const {
   if (drop_fillers) text = remove_filler(text);
   if (drop_erhua) text = remove_erhuas(text);
   text = normalize_nsw(text);
+  if (halfwidth)
+    for (char16_t& unit : text)
+      if (isListComma(unit)) unit = QJ2BJ_TRANSFORM.at(unit);
   text = SuperStringU32(std::u32string(remove_illegal_chars(SuperStringU32(text)))).str_w();
   if (collapse_spaces) text = remove_spaces(text);
   return text;

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include <unicode/uchar.h>
 
 #include "SuperStringU32.h"
+#include "VulgarFraction.h"
 #include "engines/zh_cn/zh_cn_text.h"
 #include "re.h"
 
@@ -28,7 +33,9 @@ bool letterRunStart(wchar_t before, wchar_t at, wchar_t) { return isLetter(at) &
 bool beforeMobileNumber(wchar_t, wchar_t at, wchar_t after) {
   return !isDigit(at) && (after == L'+' || after == L'8' || after == L'1');
 }
-bool beforeLandlineNumber(wchar_t, wchar_t at, wchar_t after) { return !isDigit(at) && isDigit(after); }
+bool beforeLandlineNumber(wchar_t, wchar_t at, wchar_t after) {
+  return !isDigit(at) && (isDigit(after) || after == L'(');
+}
 
 // What a quantity can hold before a reading whose first unit it takes as its
 // measure word: the number, a 多/余/几, or the first unit of a two-unit measure.
@@ -45,8 +52,10 @@ struct NswRules {
   boost::wregex monthDay{LR"(([0-9]{1,2}月([0-9]{1,2}[日号])?))"};
   boost::wregex day{LR"(([0-9]{1,2}[日号]))"};
   boost::wregex money{LR"((((?:[0-9]{1,3}(?:,[0-9]{3}){1,12}|[0-9]+)(\.[0-9]+)?)[多余几]?((亿|千万|百万|万|千|百)|(亿|千万|百万|万|千|百|)元|(亿|千万|百万|万|千|百|)块|角|毛|分)([0-9]((亿|千万|百万|万|千|百)|(亿|千万|百万|万|千|百|)元|(亿|千万|百万|万|千|百|)块|角|毛|分)?)?))"};
-  boost::wregex mobile{LR"([^0-9]((\+?86 ?)?1([38][0-9]|5[0-35-9]|7[678]|9[89])[0-9]{8})[^0-9])"};
-  boost::wregex landline{LR"([^0-9]((0(10|2[1-3]|[3-9][0-9]{2})-?)?[1-9][0-9]{6,7})[^0-9])"};
+  // Eleven digits, or 3, 4 and 4 of them joined by one kind of "-" or space (138-1234-5678).
+  boost::wregex mobile{LR"([^0-9]((\+?86 ?)?1([38][0-9]|5[0-35-9]|7[678]|9[89])(?:[0-9]{8}|([- ])[0-9]{4}\4[0-9]{4}))[^0-9])"};
+  // Seven or eight digits, perhaps after an area code and a "-" or in brackets ((010)12345678).
+  boost::wregex landline{LR"([^0-9]((0(10|2[1-3]|[3-9][0-9]{2})-?|\(0(10|2[1-3]|[3-9][0-9]{2})\) ?)?[1-9][0-9]{6,7})[^0-9])"};
   // Not a link of a chain such as 2024/5/1: those numbers are read apart.
   boost::wregex fraction{LR"((?<![0-9]/)([0-9]+/[0-9]+)(?![0-9]|/[0-9]))"};
   boost::wregex percentage{LR"(((?:[0-9]{1,3}(?:,[0-9]{3}){1,12}|[0-9]+)(\.[0-9]+)?%))"};
@@ -54,11 +63,16 @@ struct NswRules {
   // A decimal number whatever the length of its parts, its integer part
   // perhaps grouped by thousands (1,234.56).
   boost::wregex decimal{LR"(((?:[0-9]{1,3}(?:,[0-9]{3}){1,12}|[0-9]+)\.[0-9]+))"};
+  // Three or more numbers joined by points: a date (2023.10.01), a version
+  // (1.2.3) or an address, not a decimal. Possessive: nothing is given back,
+  // so long runs cost the matcher no saved states.
+  boost::wregex pointChain{LR"((?<!\.)([0-9]++(?:\.[0-9]++){2,31}+)(?!\.[0-9]))"};
   boost::wregex longDigits{LR"(([0-9,]{4,32}))"};
   boost::wregex number{LR"(([0-9]+(\.[0-9]+)?))"};
   boost::wregex digitBetweenLetters{LR"((([a-zA-Z]+)二([a-zA-Z]+)))"};
-  // A 2 read as 两 before these words; an ASCII digit or "." before it keeps it a digit.
-  RegexWrapper liang{std::string("(?<![0-9.])2(?=(") + "个|只|本|条|次|张|瓶|块|把|辆|支|杯|件|对|双|座|包|粒|片|台|部|节|棵|封|栋|首|株|颗|口|面|盘|幅|家|道|排|架|盏|行|层|卷|顿|趟|遍|幢|匹|枚|批|针|桶|打|串|缕|节|苹果|人|学生|书|车|狗|猫|房子|桌子|椅子|衣服|杯子|电视|电脑|电话|飞机|老师|朋友|米饭|水|鱼|鞋|花|水果|蛋|车票|字|照片|问题|回答|故事|公司|商店|学校|饭店|报纸|杂志|电影|音乐|礼物|玩具|课|考试|作业|计划|会议|文件|信|邮件|饮料|菜|蔬菜|面包|蛋糕|咖啡|茶|钱|银行|邮局|超市|市场|博物馆|公园|图书馆|房间|床|沙发|钥匙|灯|门|窗户|车站|机场|城市|村|国家|地铁|船|公交车|火车|自行车|摩托车|药|医生|护士|司机|警察|机会|活动|运动|比赛" + "))", 0};
+  // A 2 read as 两 before these words; an ASCII digit or "." before it keeps
+  // it a digit, and so does 第 (第2次 is 第二次, an ordinal).
+  RegexWrapper liang{std::string("(?<![0-9.第])2(?=(") + "个|只|本|条|次|张|瓶|块|把|辆|支|杯|件|对|双|座|包|粒|片|台|部|节|棵|封|栋|首|株|颗|口|面|盘|幅|家|道|排|架|盏|行|层|卷|顿|趟|遍|幢|匹|枚|批|针|桶|打|串|缕|节|苹果|人|学生|书|车|狗|猫|房子|桌子|椅子|衣服|杯子|电视|电脑|电话|飞机|老师|朋友|米饭|水|鱼|鞋|花|水果|蛋|车票|字|照片|问题|回答|故事|公司|商店|学校|饭店|报纸|杂志|电影|音乐|礼物|玩具|课|考试|作业|计划|会议|文件|信|邮件|饮料|菜|蔬菜|面包|蛋糕|咖啡|茶|钱|银行|邮局|超市|市场|博物馆|公园|图书馆|房间|床|沙发|钥匙|灯|门|窗户|车站|机场|城市|村|国家|地铁|船|公交车|火车|自行车|摩托车|药|医生|护士|司机|警察|机会|活动|运动|比赛" + "))", 0};
 };
 
 const NswRules& rules() {
@@ -66,8 +80,19 @@ const NswRules& rules() {
   return compiled;
 }
 
-std::u16string mobileReading(const std::u16string& number) { return telephone2chntext(number, false); }
-std::u16string landlineReading(const std::u16string& number) { return telephone2chntext(number, true); }
+// A mobile number digit by digit, whatever joins its groups.
+std::u16string mobileReading(const std::u16string& number) {
+  std::u16string spaced = number;
+  std::replace(spaced.begin(), spaced.end(), u'-', u' ');
+  return telephone2chntext(spaced, false);
+}
+// A fixed-line number digit by digit, without the brackets of its area code.
+std::u16string landlineReading(const std::u16string& number) {
+  std::u16string plain;
+  for (char16_t unit : number)
+    if (unit != u'(' && unit != u')' && unit != u' ') plain += unit;
+  return telephone2chntext(plain, true);
+}
 
 // A text that takes replacements at moving positions in time proportional
 // to the distance moved and the text inserted, not to the text's length: the
@@ -296,44 +321,133 @@ std::u16string decimalReading(const std::u16string& number) {
   return digit2chntext(number.substr(0, point)) + u"点" + num2chn(number.substr(point + 1), false, false);
 }
 
-// The characters of the common vulgar fractions, as numerator and denominator.
-struct VulgarFraction {
-  wchar_t character;
-  const char16_t* numerator;
-  const char16_t* denominator;
-};
-constexpr VulgarFraction kVulgarFractions[] = {
-    {L'\u00BC', u"1", u"4"},  {L'\u00BD', u"1", u"2"}, {L'\u00BE', u"3", u"4"}, {L'\u2150', u"1", u"7"},
-    {L'\u2151', u"1", u"9"},  {L'\u2152', u"1", u"10"}, {L'\u2153', u"1", u"3"}, {L'\u2154', u"2", u"3"},
-    {L'\u2155', u"1", u"5"},  {L'\u2156', u"2", u"5"}, {L'\u2157', u"3", u"5"}, {L'\u2158', u"4", u"5"},
-    {L'\u2159', u"1", u"6"},  {L'\u215A', u"5", u"6"}, {L'\u215B', u"1", u"8"}, {L'\u215C', u"3", u"8"},
-    {L'\u215D', u"5", u"8"},  {L'\u215E', u"7", u"8"},
-};
+// A plain number with its place units; one made only of zeros (the 00 of
+// 00:21) is 零, where the place-unit reading would say nothing.
+std::u16string plainNumberReading(const std::u16string& number) {
+  if (number.find_first_not_of(u'0') == std::u16string::npos) return u"零";
+  return cardinal2chntext(number);
+}
 
-const VulgarFraction* vulgarFraction(wchar_t unit) {
-  for (const VulgarFraction& fraction : kVulgarFractions)
-    if (fraction.character == unit) return &fraction;
-  return nullptr;
+// A number read alone: four or more digits digit by digit, fewer with their place units.
+std::u16string integerReading(const std::u16string& digits) {
+  return digits.size() >= 4 ? digit2chntext(digits) : plainNumberReading(digits);
+}
+
+// The numbers of a point chain read apart, as those of 2024/5/1 are; the
+// points stay (each becomes a pause).
+std::u16string pointChainReading(const std::u16string& chain) {
+  std::u16string out;
+  size_t start = 0;
+  while (true) {
+    const size_t point = chain.find(u'.', start);
+    out += integerReading(chain.substr(start, point == std::u16string::npos ? point : point - start));
+    if (point == std::u16string::npos) return out;
+    out += u'.';
+    start = point + 1;
+  }
+}
+
+// A run of digits and commas that no rule before took. A number grouped by
+// thousands (1,234,567) or one run of digits is read digit by digit, its
+// commas dropped, and so are commas at either end that touch four or more
+// digits (2024,). Commas that group nothing part numbers, which are read
+// apart and keep their commas (1,2,3 is 一,二,三; 2024,5 is 二零二四,五).
+std::u16string digitsAndCommasReading(const std::u16string& span) {
+  std::vector<std::u16string> numbers;
+  std::vector<std::u16string> commas(1);  // commas[i] stands before numbers[i]; the one after the last ends the span
+  for (char16_t unit : span) {
+    if (unit == u',') {
+      if (commas.size() == numbers.size()) commas.emplace_back();
+      commas.back() += unit;
+    } else {
+      if (numbers.size() < commas.size()) numbers.emplace_back();
+      numbers.back() += unit;
+    }
+  }
+  if (commas.size() == numbers.size()) commas.emplace_back();
+  if (numbers.empty()) return u"";
+  bool grouped = numbers.size() > 1 && numbers.front().size() <= 3;
+  for (size_t i = 1; i < numbers.size() && grouped; ++i) grouped = numbers[i].size() == 3 && commas[i].size() == 1;
+  if (grouped || (numbers.size() == 1 && numbers.front().size() >= 4)) return digit2chntext(span);
+  std::u16string out = numbers.front().size() >= 4 ? u"" : commas.front();
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) out += commas[i];
+    out += integerReading(numbers[i]);
+  }
+  if (numbers.back().size() < 4) out += commas.back();
+  return out;
+}
+
+bool isHanOrOtherLetter(wchar_t unit) {
+  return unit != kNoUnit && unit > 0x7F && unit <= 0xFFFF && u_isalpha(static_cast<UChar32>(unit));
+}
+
+// Whether the "-" at `at` joins the word before it to the number after it
+// rather than being a minus sign (which it is after 是, 着, 说, 气温 and the
+// like): after a Chinese model series (歼-20, 东风-41, 长征-5号) or after
+// the unit of a number (2023年-2024年, 10公里-20公里, 10%-20%), where it
+// joins two numbers as in 10-20.
+bool joinsWordToNumber(const std::wstring& text, size_t at) {
+  static constexpr std::wstring_view kModelSeries[] = {
+      L"歼", L"强", L"轰", L"运", L"直", L"教", L"空警", L"东风", L"巨浪", L"红旗", L"鹰击", L"霹雳",
+      L"长剑", L"长征", L"神舟", L"天宫", L"天舟", L"嫦娥", L"风云", L"实践", L"快舟"};
+  const std::wstring_view before(text.data(), at);
+  for (std::wstring_view series : kModelSeries)
+    if (before.ends_with(series)) return true;
+  // One or two letters or signs of a unit (年, 公里, %) right after a digit,
+  // none of them a word a value follows.
+  static constexpr std::wstring_view kBeforeValue = L"是为到至达约在于从由和与及或了着说得等加减乘以除";
+  static constexpr std::wstring_view kUnitSigns = L"%‰℃℉°";
+  const auto unitPart = [](wchar_t unit) {
+    return isHanOrOtherLetter(unit) || kUnitSigns.find(unit) != std::wstring_view::npos;
+  };
+  size_t letters = 0;
+  while (letters < 2 && letters < at && unitPart(text[at - 1 - letters])) {
+    if (kBeforeValue.find(text[at - 1 - letters]) != std::wstring_view::npos) return false;
+    ++letters;
+  }
+  return letters > 0 && letters < at && isDigit(text[at - 1 - letters]);
+}
+
+bool isSpace(wchar_t unit) { return unit != kNoUnit && unit <= 0xFFFF && u_isUWhiteSpace(static_cast<UChar32>(unit)); }
+
+// The reading of a fraction character ("½" is 二分之一), or none.
+std::optional<std::wstring> fractionCharacterReading(wchar_t unit) {
+  if (unit == kNoUnit || unit > 0xFFFF) return std::nullopt;
+  const std::optional<talvex_text::VulgarFraction> fraction = talvex_text::vulgarFraction(static_cast<char32_t>(unit));
+  if (!fraction) return std::nullopt;
+  const auto digits = [](int value) {
+    const std::string ascii = std::to_string(value);
+    return std::u16string(ascii.begin(), ascii.end());
+  };
+  return widen_units(cardinal2chntext(digits(fraction->denominator)) + u"分之" +
+                     cardinal2chntext(digits(fraction->numerator)));
 }
 
 // Signs and fraction characters, which no rule below reads: a "-" that
-// begins a number (not one that joins two, as in 10-20 or 010-12345678)
-// becomes 负, and a fraction character its reading, joined by 又 to a whole
-// number written before it (1½ is 一又二分之一).
+// begins a number becomes 负, and a fraction character its reading, joined
+// by 又 to a whole number written before it (1½ is 一又二分之一). A "-" is
+// no sign where it joins: after a digit (10-20, 010-12345678), a point,
+// another "-" or an ASCII letter (F-150), after a number and spaces (10 -20,
+// a range as 10 - 20 is), and after some Chinese words (see joinsWordToNumber).
 std::wstring signsAndFractionCharacters(const std::wstring& text) {
   std::wstring out;
   out.reserve(text.size());
+  size_t spacesBefore = 0;  // the run of spaces that ends before i
   for (size_t i = 0; i < text.size(); ++i) {
     const wchar_t unit = text[i];
     const wchar_t before = i > 0 ? text[i - 1] : kNoUnit;
+    const wchar_t beforeSpaces = i > spacesBefore ? text[i - 1 - spacesBefore] : kNoUnit;
+    spacesBefore = isSpace(unit) ? spacesBefore + 1 : 0;
     if (unit == L'-' && i + 1 < text.size() && isDigit(text[i + 1]) && !isDigit(before) && !isLetter(before) &&
-        before != L'.' && before != L'-') {
+        before != L'.' && before != L'-' && !(isSpace(before) && isDigit(beforeSpaces)) &&
+        !joinsWordToNumber(text, i)) {
       out += L'负';
       continue;
     }
-    if (const VulgarFraction* fraction = vulgarFraction(unit)) {
+    if (const std::optional<std::wstring> reading = fractionCharacterReading(unit)) {
       if (isDigit(before)) out += L'又';
-      out += widen_units(cardinal2chntext(fraction->denominator) + u"分之" + cardinal2chntext(fraction->numerator));
+      out += *reading;
       continue;
     }
     out += unit;
@@ -365,9 +479,10 @@ std::u16string normalize_nsw(const std::u16string& input) {
 
   // A quantity may end in 两, which a reading can start with.
   text = apply_rule(std::move(text), r.quantity, 1, ungrouped(cardinal2chntext), digitRunStart, quantityReachesBack);
+  text = apply_rule(std::move(text), r.pointChain, 1, pointChainReading, digitRunStart);
   text = apply_rule(std::move(text), r.decimal, 1, ungrouped(decimalReading), digitRunStart);
-  text = apply_rule(std::move(text), r.longDigits, 1, digit2chntext, digitOrCommaRunStart);
-  text = apply_rule(std::move(text), r.number, 1, cardinal2chntext, digitRunStart);
+  text = apply_rule(std::move(text), r.longDigits, 1, digitsAndCommasReading, digitOrCommaRunStart);
+  text = apply_rule(std::move(text), r.number, 1, plainNumberReading, digitRunStart);
   text = apply_rule(
       std::move(text), r.digitBetweenLetters, 1,
       [](const std::u16string& span) {
