@@ -6,15 +6,33 @@
 
 namespace marknet {
 
-std::string replaceNumericDates(const std::string& text) {
-    std::string out = regexReplaceCallback(
-        text, R"((\d{1,2})[/.\-](\d{1,2})[/.\-](\d{2,4}))", onFullDateMatch);
-    return regexReplaceCallback(out, R"((\d{1,2})/(\d{1,2})(?![/\.]))", onDayMonthMatch);
+namespace {
+
+// A date's numbers stand apart from other digits: "2003-02-24" holds the
+// pattern "03-02-24" and "5/123" the pattern "5/12", neither of them a date
+// of its own. Such a match stays as written.
+RegexCallback apartFromDigits(std::string (*onDate)(const std::smatch&)) {
+    return [onDate](const std::smatch& match) {
+        const bool digitBefore =
+            match.position(0) > 0 && isAsciiDigit(static_cast<unsigned char>(*(match[0].first - 1)));
+        const bool digitAfter =
+            match.suffix().length() > 0 && isAsciiDigit(static_cast<unsigned char>(*match[0].second));
+        return digitBefore || digitAfter ? match.str(0) : onDate(match);
+    };
 }
 
+}  // namespace
+
+std::string replaceNumericDates(const std::string& text) {
+    std::string out = regexReplaceCallback(
+        text, R"((\d{1,2})[/.\-](\d{1,2})[/.\-](\d{2,4}))", apartFromDigits(onFullDateMatch));
+    return regexReplaceCallback(out, R"((\d{1,2})/(\d{1,2})(?![/\.]))", apartFromDigits(onDayMonthMatch));
+}
+
+// The day stands apart from digits before it, as in the date patterns.
 std::string expandShortYears(const std::string& text) {
-    std::string out = regexReplaceFormat(text, R"((\d{1,2}-\d{1,2}-)24\b)", "$012024");
-    return regexReplaceFormat(out, R"((\d{1,2}-\d{1,2}-)25\b)", "$012025");
+    std::string out = regexReplaceFormat(text, R"((^|\D)(\d{1,2}-\d{1,2}-)24\b)", "$01$022024");
+    return regexReplaceFormat(out, R"((^|\D)(\d{1,2}-\d{1,2}-)25\b)", "$01$022025");
 }
 
 std::string replaceDayMonthNumbers(const std::string& text) {

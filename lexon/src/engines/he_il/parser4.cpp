@@ -174,6 +174,24 @@ std::u16string SpellFractionCharacters(const std::u16string& t) {
   return out;
 }
 
+std::u16string SetRangeDashesApart(const std::u16string& t) {
+  std::u16string out;
+  out.reserve(t.size());
+  size_t blanksFrom = 0;   // where the blanks before p begin
+  bool blanks = false;     // whether t[p - 1] is a blank
+  for (size_t p = 0; p < t.size(); ++p) {
+    const char16_t c = t[p];
+    out += c;
+    if (c == u'-' && blanks && blanksFrom > 0 && asciiDigit(t[blanksFrom - 1]) && p + 1 < t.size() &&
+        asciiDigit(t[p + 1]))
+      out += u' ';
+    const bool blank = c == u' ' || c == u'\t';
+    if (blank && !blanks) blanksFrom = p;
+    blanks = blank;
+  }
+  return out;
+}
+
 void parser4(CSentenceFragment& fragment) {
   std::u16string t = signsAndFractions(u" " + fragment.GetFullText() + u" ");
 
