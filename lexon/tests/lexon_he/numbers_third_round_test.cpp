@@ -262,4 +262,70 @@ TEST_F(HeNumbers, SweepOfWrittenFormsReadsEveryNumberOnce) {
   }
 }
 
+// Every written form beside every mark a writer puts after a number, between
+// every pair of quotation marks and brackets, and at the sentence's end, in
+// both names: no digit is left unread, each number's reading is there in a
+// row, and no word is said twice where the form alone says it once.
+TEST_F(HeNumbers, SweepOfFormsBesideMarksKeepsEveryValue) {
+  const std::string shekel = "\u20AA", euro = "\u20AC";
+  const std::string shekels = "\u05E9\"\u05D7";     // the shekel's abbreviation
+  const std::string km = "\u05E7\"\u05DE";          // kilometres, abbreviated
+  const std::string in = "\u05D1-", the = "\u05D4-";  // prefix letters with a hyphen
+  std::vector<Form> forms = {
+      {"7", {"7"}, ""},
+      {"842", {"842"}, ""},
+      {"12,345", {"12345"}, ""},
+      {"3.25", {"3", "25"}, ""},
+      {"2003-02-24", {"2003", "24"}, ""},
+      {"1999-11-30", {"1999", "30"}, ""},
+      {"24.2.2003", {"2003"}, ""},
+      {"24/2/2003", {"2003"}, ""},
+      {shekel + "120", {"120"}, ""},
+      {"120 " + shekel, {"120"}, ""},
+      {"120" + shekel, {"120"}, ""},
+      {"$120", {"120"}, ""},
+      {"120$", {"120"}, ""},
+      {"120 " + shekels, {"120"}, ""},
+      {euro + "45", {"45"}, ""},
+      {"1,200 " + shekel, {"1200"}, ""},
+      {"15%", {"15"}, ""},
+      {"15.5%", {"15", "5"}, ""},
+      {"5km", {"5"}, ""},
+      {"5 " + km, {"5"}, ""},
+      {"15\u00B0C", {"15"}, ""},
+      {in + "5", {"5"}, ""},
+      {the + "20", {"20"}, ""},
+      {"10-20", {"10", "20"}, ""},
+      {"10 - 20", {"10", "20"}, ""},
+      {"10 -20", {"10", "20"}, ""},
+      {"-5", {"5"}, ""},
+  };
+  const std::string before = "\u05D4\u05D5\u05D0 \u05D0\u05DE\u05E8";  // "he said"
+  const std::string after = "\u05D5\u05D4\u05DC\u05DA.";            // "and left."
+  const char* const marksAfter[] = {",", ";", ":", "!", "?", ".", "\u2026", "...", "?!", ")"};
+  const char* const quotes[][2] = {{"\"", "\""},           {"'", "'"},           {"\u201C", "\u201D"},
+                                   {"\u2018", "\u2019"},   {"\u00AB", "\u00BB"}, {"\u201E", "\u201C"},
+                                   {"(", ")"},             {"[", "]"},           {"\u05F4", "\u05F4"},
+                                   {"\u05F3", "\u05F3"}};
+  for (const char* name : kNames) {
+    for (const Form& form : forms) {
+      std::vector<std::string> texts;
+      for (const char* mark : marksAfter) {
+        texts.push_back(before + " " + form.written + mark + " " + after);  // mid-sentence
+        texts.push_back(before + " " + form.written + mark);                 // at the end
+      }
+      for (const auto& quote : quotes) texts.push_back(before + " " + quote[0] + form.written + quote[1] + " " + after);
+      const size_t doubledAlone = doubled(phonemes(form.written, name));
+      for (const std::string& text : texts) {
+        const std::string result = phonemes(text, name);
+        const std::string context = std::string(name) + ": " + text + " -> " + result;
+        EXPECT_EQ(result.find_first_of("0123456789"), std::string::npos) << context;
+        for (const std::string& number : form.numbers)
+          EXPECT_TRUE(holds(result, phonemes(number, name))) << number << " " << context;
+        EXPECT_LE(doubled(result), doubledAlone) << context;
+      }
+    }
+  }
+}
+
 }  // namespace
