@@ -166,6 +166,7 @@ TEST_F(HeNumbers, RangesPointsSignsAndIsoDatesReadAsWritten) {
       {"he_il", label + "3 -72:", "", {"3", "72"}, {}, {".mi#nus", ".Ae#fes", "ne#ku#do.ta#yim"}},
       {"he_il", "-999x/0/0", "", {"999", "0"}, {}, {".Ae#lef"}},
       {"he_il", "-5", "", {"5"}, {}, {}},
+      {"he_il_ipa", between + "10 -20" + degrees, between + "10 - 20" + degrees, {"10", "20"}, {}, {"m\u02C8inus"}},
       {"he_il_ipa", said + "2003-02-24" + left, "", {"2003", "24"}, {"203", "2024"}, {}},
       {"he_il_ipa", "1999-01-24", "", {"1999", "24"}, {"2024"}, {}},
       {"he_il_ipa", said + "1984-11-25" + left, "", {"1984", "25"}, {"2025"}, {}},
