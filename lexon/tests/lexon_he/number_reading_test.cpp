@@ -103,6 +103,13 @@ TEST_F(NumberReading, ReadsTheEdgeCases) {
       {u"1.5/40/3", cat({F(1), "ne#ku.da", F(5), " kav na.tuy ", F(40), " kav na.tuy ", F(3)})},
       {u"1-2-x", cat({F(1), F(2)})},
       {u"-x5", cat({"ma.kaf", F(5)})},
+      // A mark before or after a number leaves it to be read (it once stayed
+      // in digits); between two numbers it still keeps the item as it is.
+      {u"17?", F(17)},
+      {u"(5", F(5)},
+      {u"25!", F(25)},
+      {u"1;2", "1;2"},
+      {u"5x", "5x"},
   };
   for (const Case& c : cases) EXPECT_EQ(read({c.item}), c.expected) << StringUtils::wstring_to_stringUTF8(c.item);
 }

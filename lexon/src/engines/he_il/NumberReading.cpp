@@ -196,6 +196,13 @@ Items readItem(const std::u16string& t, const NumbersDict& masculine, const Numb
   if (others == 1) {
     const char16_t sep = t[f];
     if (sep != u',' && sep != u':' && sep != u'.' && sep != u'/' && sep != u'-') {
+      // A mark that ends a clause or closes a quotation after a number, or
+      // opens one before it ("17?", "(5"), leaves the number to be read.
+      static const std::u16string marks = u"?!;\"')(][";
+      if ((f == 0 || f + 1 == t.size()) && marks.find(sep) != std::u16string::npos) {
+        num(f == 0 ? t.substr(1) : t.substr(0, f));
+        return items;
+      }
       unchanged = true;
       return items;
     }
