@@ -148,6 +148,17 @@ std::string numberToHebrewWords(long long n) {
     return result;
 }
 
+namespace {
+
+// Whether the text before `p`, spaces aside, ends in a digit: a "-" there is
+// no sign but the dash between two numbers ("5-3", "10 -20").
+bool numberBefore(const std::string& text, size_t p) {
+    while (p > 0 && text[p - 1] == ' ') --p;
+    return p > 0 && isAsciiDigit(static_cast<unsigned char>(text[p - 1]));
+}
+
+}  // namespace
+
 std::string readNumbers(const std::string& text) {
     const size_t length = text.size();
     auto byteAt = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -167,8 +178,7 @@ std::string readNumbers(const std::string& text) {
                 }
             }
         }
-        const bool sign = c == '-' && p + 1 < length && isAsciiDigit(byteAt(p + 1)) &&
-                          (p == 0 || !isAsciiDigit(byteAt(p - 1)));
+        const bool sign = c == '-' && p + 1 < length && isAsciiDigit(byteAt(p + 1)) && !numberBefore(text, p);
         if (!isAsciiDigit(c) && !sign) {
             const size_t step =
                 std::min(static_cast<size_t>(utf8SequenceLength(text, p)), length - p);

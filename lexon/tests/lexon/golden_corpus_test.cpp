@@ -37,13 +37,15 @@ struct Name {
   bool phonemes;         // its reading is its phonemes (else its normalised text)
 };
 
-// French and the pointed Hebrew name read numbers in their phonetizers, after
-// normalisation, so their phonemes are what shows a number's reading.
+// French and both Hebrew names read numbers in their phonetizers, after
+// normalisation (the rule-based Hebrew engine's normalised text is its input
+// with brackets and quotes set apart), so their phonemes are what shows a
+// number's reading.
 const Name kNames[] = {
     {"en_us", "en", false}, {"en_us_ipa", "en", false}, {"en_uk", "en", false}, {"en_uk_ipa", "en", false},
     {"es_us", "es", false}, {"es_us_ipa", "es", false}, {"de", "de", false},    {"de_ipa", "de", false},
     {"fr_fr_ipa", "fr", true}, {"fr_ca_ipa", "fr", true}, {"pt_br", "pt", false}, {"pt_br_ipa", "pt", false},
-    {"he_il", "he", false}, {"he_il_ipa", "he", true},  {"zh_cn", "zh", false},
+    {"he_il", "he", true}, {"he_il_ipa", "he", true},  {"zh_cn", "zh", false},
 };
 
 std::string goldenDir() { return std::string(TALVEX_SOURCE_DIR) + "/lexon/tests/golden"; }

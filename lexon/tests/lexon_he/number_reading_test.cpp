@@ -93,6 +93,23 @@ TEST_F(NumberReading, ReadsTheEdgeCases) {
       {u"1/2/65536", cat({M(1), "le.feb#ru#ar"})},  // a year outside the dictionaries has no reading
       {u"1;2;3", cat({F(1), "ne#ku.da", "psik", F(2), "ne#ku.da", "psik", F(3)})},
       {u"1\\2/", cat({F(1), "kav", "na.tuy", F(2), "kav", "na.tuy"})},
+      // A point or a colon is read only between two digits, a minus sign only
+      // before a number, and a part that holds more than digits by its runs of
+      // digits: nothing is read that was not written ("20." was "twenty
+      // point", "72:" a time of zero minutes, "-999x" zero thousand, "x" zero).
+      {u"20.", F(20)},
+      {u"72:", F(72)},
+      {u"-999x/0/0", cat({".mi#nus", F(999), " kav na.tuy ", F(0), " kav na.tuy ", F(0)})},
+      {u"1.5/40/3", cat({F(1), "ne#ku.da", F(5), " kav na.tuy ", F(40), " kav na.tuy ", F(3)})},
+      {u"1-2-x", cat({F(1), F(2)})},
+      {u"-x5", cat({"ma.kaf", F(5)})},
+      // A mark before or after a number leaves it to be read (it once stayed
+      // in digits); between two numbers it still keeps the item as it is.
+      {u"17?", F(17)},
+      {u"(5", F(5)},
+      {u"25!", F(25)},
+      {u"1;2", "1;2"},
+      {u"5x", "5x"},
   };
   for (const Case& c : cases) EXPECT_EQ(read({c.item}), c.expected) << StringUtils::wstring_to_stringUTF8(c.item);
 }

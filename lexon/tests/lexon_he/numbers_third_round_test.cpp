@@ -138,6 +138,57 @@ TEST_F(HeNumbers, SignsFractionCharactersAndGluedUnitsAreRead) {
   }
 }
 
+// Readings the number pass and the pointed path must give for these rows: a
+// dash after a number and a space is the dash of a range, a point or a colon
+// is read only between two digits, a minus sign only before a number, and an
+// ISO date keeps its year, month and day as written.
+TEST_F(HeNumbers, RangesPointsSignsAndIsoDatesReadAsWritten) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string sameAs;                   // reads exactly as this text, when set
+    std::vector<std::string> holds;       // texts whose readings it holds
+    std::vector<std::string> lacks;       // texts whose readings it must not hold
+    std::vector<std::string> lacksWords;  // phoneme words it must not hold
+  };
+  const std::string between = "\u05D1\u05D9\u05DF ";             // "between "
+  const std::string degrees = " \u05DE\u05E2\u05DC\u05D5\u05EA.";  // " degrees."
+  const std::string label = "\u05E2\u05DC \u05D4\u05EA\u05D5\u05D5\u05D9\u05EA \u05D4\u05D9\u05D4 "
+                            "\u05DB\u05EA\u05D5\u05D1 ";           // "on the label was written "
+  const std::string said = "\u05D4\u05DD \u05D0\u05DE\u05E8\u05D5 ";  // "they said "
+  const std::string left = " \u05D5\u05D4\u05DC\u05DB\u05D5.";         // " and left."
+  const Case cases[] = {
+      {"he_il", between + "10 -20" + degrees, between + "10 - 20" + degrees, {"10", "20"}, {}, {".mi#nus"}},
+      {"he_il", between + "10-20" + degrees, between + "10 - 20" + degrees, {}, {}, {".mi#nus"}},
+      {"he_il", between + "10\t-20" + degrees, "", {"10", "20"}, {}, {".mi#nus"}},
+      {"he_il", label + "10 - 20.", "", {"10", "20"}, {}, {"ne#ku.da", ".mi#nus"}},
+      {"he_il", label + "20.", "", {"20"}, {}, {"ne#ku.da"}},
+      {"he_il", label + "3 -72:", "", {"3", "72"}, {}, {".mi#nus", ".Ae#fes", "ne#ku#do.ta#yim"}},
+      {"he_il", "-999x/0/0", "", {"999", "0"}, {}, {".Ae#lef"}},
+      {"he_il", "-5", "", {"5"}, {}, {}},
+      {"he_il_ipa", between + "10 -20" + degrees, between + "10 - 20" + degrees, {"10", "20"}, {}, {"m\u02C8inus"}},
+      {"he_il_ipa", said + "2003-02-24" + left, "", {"2003", "24"}, {"203", "2024"}, {}},
+      {"he_il_ipa", "1999-01-24", "", {"1999", "24"}, {"2024"}, {}},
+      {"he_il_ipa", said + "1984-11-25" + left, "", {"1984", "25"}, {"2025"}, {}},
+      {"he_il_ipa", said + "2002-12-20" + left, "", {"2002", "20"}, {"202"}, {}},
+      {"he_il_ipa", said + "24/67/21" + left, "", {"24", "67", "21"}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string result = phonemes(c.text, c.name);
+    const std::string context = std::string(c.name) + ": " + c.text + " -> " + result;
+    if (!c.sameAs.empty()) {
+      EXPECT_EQ(result, phonemes(c.sameAs, c.name)) << context;
+    }
+    for (const std::string& number : c.holds)
+      EXPECT_TRUE(holds(result, phonemes(number, c.name))) << number << " " << context;
+    for (const std::string& number : c.lacks)
+      EXPECT_FALSE(holds(result, phonemes(number, c.name))) << number << " " << context;
+    for (const std::string& word : c.lacksWords) EXPECT_FALSE(holds(result, word)) << word << " " << context;
+  }
+  // The sign before a number is still read.
+  EXPECT_TRUE(holds(phonemes("-999x/0/0", "he_il"), ".mi#nus " + phonemes("999", "he_il")));
+}
+
 // One written form in a sentence: the numbers whose readings it must hold,
 // and the form the same number takes written plainly (when it has another).
 struct Form {
@@ -208,6 +259,72 @@ TEST_F(HeNumbers, SweepOfWrittenFormsReadsEveryNumberOnce) {
         EXPECT_EQ(result, phonemes(before + " " + form.plain + " " + after, name)) << context;
       }
       EXPECT_EQ(doubled(result), doubled(phonemes(form.written, name))) << context;
+    }
+  }
+}
+
+// Every written form beside every mark a writer puts after a number, between
+// every pair of quotation marks and brackets, and at the sentence's end, in
+// both names: no digit is left unread, each number's reading is there in a
+// row, and no word is said twice where the form alone says it once.
+TEST_F(HeNumbers, SweepOfFormsBesideMarksKeepsEveryValue) {
+  const std::string shekel = "\u20AA", euro = "\u20AC";
+  const std::string shekels = "\u05E9\"\u05D7";     // the shekel's abbreviation
+  const std::string km = "\u05E7\"\u05DE";          // kilometres, abbreviated
+  const std::string in = "\u05D1-", the = "\u05D4-";  // prefix letters with a hyphen
+  std::vector<Form> forms = {
+      {"7", {"7"}, ""},
+      {"842", {"842"}, ""},
+      {"12,345", {"12345"}, ""},
+      {"3.25", {"3", "25"}, ""},
+      {"2003-02-24", {"2003", "24"}, ""},
+      {"1999-11-30", {"1999", "30"}, ""},
+      {"24.2.2003", {"2003"}, ""},
+      {"24/2/2003", {"2003"}, ""},
+      {shekel + "120", {"120"}, ""},
+      {"120 " + shekel, {"120"}, ""},
+      {"120" + shekel, {"120"}, ""},
+      {"$120", {"120"}, ""},
+      {"120$", {"120"}, ""},
+      {"120 " + shekels, {"120"}, ""},
+      {euro + "45", {"45"}, ""},
+      {"1,200 " + shekel, {"1200"}, ""},
+      {"15%", {"15"}, ""},
+      {"15.5%", {"15", "5"}, ""},
+      {"5km", {"5"}, ""},
+      {"5 " + km, {"5"}, ""},
+      {"15\u00B0C", {"15"}, ""},
+      {in + "5", {"5"}, ""},
+      {the + "20", {"20"}, ""},
+      {"10-20", {"10", "20"}, ""},
+      {"10 - 20", {"10", "20"}, ""},
+      {"10 -20", {"10", "20"}, ""},
+      {"-5", {"5"}, ""},
+  };
+  const std::string before = "\u05D4\u05D5\u05D0 \u05D0\u05DE\u05E8";  // "he said"
+  const std::string after = "\u05D5\u05D4\u05DC\u05DA.";            // "and left."
+  const char* const marksAfter[] = {",", ";", ":", "!", "?", ".", "\u2026", "...", "?!", ")"};
+  const char* const quotes[][2] = {{"\"", "\""},           {"'", "'"},           {"\u201C", "\u201D"},
+                                   {"\u2018", "\u2019"},   {"\u00AB", "\u00BB"}, {"\u201E", "\u201C"},
+                                   {"(", ")"},             {"[", "]"},           {"\u05F4", "\u05F4"},
+                                   {"\u05F3", "\u05F3"}};
+  for (const char* name : kNames) {
+    for (const Form& form : forms) {
+      std::vector<std::string> texts;
+      for (const char* mark : marksAfter) {
+        texts.push_back(before + " " + form.written + mark + " " + after);  // mid-sentence
+        texts.push_back(before + " " + form.written + mark);                 // at the end
+      }
+      for (const auto& quote : quotes) texts.push_back(before + " " + quote[0] + form.written + quote[1] + " " + after);
+      const size_t doubledAlone = doubled(phonemes(form.written, name));
+      for (const std::string& text : texts) {
+        const std::string result = phonemes(text, name);
+        const std::string context = std::string(name) + ": " + text + " -> " + result;
+        EXPECT_EQ(result.find_first_of("0123456789"), std::string::npos) << context;
+        for (const std::string& number : form.numbers)
+          EXPECT_TRUE(holds(result, phonemes(number, name))) << number << " " << context;
+        EXPECT_LE(doubled(result), doubledAlone) << context;
+      }
     }
   }
 }

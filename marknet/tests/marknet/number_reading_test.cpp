@@ -105,6 +105,10 @@ TEST(NumberReading, ReadsFreeStandingNumbersInText) {
         {"3.", pointed("שלוש") + " ."},
         {"-5", pointed("מינוס") + " " + pointed("חמש")},
         {"5-3", pointed("חמש") + " - " + pointed("שלוש")},
+        // A dash after a number and a space is a range's, as in "5-3".
+        {"10 -20", pointed("עשר") + " - " + pointed("עשרים")},
+        {"5,  -3", pointed("חמש") + " ,  " + pointed("מינוס") + " " + pointed("שלוש")},
+        {"a -3", "a " + pointed("מינוס") + " " + pointed("שלוש")},
         {"x-5", "x-5"},
         {"-0.5", pointed("אפס") + point + " " + pointed("חמש")},
         {"10000000000000000000", "10000000000000000000"},

@@ -198,15 +198,20 @@ void ParseTextInto(const std::u16string& text, std::vector<CSentenceFragment>& f
     if (f.Type() == u'E') continue;
     const std::u16string full = f.GetFullText();
     bool anyAbove = false, allLatin = true;
+    // Latin letters make a fragment Latin; the marks between the capitals and
+    // the small letters ("[", "]", "_") do not, so "[10" is read as a number.
     for (char16_t c : full) {
-      if (c > 0x40) {
+      const bool mark = c >= 0x5B && c <= 0x60;
+      if (c > 0x40 && !mark) {
         anyAbove = true;
         if (c > 0x7A) allLatin = false;
       }
     }
+    // Fragments of numbers and marks are normalised too: a number that took
+    // the type of the mark after it ("₪120)") reads as in a Hebrew fragment.
     if (anyAbove && allLatin)
       f.SetType(u'E');
-    else if (f.Type() == u'H')
+    else if (f.Type() == u'H' || f.Type() == u'N' || f.Type() == u'U')
       parser4(f);
   }
 }

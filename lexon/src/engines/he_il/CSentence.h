@@ -64,6 +64,11 @@ void parser4(CSentenceFragment& fragment);
 // The text with each vulgar fraction character (½, ¾, ...) written as its
 // Hebrew words, joined by "and" to a whole number right before it.
 std::u16string SpellFractionCharacters(const std::u16string& text);
+// The text with a space after each "-" that stands between a number and a
+// space before it and a digit after it ("10 -20" becomes "10 - 20"): the dash
+// of a range, which the sentence's fragments would otherwise cut from the
+// number before it and read as a minus sign.
+std::u16string SetRangeDashesApart(const std::u16string& text);
 
 // Replaces every occurrence of find, resuming behind each inserted
 // replacement. An empty find changes nothing.

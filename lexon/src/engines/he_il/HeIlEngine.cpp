@@ -104,6 +104,7 @@ EngineOutput HeIlEngine::process(const std::string& text) const {
   // Before the text is cut into fragments, so that a fraction in a sentence
   // of Latin letters, which the normaliser leaves alone, is read too.
   wide = SpellFractionCharacters(wide);
+  wide = SetRangeDashesApart(wide);
   std::vector<CSentenceFragment> fragments;
   analyser->ParseText(wide, fragments);
 

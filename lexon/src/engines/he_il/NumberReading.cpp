@@ -52,8 +52,34 @@ std::u16string readingText(const NumbersDict& dict, long n) {
   return std::u16string();
 }
 
+void readnum(Items& items, const std::u16string& text, const NumbersDict& remainder, const NumbersDict& main);
+
+// A part that holds more than digits ("-999x" before a slash, "x" between two
+// hyphens): its runs of digits, each read as a number, with the minus sign
+// when a "-" opens the part right before a digit and the point between two
+// digits. Read as one number, the text would lose its digits to a conversion
+// that stops at the first other character ("-999x" would be "zero
+// thousand", "x" zero).
+void readDigitRuns(Items& items, const std::u16string& text, const NumbersDict& remainder, const NumbersDict& main) {
+  if (text.size() > 1 && text[0] == u'-' && isDigit(text[1])) items.push_back(kMinusWord);
+  std::u16string run;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (isDigit(text[k])) {
+      run += text[k];
+      continue;
+    }
+    readnum(items, run, remainder, main);
+    run.clear();
+    if (text[k] == u'.' && k > 0 && isDigit(text[k - 1]) && k + 1 < text.size() && isDigit(text[k + 1]))
+      items.push_back(kPointWord);
+  }
+  readnum(items, run, remainder, main);
+}
+
 void readnum(Items& items, const std::u16string& text, const NumbersDict& remainder, const NumbersDict& main) {
   if (text.empty()) return;
+  for (char16_t c : text)
+    if (!isDigit(c)) return readDigitRuns(items, text, remainder, main);
   auto digitByDigit = [&] {
     for (char16_t c : text) reading(items, main, toLong(std::u16string(1, c)));
   };
@@ -170,11 +196,20 @@ Items readItem(const std::u16string& t, const NumbersDict& masculine, const Numb
   if (others == 1) {
     const char16_t sep = t[f];
     if (sep != u',' && sep != u':' && sep != u'.' && sep != u'/' && sep != u'-') {
+      // A mark that ends a clause or closes a quotation after a number, or
+      // opens one before it ("17?", "(5"), leaves the number to be read.
+      static const std::u16string marks = u"?!;\"')(][";
+      if ((f == 0 || f + 1 == t.size()) && marks.find(sep) != std::u16string::npos) {
+        num(f == 0 ? t.substr(1) : t.substr(0, f));
+        return items;
+      }
       unchanged = true;
       return items;
     }
     const std::u16string L = t.substr(0, f), R = t.substr(f + 1);
-    if (sep == u':' && t.size() <= 5) {
+    // A time has digits on both sides of its colon; a number before a colon
+    // that ends a clause ("72:") is no time of zero minutes.
+    if (sep == u':' && t.size() <= 5 && !L.empty() && !R.empty()) {
       const long H = toLong(L), M = toLong(R);
       reading(items, feminine, H);
       if (H > 24 || M > 59) {
@@ -198,7 +233,7 @@ Items readItem(const std::u16string& t, const NumbersDict& masculine, const Numb
     } else if (sep == u'-' && f == 0) {
       items.push_back(kMinusWord);
       num(R);
-    } else if (sep == u'.') {
+    } else if (sep == u'.' && !L.empty() && !R.empty()) {
       num(L);
       items.push_back(kPointWord);
       num(R);
@@ -230,7 +265,10 @@ Items readItem(const std::u16string& t, const NumbersDict& masculine, const Numb
     const bool betweenDigits = k > 0 && isDigit(t[k - 1]) && k + 1 < t.size() && isDigit(t[k + 1]);
     switch (ch) {
       case u':': items.push_back(u"ne#ku#do.tay#im"); break;
-      case u'-': items.push_back(k == 0 ? kMinusWord : u"ma.kaf"); break;
+      case u'-':
+        // The sign only before a number; any other hyphen is spoken.
+        items.push_back(k == 0 && k + 1 < t.size() && isDigit(t[k + 1]) ? kMinusWord : u"ma.kaf");
+        break;
       case u'.':
         if (betweenDigits) items.push_back(kPointWord);
         break;

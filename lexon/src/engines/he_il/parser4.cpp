@@ -132,6 +132,20 @@ const char16_t* fractionWords(char16_t c) {
 // then reads with it.
 constexpr char16_t kMinusSign = u'\uE000';
 
+// Stands for the dash between two clock times ("10:00-12:30") in the same way,
+// so that the number pass reads the range with its "until".
+constexpr char16_t kTimeRangeDash = u'\uE001';
+
+// Whether the "-" at p joins two clock times: minutes ("d:dd") before it and
+// an hour with its colon ("d:" or "dd:") after it.
+bool betweenClockTimes(const std::u16string& t, size_t p) {
+  const auto digitAt = [&t](size_t i) { return i < t.size() && asciiDigit(t[i]); };
+  const bool timeBefore = p >= 3 && digitAt(p - 1) && digitAt(p - 2) && t[p - 3] == u':';
+  const bool timeAfter =
+      digitAt(p + 1) && ((p + 2 < t.size() && t[p + 2] == u':') || (digitAt(p + 2) && p + 3 < t.size() && t[p + 3] == u':'));
+  return timeBefore && timeAfter;
+}
+
 // What may stand right before a word: a space or an opening mark.
 bool opensWord(char16_t c) { return c == u' ' || c == u'\t' || c == u'(' || c == u'[' || c == u'{' || c == u'"'; }
 
@@ -148,6 +162,10 @@ std::u16string signsAndFractions(const std::u16string& t) {
     const char16_t c = t[p];
     if (c == u'-' && p > 0 && opensWord(t[p - 1]) && p + 1 < t.size() && asciiDigit(t[p + 1])) {
       out += kMinusSign;
+      continue;
+    }
+    if (c == u'-' && betweenClockTimes(t, p)) {
+      out += kTimeRangeDash;
       continue;
     }
     out += c;
@@ -170,6 +188,24 @@ std::u16string SpellFractionCharacters(const std::u16string& t) {
     if (p > 0 && asciiDigit(t[p - 1])) out += u'\u05D5';
     out += words;
     out += u' ';
+  }
+  return out;
+}
+
+std::u16string SetRangeDashesApart(const std::u16string& t) {
+  std::u16string out;
+  out.reserve(t.size());
+  size_t blanksFrom = 0;   // where the blanks before p begin
+  bool blanks = false;     // whether t[p - 1] is a blank
+  for (size_t p = 0; p < t.size(); ++p) {
+    const char16_t c = t[p];
+    out += c;
+    if (c == u'-' && blanks && blanksFrom > 0 && asciiDigit(t[blanksFrom - 1]) && p + 1 < t.size() &&
+        asciiDigit(t[p + 1]))
+      out += u' ';
+    const bool blank = c == u' ' || c == u'\t';
+    if (blank && !blanks) blanksFrom = p;
+    blanks = blank;
   }
   return out;
 }
@@ -231,7 +267,7 @@ void parser4(CSentenceFragment& fragment) {
   };
   replaceAll(t, prefixes);
   for (char16_t& c : t)
-    if (c == kMinusSign) c = u'-';
+    if (c == kMinusSign || c == kTimeRangeDash) c = u'-';
 
   // Thousands separators between digits go; other commas stand alone. Each
   // pass below writes a new text, left to right.
@@ -403,8 +439,16 @@ void parser4(CSentenceFragment& fragment) {
   }
   if (!cur.empty()) tokens.push_back(cur);
 
+  // A unit word moves behind the whole number, the point word and the digits
+  // after it included ("$4.5" is four point five dollars, not four dollars
+  // point five).
+  const auto partOfNumber = [&tokens](size_t i) {
+    if (hasAsciiDigit(tokens[i])) return true;
+    return tokens[i] == u"נקודה" && i >= 2 && hasAsciiDigit(tokens[i - 2]) && i + 1 < tokens.size() &&
+           hasAsciiDigit(tokens[i + 1]);
+  };
   for (size_t i = 1; i < tokens.size(); ++i) {
-    if (!hasAsciiDigit(tokens[i])) continue;
+    if (!partOfNumber(i)) continue;
     for (const char16_t* unit : szszAfterNumber) {
       if (tokens[i - 1] == unit) {
         std::swap(tokens[i - 1], tokens[i]);
