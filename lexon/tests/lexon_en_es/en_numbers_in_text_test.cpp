@@ -114,6 +114,9 @@ TEST_F(EnglishNumbersInText, MarksAroundNumbersKeepTheirValue) {
        "She wrote one hundred and fifty nine thousand three hundred and forty five people", ""},
       {"We need 1 234 567 copies.",
        "We need one million two hundred and thirty four thousand five hundred and sixty seven copies", ""},
+      // Not a grouped number: a list of hundreds, a first group after a year.
+      {"Rooms 100 200 300 400 500 600 700 800 are free.", "Rooms one hundred two hundred three hundred", "thousand"},
+      {"In 1999 345 people came.", "In nineteen ninety nine three hundred and forty five people came", "thousand"},
       {"We saw 358\u2026 there.", "We saw three hundred and fifty eight there", ""},
       {"\u00ab358\u00bb", "three hundred and fifty eight", ""},
       {"\u201e358\u201c", "three hundred and fifty eight", ""},

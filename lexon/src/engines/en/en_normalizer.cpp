@@ -431,7 +431,9 @@ static void cutOverlongThousandsRuns(std::u32string& text) {
 // or narrow no-break space is a space by now) gets commas in their place, so
 // it reads as "159,345" does. Kept apart: a first group after another number
 // ("in 2019 345 people"), and groups followed by more digits after a space or
-// a comma ("212 555 0100").
+// a comma ("212 555 0100"), and runs of more groups than a number of
+// quintillions has, which are lists ("100 200 300 400 500 600 700 800").
+constexpr size_t kMaxSpaceGroups = 6;
 static void joinSpaceGroupedNumbers(std::u32string& text) {
   using normalizer_shared::isDigit;
   const auto digit = [&text](size_t i) { return i < text.size() && isDigit(text[i]); };
@@ -458,6 +460,7 @@ static void joinSpaceGroupedNumbers(std::u32string& text) {
       end += 4;
     }
     i = end;
+    if (spaces.size() > kMaxSpaceGroups) continue;
     if ((space(end) && digit(end + 1)) || (end < text.size() && text[end] == U',' && digit(end + 1))) continue;
     for (size_t at : spaces) text[at] = U',';
   }
