@@ -131,6 +131,10 @@ TEST_F(EnglishNumbersInText, MarksAroundNumbersKeepTheirValue) {
       {"The box was 3x9.", "The box was three x nine", ""},
       {"Meet me at 10am.", "Meet me at ten am", ""},
       {"It went 48mph.", "It went forty eight mph", ""},
+      {"Meet me at 5pm.", "Meet me at five pm", "picometers"},
+      {"Meet me at 5 pm today.", "Meet me at five pm today", "picometers"},
+      {"She flew the \u00abA380\u00bb.", "three hundred and eighty", ""},
+      {"It was \"MP3\" audio.", "three audio", ""},
   };
   for (const char* name : kEnglishNames) {
     for (const Case& c : cases) {

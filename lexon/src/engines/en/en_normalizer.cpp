@@ -76,14 +76,15 @@ const RegexWrapper traps_fraction = compile(
 
 // Quotation marks and ellipses glued to a number, which the number passes
 // would not take for a word's edge: an opening mark straight before a number
-// ("\"5 more\"", "“$20”", "«358»", "„358“", "'358'") and a closing one or an
+// or a word of letters and digits ("\"5 more\"", "“$20”", "«358»", "„358“",
+// "'358'", "«A380»") and a closing one or an
 // ellipsis straight after it, or after a number and its unit, scale letters
 // or scale word ("358…", "«$6.1tn»", "„14th“", "‘$88 billion’"). A mark after a digit closes: "5\"-6\"" is
 // five inches to six inches, with no minus. A single quotation mark opens no
 // decade ("'90s") and closes before no letter or digit ("90's"); between
 // feet and inches ("5'10\"") it parts the two numbers.
 const RegexWrapper traps_quote_before_number = compile(
-    R"RX((?<![0-9])(?<opening>[\"“„«‹])(?=[$€¥£¢₿₪₽#\-−\+\.'’]?[0-9])|(?:^|(?<=\s))(?<single_opening>['’])(?=[$€¥£¢₿₪₽#\-−\+\.]?[0-9])(?![0-9]0s(?![A-Za-z0-9]))|(?:(?<=[0-9])|(?<=[0-9][A-Za-z%°$€¥£¢])|(?<=[0-9][A-Za-z]{2})|(?<=[0-9][A-Za-z]{3})|(?<=[0-9]['’]s)|(?<=[0-9]\sthousand)|(?<=[0-9]\smillion)|(?<=[0-9]\sbillion)|(?<=[0-9]\strillion)|(?<=[0-9]\spercent))(?:(?<closing>[”»›“…])|(?<single_closing>['’])(?![A-Za-z0-9]))|(?<=[0-9])(?<feet>['’])(?=[0-9]{1,2}[\"”]))RX");
+    R"RX((?<![0-9])(?<opening>[\"“„«‹])(?=[$€¥£¢₿₪₽#\-−\+\.'’]?[0-9]|[A-Za-z]{1,3}[0-9])|(?:^|(?<=\s))(?<single_opening>['’])(?=[$€¥£¢₿₪₽#\-−\+\.]?[0-9]|[A-Za-z]{1,3}[0-9])(?![0-9]0s(?![A-Za-z0-9]))|(?:(?<=[0-9])|(?<=[0-9][A-Za-z%°$€¥£¢])|(?<=[0-9][A-Za-z]{2})|(?<=[0-9][A-Za-z]{3})|(?<=[0-9]['’]s)|(?<=[0-9]\sthousand)|(?<=[0-9]\smillion)|(?<=[0-9]\sbillion)|(?<=[0-9]\strillion)|(?<=[0-9]\spercent))(?:(?<closing>[”»›“…])|(?<single_closing>['’])(?![A-Za-z0-9]))|(?<=[0-9])(?<feet>['’])(?=[0-9]{1,2}[\"”]))RX");
 // A sign written straight before a number: "-" or U+2212 at the start of a
 // word ("-5", "−5 °C"), or "+". A "-" between two numbers ("10-20", "10 -
 // 20", "5 -10") is a range and is left to the dash passes.
