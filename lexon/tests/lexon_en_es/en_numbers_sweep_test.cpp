@@ -261,7 +261,7 @@ public:
   using Generator::Generator;
 
   Written number() {
-    switch (between(0, 10)) {
+    switch (between(0, 11)) {
       case 0: {  // five digits or more, so the plain form is no year
         const long long v = 10000 + value(between(5, 9)) % 999990000;
         const std::string separator = pick<std::string>({" ", "\u00a0", "\u202f", "\u2009"});
@@ -327,6 +327,17 @@ public:
       }
       case 8: return {std::to_string(value(between(1, 4)) + 1), ""};
       case 9: return {"$" + std::to_string(1 + value(between(1, 3))) + pick<std::string>({"", ".99"}), ""};
+      case 10: {  // decades with an apostrophe, feet and inches, cents and pence, words with digits
+        const std::string decade = std::to_string(between(1, 9) * 10);
+        const std::vector<std::string> forms = {decade + "'s",
+                                                "'" + decade + "s",
+                                                "19" + decade + "'s",
+                                                std::to_string(between(4, 6)) + "'" + std::to_string(between(0, 11)) + "\"",
+                                                std::to_string(between(1, 99)) + "\u00a2",
+                                                std::to_string(between(1, 99)) + "p",
+                                                pick<std::string>({"A380", "MP3", "G7", "B52", "F16"})};
+        return {pick(forms), ""};
+      }
       default: return {std::to_string(between(1, 99)) + "." + decimals(), ""};
     }
   }

@@ -84,7 +84,7 @@ const RegexWrapper traps_fraction = compile(
 // decade ("'90s") and closes before no letter or digit ("90's"); between
 // feet and inches ("5'10\"") it parts the two numbers.
 const RegexWrapper traps_quote_before_number = compile(
-    R"RX((?<![0-9])(?<opening>[\"“„«‹])(?=[$€¥£¢₿₪₽#\-−\+\.'’]?[0-9]|[A-Za-z]{1,3}[0-9])|(?:^|(?<=\s))(?<single_opening>['’])(?=[$€¥£¢₿₪₽#\-−\+\.]?[0-9]|[A-Za-z]{1,3}[0-9])(?![0-9]0s(?![A-Za-z0-9]))|(?:(?<=[0-9])|(?<=[0-9][A-Za-z%°$€¥£¢])|(?<=[0-9][A-Za-z]{2})|(?<=[0-9][A-Za-z]{3})|(?<=[0-9]['’]s)|(?<=[0-9]\sthousand)|(?<=[0-9]\smillion)|(?<=[0-9]\sbillion)|(?<=[0-9]\strillion)|(?<=[0-9]\spercent))(?:(?<closing>[”»›“…])|(?<single_closing>['’])(?![A-Za-z0-9]))|(?<=[0-9])(?<feet>['’])(?=[0-9]{1,2}[\"”]))RX");
+    R"RX((?<![0-9])(?<opening>[\"“„«‹])(?=[$€¥£¢₿₪₽#\-−\+\.'’]?[0-9]|[A-Za-z]{1,3}[0-9])|(?:^|(?<=\s))(?<single_opening>['’])(?=[$€¥£¢₿₪₽#\-−\+\.]?[0-9]|[A-Za-z]{1,3}[0-9]|['’][0-9]0s)(?![0-9]0s(?![A-Za-z0-9]))|(?:(?<=[0-9])|(?<=[0-9][A-Za-z%°$€¥£¢])|(?<=[0-9][A-Za-z]{2})|(?<=[0-9][A-Za-z]{3})|(?<=[0-9]['’]s)|(?<=[0-9]\sthousand)|(?<=[0-9]\smillion)|(?<=[0-9]\sbillion)|(?<=[0-9]\strillion)|(?<=[0-9]\spercent))(?:(?<closing>[”»›“…])|(?<single_closing>['’])(?![A-Za-z0-9]))|(?<=[0-9])(?<feet>['’])(?=[0-9]{1,2}[\"”]))RX");
 // A sign written straight before a number: "-" or U+2212 at the start of a
 // word ("-5", "−5 °C"), or "+". A "-" between two numbers ("10-20", "10 -
 // 20", "5 -10") is a range and is left to the dash passes.
