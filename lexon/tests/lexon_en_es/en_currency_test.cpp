@@ -39,7 +39,11 @@ TEST(EnCurrency, SignsBeforeOrAfterTheAmount) {
                  {"$7T", "seven trillion dollars"},
                  {"$2K", "two thousand dollars"},
                  {"$2K thousand", "two thousand thousand dollars"},
-                 {"$5k", "$5k"},
+                 // The small scale letters and abbreviations of the press.
+                 {"$5k", "five thousand dollars"},
+                 {"$5m", "five million dollars"},
+                 {"\u20ac35bn", "thirty-five billion euros"},
+                 {"$5mx", "$5mx"},
                  {"$ 5", "$ 5"},
                  {"x$5", "x$5"},
                  {"$5,", "five dollars,"},

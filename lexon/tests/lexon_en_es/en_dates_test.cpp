@@ -88,7 +88,7 @@ TEST(EnDates, PipelinePlacesTheDatePasses) {
       {"Jan. 5th", "January fifth"},
       {"On Dec. 25th, 2023.", "On December twenty fifth , twenty twenty three , "},
       {"May 1st", "May first"},
-      {"Jan 5TH", "January fifth &%TH%&"},
+      {"Jan 5TH", "January fifth"},
       {"Sept 5", "Sept five"},
       {"9:30PM", "nine thirty PM"},
       {"9:30 PM", "nine thirty &%PM%&"},

@@ -153,7 +153,10 @@ TEST(EnNormalizerWordsWithDigits, LetterAndDigitRunsAreSplit) {
                  {"abc123", "abc 123"},
                  {"a1b2", "a 1 b 2"},
                  {"4x4", "4 x 4"},
-                 {"mp3,", "mp3,"},
+                 // Also before a mark that ends the word; not before a decimal point.
+                 {"mp3,", "mp 3,"},
+                 {"10am.", "10 am."},
+                 {"v2.1", "v2.1"},
                  {"plain words 42", "plain words 42"},
                  {"go 2day now", "go 2 day now"},
              });

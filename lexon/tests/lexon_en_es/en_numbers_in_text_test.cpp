@@ -93,6 +93,104 @@ TEST_F(EnglishNumbersInText, EveryNumberKeepsItsWordsAndValue) {
   }
 }
 
+// Written forms whose number was lost or misread: a mark straight after a
+// number closes it and no sign follows it; a dash after a number and a space
+// is a range's; groups of three digits after a space keep the number whole;
+// ellipses and every kind of quotation mark around a number; a country before
+// a dollar sign; scale letters of either case; words joined to digits at the
+// sentence's end.
+TEST_F(EnglishNumbersInText, MarksAroundNumbersKeepTheirValue) {
+  const Case cases[] = {
+      {"The pipe is 5\"-6\" wide.", "The pipe is five six wide", "minus"},
+      {"Boards of 2\"-4\"", "Boards of two four", "minus"},
+      {"Children of ages 5 -10 may come.", "Children of ages five ten may come", "minus"},
+      {"Children of ages 5 - 10 may come.", "Children of ages five ten may come", "minus"},
+      {"It fell to -10 today.", "It fell to minus ten today", ""},
+      {"She wrote 159 345 people.", "She wrote one hundred and fifty nine thousand three hundred and forty five people",
+       ""},
+      {"She wrote 159\u00a0345 people.",
+       "She wrote one hundred and fifty nine thousand three hundred and forty five people", ""},
+      {"She wrote 159\u202f345 people.",
+       "She wrote one hundred and fifty nine thousand three hundred and forty five people", ""},
+      {"We need 1 234 567 copies.",
+       "We need one million two hundred and thirty four thousand five hundred and sixty seven copies", ""},
+      // Not a grouped number: a list of hundreds, a first group after a year.
+      {"Rooms 100 200 300 400 500 600 700 800 are free.", "Rooms one hundred two hundred three hundred", "thousand"},
+      {"In 1999 345 people came.", "In nineteen ninety nine three hundred and forty five people came", "thousand"},
+      {"We saw 358\u2026 there.", "We saw three hundred and fifty eight there", ""},
+      {"\u00ab358\u00bb", "three hundred and fifty eight", ""},
+      {"\u201e358\u201c", "three hundred and fifty eight", ""},
+      {"'358'", "three hundred and fifty eight", ""},
+      {"In the 90's\u2026", "In the nineties", ""},
+      {"It cost 5\u00a2\u2026", "It cost five cents", ""},
+      {"He is 5'10\" tall.", "He is five ten", ""},
+      {"They said US$92 and left.", "ninety two dollars and left", ""},
+      {"It was $5m.", "It was five million dollars", "m"},
+      {"$35bn", "thirty five billion dollars", "bn"},
+      {"$5k", "five thousand dollars", "k"},
+      {"The box was 3x9.", "The box was three x nine", ""},
+      {"Meet me at 10am.", "Meet me at ten am", ""},
+      {"It went 48mph.", "It went forty eight mph", ""},
+      {"Meet me at 5pm.", "Meet me at five pm", "picometers"},
+      {"Meet me at 5 pm today.", "Meet me at five pm today", "picometers"},
+      {"She flew the \u00abA380\u00bb.", "three hundred and eighty", ""},
+      {"It was \"MP3\" audio.", "three audio", ""},
+  };
+  for (const char* name : kEnglishNames) {
+    for (const Case& c : cases) {
+      const std::string out = normalized(c.text, name);
+      SCOPED_TRACE(std::string(name) + ": " + c.text + " -> " + out);
+      const std::vector<std::string> words = wordsOf(out);
+      EXPECT_TRUE(holdsInARow(words, c.reading)) << c.reading;
+      if (*c.absent) {
+        for (const std::string& word : words) EXPECT_NE(word, c.absent);
+      }
+      for (char ch : out) EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(ch))) << "digit left over";
+    }
+  }
+}
+
+// The mid-sentence reading of a word joined to digits is also its reading at
+// the sentence's end.
+TEST_F(EnglishNumbersInText, WordsJoinedToDigitsReadAlikeAtTheEnd) {
+  const char* const forms[] = {"3x9", "10am", "48mph", "MP3", "A380", "4K", "G7", "5pm"};
+  const char* const ends[] = {".", "!", "?", ",", ";", ":", "\"", "\u2026"};
+  for (const char* name : kEnglishNames) {
+    for (const char* form : forms) {
+      const std::vector<std::string> mid = wordsOf(normalized(std::string("It was ") + form + " today", name));
+      const std::vector<std::string> expected(mid.begin(), mid.end() - 1);  // without "today"
+      for (const char* end : ends) {
+        const std::string text = std::string("It was ") + form + end;
+        const std::string out = normalized(text, name);
+        SCOPED_TRACE(std::string(name) + ": " + text + " -> " + out);
+        EXPECT_EQ(wordsOf(out), expected);
+      }
+    }
+  }
+}
+
+// A grouped number far past the patterns' bound on groups (38,000 groups of
+// thousands) is read, every digit in its place, with or without the signs
+// around it.
+TEST_F(EnglishNumbersInText, GroupedNumberPastTheBoundKeepsEveryDigit) {
+  constexpr size_t kGroups = 38000;
+  std::string groups;
+  for (size_t i = 0; i < kGroups; ++i) groups += ",000";
+  const std::string texts[] = {"1" + groups, "$1" + groups + ".5%", "#1" + groups + "%", "1" + groups + ".5"};
+  for (const std::string& text : texts) {
+    const std::string out = normalized(text, "en_us");
+    SCOPED_TRACE(text.substr(0, 12) + "...");
+    size_t zeros = 0, ones = 0;
+    for (const std::string& word : wordsOf(out)) {
+      zeros += word == "zero" ? 1 : 0;
+      ones += word == "one" ? 1 : 0;
+    }
+    EXPECT_EQ(zeros, 3 * kGroups);
+    EXPECT_EQ(ones, 1u);
+    for (char ch : out) ASSERT_FALSE(std::isdigit(static_cast<unsigned char>(ch))) << "digit left over";
+  }
+}
+
 // Long runs of numbers and separators are read without failing.
 TEST_F(EnglishNumbersInText, LongRunsOfDigitsAndSeparatorsReadWithoutError) {
   const std::string units[] = {"1.000", "1,000", "1 ",   "1:",    "1/",   "1-",   "1,5",  "1.250,99",

@@ -7,12 +7,15 @@
 //   2. no ASCII digit is left in the normalised text;
 //   3. a number grouped with commas reads as the same number written plainly;
 //   4. no word but a number word stands twice in a row.
+// A second sweep does the same over wider written forms (see WiderGenerator).
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../OrdinaryText.h"
@@ -212,32 +215,165 @@ std::string withoutNumber(std::string sentence, const std::string& number) {
   return sentence.replace(sentence.find(number), number.size(), "");
 }
 
+// The four properties above, for one sentence holding one written number.
+void checkSentence(const std::string& name, const std::string& text, const Written& number,
+                   std::string (*read)(const std::string&, const char*)) {
+  const std::string out = read(text, name.c_str());
+  SCOPED_TRACE(name + ": " + text + " -> " + out);
+  const std::vector<std::string> words = wordsOf(out);
+
+  // 1. The number is read.
+  const std::vector<std::string> without = wordsOf(read(withoutNumber(text, number.text), name.c_str()));
+  EXPECT_GT(numberWords(words), numberWords(without)) << "the number vanished";
+  // 2. No digit is left.
+  for (char c : out) EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(c))) << "digit left over";
+  // 3. Grouped as written plainly.
+  if (!number.plain.empty()) {
+    const std::string plainText = withoutNumber(text, number.text).insert(text.find(number.text), number.plain);
+    EXPECT_EQ(words, wordsOf(read(plainText, name.c_str()))) << "grouped and plain differ";
+  }
+  // 4. Nothing but number words said twice in a row.
+  for (size_t w = 1; w < words.size(); ++w) {
+    if (words[w] == words[w - 1]) {
+      EXPECT_TRUE(isNumberWord(words[w])) << "said twice: " << words[w];
+    }
+  }
+}
+
 TEST_F(EnglishNumberSweep, NumbersInSentencesKeepTheirWordsAndValue) {
   for (const char* name : kEnglishNames) {
     Generator generate(kSeed);
     for (int i = 0; i < kSentences; ++i) {
       const Written number = generate.number();
-      const std::string text = generate.sentence(number.text);
-      const std::string out = normalized(text, name);
-      SCOPED_TRACE(std::string(name) + ": " + text + " -> " + out);
-      const std::vector<std::string> words = wordsOf(out);
+      checkSentence(name, generate.sentence(number.text), number, &EnglishNumberSweep::normalized);
+    }
+  }
+}
 
-      // 1. The number is read.
-      const std::vector<std::string> without = wordsOf(normalized(withoutNumber(text, number.text), name));
-      EXPECT_GT(numberWords(words), numberWords(without)) << "the number vanished";
-      // 2. No digit is left.
-      for (char c : out) EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(c))) << "digit left over";
-      // 3. Grouped as written plainly.
-      if (!number.plain.empty()) {
-        const std::string plainText = withoutNumber(text, number.text).insert(text.find(number.text), number.plain);
-        EXPECT_EQ(words, wordsOf(normalized(plainText, name))) << "grouped and plain differ";
-      }
-      // 4. Nothing but number words said twice in a row.
-      for (size_t w = 1; w < words.size(); ++w) {
-        if (words[w] == words[w - 1]) {
-          EXPECT_TRUE(isNumberWord(words[w])) << "said twice: " << words[w];
+// Written forms a native writer uses beyond those above: groups of three
+// digits after a space, no-break space, narrow no-break space or thin space;
+// sums with a scale letter in either case (read as with the capital) and with
+// a country before the dollar sign; ISO and dotted dates; numbers joined to
+// letters and units; ordinals of every form; each beside every punctuation
+// mark and quotation mark, mid-sentence and at the sentence's end.
+class WiderGenerator : public Generator {
+public:
+  using Generator::Generator;
+
+  Written number() {
+    switch (between(0, 11)) {
+      case 0: {  // five digits or more, so the plain form is no year
+        const long long v = 10000 + value(between(5, 9)) % 999990000;
+        const std::string separator = pick<std::string>({" ", "\u00a0", "\u202f", "\u2009"});
+        std::string plain = std::to_string(v), out;
+        for (size_t i = 0; i < plain.size(); ++i) {
+          if (i > 0 && (plain.size() - i) % 3 == 0) out += separator;
+          out += plain[i];
         }
+        return {out, plain};
       }
+      case 1: {
+        const long long v = 10000 + value(between(5, 7)) % 9990000;
+        const std::string separator = pick<std::string>({" ", "\u00a0", "\u202f"});
+        const std::string d = decimals();
+        std::string plain = std::to_string(v), out;
+        for (size_t i = 0; i < plain.size(); ++i) {
+          if (i > 0 && (plain.size() - i) % 3 == 0) out += separator;
+          out += plain[i];
+        }
+        return {out + "." + d, plain + "." + d};
+      }
+      case 2: {  // a scale letter or abbreviation: as the capital reads
+        const std::vector<std::pair<std::string, std::string>> scales = {
+            {"k", "K"}, {"K", "K"}, {"m", "M"}, {"M", "M"}, {"bn", "B"}, {"b", "B"}, {"B", "B"}, {"T", "T"}};
+        const auto& scale = pick(scales);
+        const std::string sign = pick<std::string>({"$", "\u20ac", "\u00a3"});
+        const std::string amount = std::to_string(1 + value(between(1, 3))) + (between(0, 2) ? "" : ".5");
+        return {sign + amount + scale.first, sign + amount + scale.second};
+      }
+      case 3:
+        return {pick<std::string>({"US$", "A$", "AU$", "C$", "CA$", "NZ$", "HK$", "S$"}) +
+                    std::to_string(1 + value(between(1, 3))) + pick<std::string>({"", ".50", "m", "bn", "k"}),
+                ""};
+      case 4: {
+        char date[16];
+        std::snprintf(date, sizeof date, "%d-%02d-%02d", between(1950, 2030), between(1, 12), between(1, 28));
+        return {date, ""};
+      }
+      case 5: {
+        char date[16];
+        std::snprintf(date, sizeof date, between(0, 1) ? "%d.%d.%d" : "%02d.%02d.%d", between(1, 12), between(1, 28),
+                      between(1950, 2030));
+        return {date, ""};
+      }
+      case 6:
+        return {std::to_string(between(1, 99)) +
+                    pick<std::string>({"am", "pm", "AM", "PM", "mph", "kph", "km", "kg", "cm", "mm", "ml", "GB", "MB",
+                                       "Hz", "kW", "h", "min", "s", "x" + std::to_string(between(1, 99)), "K", "G"}),
+                ""};
+      case 7: {
+        const int n = between(1, 999);
+        const int last = n % 10, tens = n % 100;
+        std::string suffix = (tens >= 11 && tens <= 13) ? "th"
+                             : last == 1                ? "st"
+                             : last == 2                ? "nd"
+                             : last == 3                ? "rd"
+                                                        : "th";
+        if (between(0, 3) == 0)
+          for (char& c : suffix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const bool grouped = between(0, 3) == 0;
+        const int big = between(1, 99) * 1000 + n;
+        return {grouped ? Generator::grouped(big) + suffix : std::to_string(n) + suffix, ""};
+      }
+      case 8: return {std::to_string(value(between(1, 4)) + 1), ""};
+      case 9: return {"$" + std::to_string(1 + value(between(1, 3))) + pick<std::string>({"", ".99"}), ""};
+      case 10: {  // decades with an apostrophe, feet and inches, cents and pence, words with digits
+        const std::string decade = std::to_string(between(1, 9) * 10);
+        const std::vector<std::string> forms = {decade + "'s",
+                                                "'" + decade + "s",
+                                                "19" + decade + "'s",
+                                                std::to_string(between(4, 6)) + "'" + std::to_string(between(0, 11)) + "\"",
+                                                std::to_string(between(1, 99)) + "\u00a2",
+                                                std::to_string(between(1, 99)) + "p",
+                                                pick<std::string>({"A380", "MP3", "G7", "B52", "F16"})};
+        return {pick(forms), ""};
+      }
+      default: return {std::to_string(between(1, 99)) + "." + decimals(), ""};
+    }
+  }
+
+  std::string sentence(const std::string& number) {
+    static const std::vector<std::pair<std::string, std::string>> kQuotes = {
+        {"\"", "\""},           {"'", "'"},           {"\u201c", "\u201d"}, {"\u2018", "\u2019"},
+        {"\u00ab", "\u00bb"}, {"\u201e", "\u201c"}, {"\u2039", "\u203a"}, {"(", ")"},
+        {"[", "]"}};
+    static const std::vector<std::string> kMarks = {".", ",", ";", ":", "!", "?", "\u2026", "...", "?!"};
+    static const std::vector<std::string> kFrames = {"We saw {} today", "It was {} there", "They said {} and left",
+                                                     "The figure {} was new"};
+    std::string frame = pick(kFrames);
+    const size_t place = frame.find("{}");
+    std::string form = number;
+    switch (between(0, 3)) {
+      case 0: break;
+      case 1: {
+        const auto& quote = pick(kQuotes);
+        form = quote.first + number + quote.second;
+        break;
+      }
+      case 2: form = number + pick(kMarks); break;
+      default:  // at the sentence's end, before its mark
+        return frame.substr(0, place) + number + pick(kMarks);
+    }
+    return frame.replace(place, 2, form) + ".";
+  }
+};
+
+TEST_F(EnglishNumberSweep, WiderWrittenFormsKeepTheirWordsAndValue) {
+  for (const char* name : kEnglishNames) {
+    WiderGenerator generate(kSeed + 1);
+    for (int i = 0; i < kSentences; ++i) {
+      const Written number = generate.number();
+      checkSentence(name, generate.sentence(number.text), number, &EnglishNumberSweep::normalized);
     }
   }
 }

@@ -17,11 +17,14 @@ const std::map<std::string, std::string> traps_currency_abbr = {
     {"USD", "US dollars"}, {"EUR", "euros"},   {"JPY", "yen"},    {"GBP", "pounds"},
     {"ILS", "shekels"},    {"NIS", "shekels"}, {"RUB", "rubles"},
 };
+// The capitals, and the small letters and abbreviations of the press ("$5m",
+// "$35bn", "$5k").
 const std::map<std::string, std::string> traps_currency_quant = {
-    {"K", "thousand"}, {"M", "million"}, {"B", "billion"}, {"T", "trillion"}};
+    {"K", "thousand"}, {"M", "million"}, {"B", "billion"}, {"T", "trillion"}, {"k", "thousand"},
+    {"m", "million"},  {"mn", "million"}, {"b", "billion"}, {"bn", "billion"}, {"tn", "trillion"}};
 
-const RegexWrapper traps_currency =
-    re.compile(normalizer_shared::signedAmountPattern("thousand|million|billion|trillion"), 0);
+const RegexWrapper traps_currency = re.compile(
+    normalizer_shared::signedAmountPattern("thousand|million|billion|trillion", "", "bn|mn|tn|[KMBTkmb]"), 0);
 const RegexWrapper traps_currency_long = re.compile(std::string(normalizer_shared::kCurrencyCodePattern), 0);
 
 namespace {

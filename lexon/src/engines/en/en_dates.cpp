@@ -34,12 +34,12 @@ const RegexWrapper traps_date = re.compile(
     std::string(
         R"RX((?:^|(?<=\s))(?<month>January|Jan\.?|February|Feb\.?|March|Mar\.?|April|Apr\.?|May|June|Jun\.?|July|Jul\.?|August|Aug\.?|September|Sep\.?|October|Oct\.?|November|Nov\.?|December|Dec\.?)\s+(?<day>(?:[1-2][0-9]|3[01]|[1-9])(?:st|nd|rd|th)?)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX"),
     re.IGNORECASE);
-// The dates whose day carries a lower-case ordinal ending ("Jan. 5th",
-// "Dec 25th"), which the ordinal pass would take on its own: the date pass
-// reads these before it, and the rest after the other number passes.
+// The dates whose day carries an ordinal ending ("Jan. 5th", "Dec 25TH"),
+// which the ordinal pass would take on its own: the date pass reads these
+// before it, and the rest after the other number passes.
 const RegexWrapper traps_date_ordinal_day = re.compile(
     std::string(
-        R"RX((?:^|(?<=\s))(?<month>January|Jan\.?|February|Feb\.?|March|Mar\.?|April|Apr\.?|May|June|Jun\.?|July|Jul\.?|August|Aug\.?|September|Sep\.?|October|Oct\.?|November|Nov\.?|December|Dec\.?)\s+(?<day>(?:[1-2][0-9]|3[01]|[1-9])(?-i:st|nd|rd|th))(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX"),
+        R"RX((?:^|(?<=\s))(?<month>January|Jan\.?|February|Feb\.?|March|Mar\.?|April|Apr\.?|May|June|Jun\.?|July|Jul\.?|August|Aug\.?|September|Sep\.?|October|Oct\.?|November|Nov\.?|December|Dec\.?)\s+(?<day>(?:[1-2][0-9]|3[01]|[1-9])(?:st|nd|rd|th))(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX"),
     re.IGNORECASE);
 const RegexWrapper traps_hours = re.compile(
     std::string(

@@ -5,8 +5,10 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "StringUtils.h"
+#include "VulgarFraction.h"
 #include "SuperStringU32.h"
 #include "engines/en/EnEngine.h"
 #include "engines/en/normalizer_shared.h"
@@ -52,37 +54,46 @@ const std::string traps_phones =
 const RegexWrapper traps_email = compile(
     R"RX((?:^|(?<=\s))(?<email_name>[a-zA-Z0-9_.+-]+)@(?<server_name>[a-zA-Z0-9-]+)\.(?<server_extension>[a-zA-Z0-9.-]+))RX");
 const RegexWrapper traps_bidirectional_symbols = compile(
-    R"RX((?:^|(?<=\s))((?<before_symbol>[%#])(?<number1>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)|(?<number2>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)(?<after_symbol>[%#]))(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+    R"RX((?:^|(?<=\s))((?<before_symbol>[%#])(?<number1>[0-9]+(\,[0-9][0-9][0-9]){0,2500}(\.[0-9]+)?)|(?<number2>[0-9]+(\,[0-9][0-9][0-9]){0,2500}(\.[0-9]+)?)(?<after_symbol>[%#]))(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 const RegexWrapper traps_misc = compile(R"RX((?<symbol>[%#@&]))RX");
 const RegexWrapper traps_words_nums = compile(
-    R"RX((?:^|(?<=\s))((?:[A-Za-z]+?[0-9]+?|[0-9]+?[A-Za-z]+?)(?:[A-Za-z0-9]*?(?=\s|$))))RX");
+    R"RX((?:^|(?<=\s))((?:[A-Za-z]+?[0-9]+?|[0-9]+?[A-Za-z]+?)(?:[A-Za-z0-9]*?(?=\s|$|[\,\;\!\?\"…»”›“]|[\.\:](?![0-9A-Za-z])))))RX");
 const RegexWrapper traps_words_nums_split_points = compile(R"RX((?<=[A-Za-z])(?=[0-9])|(?<=[0-9])(?=[A-Za-z]))RX");
 const RegexWrapper traps_words_abrv_list = compile(
     R"RX(((?:^|(?<=\s))(?<abbr>(?i)MRS|MS|MR|DR|ST|CO|JR|MAJ|GEN|DRS|REV|LT|HON|SGT|CAPT|ESQ|LTD|COL|FT|MT)(?<punc>\.|\s|\,|\-|\–|\!|\?|\"|\;|\:|$)))RX");
 
 const RegexWrapper traps_ordinal = compile(
-    R"RX((?:^|(?<=\s))(?<number>[0-9]+(\,[0-9][0-9][0-9])*)(st|nd|rd|th)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+    R"RX((?:^|(?<=\s))(?<number>[0-9]+(\,[0-9][0-9][0-9]){0,2500})(?i:st|nd|rd|th)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 const RegexWrapper traps_cardinal_int =
-    compile(R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9])*)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+    compile(R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9]){0,2500})(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 const RegexWrapper traps_cardinal_float = compile(
-    R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9])*\.[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
+    R"RX((?:^|(?<=\s))([0-9]+(\,[0-9][0-9][0-9]){0,2500}\.[0-9]+)(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 const RegexWrapper traps_years =
     compile(R"RX((?:^|(?<=\s))[0-9]{4}(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 // A simple fraction standing as a word: numerator 1-10, denominator 2-10.
 const RegexWrapper traps_fraction = compile(
     R"RX((?:^|(?<=\s))(?<numerator>10|[1-9])\/(?<denominator>10|[2-9])(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX");
 
-// An opening quotation mark written straight before a number ("\"5 more\"",
-// "“$20”"), and a closing U+201D straight after one: the number passes
-// take a number only at the start of a word, and end it only before an ASCII
-// quotation mark.
-const RegexWrapper traps_quote_before_number =
-    compile(R"RX([\"“](?=[$€¥£¢₿₪₽#\-−\+\.'’]?[0-9])|(?<=[0-9])”)RX");
+// Quotation marks and ellipses glued to a number, which the number passes
+// would not take for a word's edge: an opening mark straight before a number
+// or a word of letters and digits ("\"5 more\"", "“$20”", "«358»", "„358“",
+// "'358'", "«A380»") and a closing one or an
+// ellipsis straight after it, or after a number and its unit, scale letters
+// or scale word ("358…", "«$6.1tn»", "„14th“", "‘$88 billion’"). A mark after a digit closes: "5\"-6\"" is
+// five inches to six inches, with no minus. A single quotation mark opens no
+// decade ("'90s") and closes before no letter or digit ("90's"); between
+// feet and inches ("5'10\"") it parts the two numbers.
+const RegexWrapper traps_quote_before_number = compile(
+    R"RX((?<![0-9])(?<opening>[\"“„«‹])(?=[$€¥£¢₿₪₽#\-−\+\.'’]?[0-9]|[A-Za-z]{1,3}[0-9])|(?:^|(?<=\s))(?<single_opening>['’])(?=[$€¥£¢₿₪₽#\-−\+\.]?[0-9]|[A-Za-z]{1,3}[0-9]|['’][0-9]0s)(?![0-9]0s(?![A-Za-z0-9]))|(?:(?<=[0-9])|(?<=[0-9][A-Za-z%°$€¥£¢])|(?<=[0-9][A-Za-z]{2})|(?<=[0-9][A-Za-z]{3})|(?<=[0-9]['’]s)|(?<=[0-9]\sthousand)|(?<=[0-9]\smillion)|(?<=[0-9]\sbillion)|(?<=[0-9]\strillion)|(?<=[0-9]\spercent))(?:(?<closing>[”»›“…])|(?<single_closing>['’])(?![A-Za-z0-9]))|(?<=[0-9])(?<feet>['’])(?=[0-9]{1,2}[\"”]))RX");
 // A sign written straight before a number: "-" or U+2212 at the start of a
-// word ("-5", "−5 °C"), or "+". A "-" between two numbers ("10-20") is a
-// range and is left to the dash passes.
+// word ("-5", "−5 °C"), or "+". A "-" between two numbers ("10-20", "10 -
+// 20", "5 -10") is a range and is left to the dash passes.
 const RegexWrapper traps_number_sign =
-    compile(R"RX((?:^|(?<=\s))(?<sign>[\-−\+])(?=[0-9]))RX");
+    compile(R"RX((?:^|(?<=\s))(?<sign>(?<![0-9]\s)\-|[−\+])(?=[0-9]))RX");
+// A country's letters written before a dollar sign ("US$92", "NZ$5", also
+// after an opening quotation mark): said apart, before the amount.
+const RegexWrapper traps_dollar_country =
+    compile(R"RX((?:^|(?<=[\s\"“„«‹'’]))(?<country>US|AU|A|CA|C|NZ|HK|S|NT|R|Z)(?=\$[0-9]))RX");
 // A fraction written as one character, with an optional whole number before it
 // ("½", "1½", "2 ¾").
 // The groups "glued_before" and "glued_after" (empty) take part where the
@@ -207,26 +218,12 @@ std::string norm_number_sign(const Match& match) {
   return match.group("sign") == SuperStringU32(U"+") ? "plus " : "minus ";
 }
 
-// The fractions Unicode writes as one character, by code point.
-struct FractionCharacter {
-  char32_t character;
-  int numerator;
-  int denominator;
-};
-static constexpr FractionCharacter kFractionCharacters[] = {
-    {U'\u00bc', 1, 4}, {U'\u00bd', 1, 2}, {U'\u00be', 3, 4}, {U'\u2150', 1, 7}, {U'\u2151', 1, 9},
-    {U'\u2152', 1, 10}, {U'\u2153', 1, 3}, {U'\u2154', 2, 3}, {U'\u2155', 1, 5}, {U'\u2156', 2, 5},
-    {U'\u2157', 3, 5}, {U'\u2158', 4, 5}, {U'\u2159', 1, 6}, {U'\u215a', 5, 6}, {U'\u215b', 1, 8},
-    {U'\u215c', 3, 8}, {U'\u215d', 5, 8}, {U'\u215e', 7, 8},
-};
-
 // "1½" -> "one and one half": the whole number, "and", then the fraction
 // read as its slash form reads.
 std::string norm_fraction_character(const Match& match) {
-  const char32_t c = match.group("fraction").front();
   std::string words;
-  for (const FractionCharacter& f : kFractionCharacters)
-    if (f.character == c) words = fractionWords(f.numerator, f.denominator);
+  if (const auto fraction = talvex_text::vulgarFraction(match.group("fraction").front()))
+    words = fractionWords(fraction->numerator, fraction->denominator);
   if (const auto whole = match.group_opt("whole")) words = number_wordsEN_int(u8(*whole), "cardinal") + " and " + words;
   if (match.start("glued_before") >= 0) words = " " + words;
   if (match.start("glued_after") >= 0) words += " ";
@@ -391,7 +388,84 @@ static bool startsFractionCharacter(const std::u32string& t, size_t p) {
   return q < t.size() && isFractionCharacter(t[q]);
 }
 static bool startsQuote(const std::u32string& t, size_t p) {
-  return t[p] == U'"' || t[p] == U'\u201c' || t[p] == U'\u201d';
+  return normalizer_shared::oneOf(t[p], U"\"\u201c\u201d\u201e\u00ab\u00bb\u2039\u203a\u2026'\u2019");
+}
+static bool startsDollarCountry(const std::u32string& t, size_t p) {
+  return normalizer_shared::oneOf(t[p], U"UACNHSRZ") &&
+         (normalizer_shared::atWordStart(t, p) || normalizer_shared::oneOf(t[p - 1], U"\"\u201c\u201e\u00ab\u2039'\u2019"));
+}
+
+// The number patterns take at most this many groups of thousands: the regex
+// library's saved states grow with each group it repeats.
+constexpr size_t kMaxThousandsGroups = 2500;
+
+// A run of more groups would lose the groups past the bound, so such a run is
+// cut with spaces in place of commas into equal pieces within the bound. Each
+// piece is then over a thousand groups long, and a number that long is read
+// digit by digit: every digit is read, in its place.
+static void cutOverlongThousandsRuns(std::u32string& text) {
+  using normalizer_shared::isDigit;
+  const auto digit = [&text](size_t i) { return i < text.size() && isDigit(text[i]); };
+  const auto groupAt = [&](size_t i) {
+    return i < text.size() && text[i] == U',' && digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4);
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!digit(i)) {
+      ++i;
+      continue;
+    }
+    while (digit(i)) ++i;
+    const size_t firstComma = i;
+    size_t groups = 0;
+    while (groupAt(i)) {
+      ++groups;
+      i += 4;
+    }
+    if (groups <= kMaxThousandsGroups) continue;
+    const size_t pieces = (groups + kMaxThousandsGroups - 1) / kMaxThousandsGroups;
+    const size_t perPiece = (groups + pieces - 1) / pieces;
+    for (size_t g = perPiece; g < groups; g += perPiece) text[firstComma + 4 * g] = U' ';
+  }
+}
+
+// A number grouped by threes with spaces ("159 345", "1 000 000"; a no-break
+// or narrow no-break space is a space by now) gets commas in their place, so
+// it reads as "159,345" does. Kept apart: a first group after another number
+// ("in 2019 345 people"), and groups followed by more digits after a space or
+// a comma ("212 555 0100"), and runs of more groups than a number of
+// quintillions has, which are lists ("100 200 300 400 500 600 700 800").
+constexpr size_t kMaxSpaceGroups = 6;
+static void joinSpaceGroupedNumbers(std::u32string& text) {
+  using normalizer_shared::isDigit;
+  const auto digit = [&text](size_t i) { return i < text.size() && isDigit(text[i]); };
+  const auto space = [&text](size_t i) { return i < text.size() && normalizer_shared::starts::notNewlineSpace(text[i]); };
+  const auto groupAt = [&](size_t i) { return space(i) && digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4); };
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!digit(i)) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (digit(i)) ++i;
+    if (i - start > 3 || !groupAt(i)) continue;
+    if (start > 0) {
+      const char32_t before = text[start - 1];
+      if (before == U'.' || before == U',' || normalizer_shared::isAsciiLetter(before)) continue;
+      if (space(start - 1) && start > 1 && isDigit(text[start - 2])) continue;
+    }
+    size_t end = i;
+    std::vector<size_t> spaces;
+    while (groupAt(end)) {
+      spaces.push_back(end);
+      end += 4;
+    }
+    i = end;
+    if (spaces.size() > kMaxSpaceGroups) continue;
+    if ((space(end) && digit(end + 1)) || (end < text.size() && text[end] == U',' && digit(end + 1))) continue;
+    for (size_t at : spaces) text[at] = U',';
+  }
 }
 static bool startsPointDecimal(const std::u32string& t, size_t p) {
   return t[p] == U'.' && normalizer_shared::atWordStart(t, p) && p + 1 < t.size() &&
@@ -412,12 +486,20 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   const std::u32string space = U" ";
   std::u32string text = replaceSpecialCases32(engine, StringUtils::u8_to_u32(input));
   passAt(phones_joined, text, starts::phone, H(norm_phones));
+  joinSpaceGroupedNumbers(text);
+  cutOverlongThousandsRuns(text);
   passAt(traps_brackets, text, starts::brackets, std::u32string());
   text = stripDiacritics32(text);
   passAt(traps_quote_before_number, text, startsQuote, MatchCallbackU32([](const Match& m) {
+           // Marks the purge would delete go now; the pause marks stay.
            const std::u32string mark = m.group();
-           return mark == U"\u201d" ? U" " + mark : mark + U" ";
+           const bool pause = mark == U"\"" || mark == U"\u201c" || mark == U"\u201d";
+           if (m.start("opening") >= 0) return pause ? mark + U" " : std::u32string();
+           if (m.start("closing") >= 0) return pause ? U" " + mark : std::u32string();
+           return std::u32string(U" ");  // a single quotation mark
          }));
+  passAt(traps_dollar_country, text, startsDollarCountry,
+         MatchCallbackU32([](const Match& m) { return static_cast<std::u32string>(m.group()) + U" "; }));
   // Before the dashes, which would take a minus for a pause.
   passAt(traps_number_sign, text, startsNumberSign, H(norm_number_sign));
   passAt(traps_fraction_character, text, startsFractionCharacter, H(norm_fraction_character));

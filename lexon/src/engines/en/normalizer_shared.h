@@ -410,10 +410,13 @@ inline constexpr char kCurrencyCodePattern[] =
 // An amount with a currency sign before or after it, an optional quantity
 // letter and an optional quantity word (one of the "|"-separated words given).
 // gapBeforeSignAfter is what may stand between an amount and a sign written
-// after it (a pattern piece; empty: nothing).
-inline std::string signedAmountPattern(const std::string& quantityWords, const std::string& gapBeforeSignAfter = "") {
+// after it (a pattern piece; empty: nothing); quantityLetters the pattern
+// piece of the quantity letters.
+inline std::string signedAmountPattern(const std::string& quantityWords, const std::string& gapBeforeSignAfter = "",
+                                       const std::string& quantityLetters = "[KMBT]") {
   return R"RX((?:^|(?<=\s))((?<before_currency>[$€¥£¢₿₪₽])(?<number1>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?)|(?<number2>[0-9]+(\,[0-9][0-9][0-9])*(\.[0-9]+)?))RX" +
-         gapBeforeSignAfter + R"RX((?<after_currency>[$€¥£¢₿₪₽]))(?<quant>[KMBT])?(\s+(?<long_quant>)RX" +
+         gapBeforeSignAfter + R"RX((?<after_currency>[$€¥£¢₿₪₽]))(?<quant>)RX" + quantityLetters +
+         R"RX()?(\s+(?<long_quant>)RX" +
          quantityWords + R"RX())?(?=$|[\s\,\-\–\!\?\"\;]|[\.\:](?![0-9])))RX";
 }
 
