@@ -53,6 +53,16 @@ SuperStringU32 minus_main(const SuperStringU32& text, const std::string&) {
     if (!isDecimalDigit(t[i + 1])) continue;
     const bool after = i > 0;
     const bool minusSign = t[i] == U'\u2212';
+    // "±5" anywhere, "+5" where a word begins: read as their words too.
+    const bool plusMinus = t[i] == U'\u00B1';
+    const bool plusSign = t[i] == U'+' && (!after || opensWord(t[i - 1]));
+    if (plusMinus || plusSign) {
+      out.append(t, copied, i - copied);
+      if (after && wordCharacter(t[i - 1])) out += U' ';
+      out += plusMinus ? U"mais ou menos " : U"mais ";
+      copied = i + 1;
+      continue;
+    }
     // A "-" begins a word at the start, after white space or after an opening
     // bracket or quote; after anything else it joins ("10-20", "10%-20%").
     // After a number and white space it is the dash of a range ("5 -10"), as
@@ -368,12 +378,62 @@ SuperStringU32 decimalWords(const std::u32string& number, const SuperStringU32& 
 // ("€1.000"). Left to the later stages, such a number would be cut at its
 // points and its short digit runs spelled one digit at a time.
 bool opensNumber(char32_t c) {
-  if (c == U'"') return true;
+  // "'" also stands for a typographic opening quote ("‘51,5’"): the text
+  // reaches the engine with those quotes made plain.
+  if (c == U'"' || c == U'\'') return true;
   const int8_t type = u_charType(static_cast<UChar32>(c));
   return type == U_START_PUNCTUATION || type == U_INITIAL_PUNCTUATION || type == U_CURRENCY_SYMBOL;
 }
 
 }  // namespace
+
+namespace {
+bool asciiDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+// The spaces a writer puts between a number's groups of three digits.
+bool groupSpace(char32_t c) {
+  return c == U' ' || c == U'\u00A0' || c == U'\u202F' || c == U'\u2009' || c == U'\u2007';
+}
+}  // namespace
+
+SuperStringU32 joinSpacedGroups(const SuperStringU32& text) {
+  const std::u32string& t = text;
+  std::u32string out;
+  size_t copied = 0;
+  for (size_t i = 0; i < t.size();) {
+    if (!asciiDigit(t[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < t.size() && asciiDigit(t[end])) ++end;
+    // The first group: one to three digits, not starting with 0, not the
+    // decimals of a number or digits glued to letters.
+    const bool partOfMore = i > 0 && (isDecimalDigit(t[i - 1]) || u_isalpha(static_cast<UChar32>(t[i - 1])) ||
+                                      ((t[i - 1] == U'.' || t[i - 1] == U',') && i > 1 && isDecimalDigit(t[i - 2])));
+    if (end - i > 3 || t[i] == U'0' || partOfMore) {
+      i = end;
+      continue;
+    }
+    // Groups of exactly three digits, each after the same one space.
+    const char32_t space = end < t.size() ? t[end] : 0;
+    size_t last = end;
+    while (groupSpace(space) && last + 4 <= t.size() && t[last] == space && asciiDigit(t[last + 1]) &&
+           asciiDigit(t[last + 2]) && asciiDigit(t[last + 3]) && (last + 4 == t.size() || !isDecimalDigit(t[last + 4])))
+      last += 4;
+    // A point and a digit after them make the reading unsure: left as written.
+    const bool pointAfter = last + 1 < t.size() && t[last] == U'.' && isDecimalDigit(t[last + 1]);
+    if (last == end || pointAfter) {
+      i = end;
+      continue;
+    }
+    out.append(t, copied, i - copied);
+    for (size_t k = i; k < last; ++k) out += t[k] == space ? U'.' : t[k];
+    copied = i = last;
+  }
+  if (copied == 0) return text;
+  out.append(t, copied, std::u32string::npos);
+  return SuperStringU32(std::move(out));
+}
 
 SuperStringU32 plain_number_words(const SuperStringU32& digits, const std::string& lang) {
   if (groupedWithDecimalComma(digits)) {
