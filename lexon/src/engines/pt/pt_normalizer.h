@@ -131,8 +131,9 @@ SuperStringU32 plain_number_words(const SuperStringU32& digits, const std::strin
 // A number written in groups of three digits after spaces ("1 234 567",
 // also with no-break or thin spaces) written with points instead
 // ("1.234.567"), so every later stage reads it whole; the first group has one
-// to three digits and does not start with 0, and one kind of space separates
-// all its groups.
+// to three digits and does not start with 0, one kind of space separates all
+// its groups, and it has at most eighteen digits (a longer run of groups is
+// a list of numbers and stays as written).
 SuperStringU32 joinSpacedGroups(const SuperStringU32& text);
 
 }  // namespace FloatConverter

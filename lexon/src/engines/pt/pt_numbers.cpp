@@ -420,10 +420,13 @@ SuperStringU32 joinSpacedGroups(const SuperStringU32& text) {
     while (groupSpace(space) && last + 4 <= t.size() && t[last] == space && asciiDigit(t[last + 1]) &&
            asciiDigit(t[last + 2]) && asciiDigit(t[last + 3]) && (last + 4 == t.size() || !isDecimalDigit(t[last + 4])))
       last += 4;
-    // A point and a digit after them make the reading unsure: left as written.
+    // A point and a digit after them make the reading unsure, and more
+    // digits than a number is read with (eighteen) make a list of numbers
+    // ("100 200 300 …"): both are left as written.
     const bool pointAfter = last + 1 < t.size() && t[last] == U'.' && isDecimalDigit(t[last + 1]);
-    if (last == end || pointAfter) {
-      i = end;
+    const bool tooLong = (end - i) + (last - end) / 4 * 3 > 18;
+    if (last == end || pointAfter || tooLong) {
+      i = last;
       continue;
     }
     out.append(t, copied, i - copied);
