@@ -68,6 +68,24 @@ TEST_F(PortugueseNumbersThirdRound, GroupedDecimalsTimesSignsAndFractionsKeepThe
       {"Ele tem 1,80m de altura.", "Ele tem um vírgula oito m de altura"},
       {"Faz 25ºC hoje.", "Faz vinte e cinco graus Celsius hoje"},
       {"Tem 10cm hoje.", "Tem dez cm hoje"},
+      // Groups after spaces of any kind; a list of such groups longer than a number stays a list.
+      {"Contamos 6\u00A0769 votos.", "Contamos seis mil, setecentos e sessenta e nove votos"},
+      {"São 1 234 567 pessoas.", "São um milhão, duzentos e trinta e quatro mil, quinhentos e sessenta e sete pessoas"},
+      {"Custa R$ 1\u202F234,56 hoje.", "Custa mil, duzentos e trinta e quatro reais e cinquenta e seis centavos hoje"},
+      {"Leia 100 200 300 400 500 600 700 agora.", "Leia cem duzentos trezentos quatrocentos quinhentos seiscentos setecentos agora"},
+      // Quoted with a plain apostrophe (typographic quotes reach the engine as one).
+      {"Disse \u201851,5\u2019 hoje.", "Disse 'cinquenta e um vírgula cinco'"},
+      {"Disse '305 reais' hoje.", "Disse 'trezentos e cinco reais'"},
+      // Plus, plus-minus and times signs.
+      {"Subiu +2,5 hoje.", "Subiu mais dois vírgula cinco hoje"},
+      {"Erro de \u00B10,5 hoje.", "Erro de mais ou menos zero vírgula cinco hoje"},
+      {"Mede 10\u00D78 metros.", "Mede dez por oito metros"},
+      {"Mede 3 \u00D7 4 metros.", "Mede três por quatro metros"},
+      // Sums and numbers with scale words.
+      {"Custou R$ 20,5 mil ontem.", "Custou vinte vírgula cinco mil reais ontem"},
+      {"Custou US$ 24 mil ontem.", "Custou vinte e quatro mil dólares ontem"},
+      {"Custou R$ 3 bi ontem.", "Custou três bilhões de reais ontem"},
+      {"Eram 1,5 mi de pessoas.", "Eram um vírgula cinco milhão de pessoas"},
   };
   for (const char* language : kNames) {
     for (const Case& c : cases) {

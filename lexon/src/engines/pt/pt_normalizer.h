@@ -43,7 +43,8 @@ public:
 // number is left to the converters after it. A "-" after anything else
 // ("10-20", "COVID-19", "10%-20%") is no sign, nor is one after a number and
 // white space ("5 -10", a range). Likewise a "+" where a word begins becomes
-// "mais" and a "±" anywhere "mais ou menos".
+// "mais", a "±" anywhere "mais ou menos", and a "×" between two numbers
+// "por".
 namespace MinusSignConverter {
 
 SuperStringU32 minus_main(const SuperStringU32& text, const std::string& lang);

@@ -50,6 +50,19 @@ SuperStringU32 minus_main(const SuperStringU32& text, const std::string&) {
   std::u32string out;
   size_t copied = 0;
   for (size_t i = 0; i + 1 < t.size(); ++i) {
+    // "10×8", "3 × 4": the sign between two numbers is read "por".
+    if (t[i] == U'\u00D7' && i > 0) {
+      size_t next = i + 1;
+      while (next < t.size() && spaceWithinLine(t[next])) ++next;
+      size_t before = i;
+      while (before > 0 && spaceWithinLine(t[before - 1])) --before;
+      if (next < t.size() && isDecimalDigit(t[next]) && before > 0 && isDecimalDigit(t[before - 1])) {
+        out.append(t, copied, i - copied);
+        out += U" por ";
+        copied = i + 1;
+      }
+      continue;
+    }
     if (!isDecimalDigit(t[i + 1])) continue;
     const bool after = i > 0;
     const bool minusSign = t[i] == U'\u2212';
