@@ -78,6 +78,7 @@ std::string phoneticize(const BasePtEngine* engine, const SuperStringU32& text) 
   // Case pass: pieces without lower-case letters lose inner runs of other
   // white space.
   SuperStringU32 cased;
+  cased.reserve(text.size() + 1);
   forEachPiece(text, [&](const SuperStringU32& piece) {
     if (piece == piece.upper()) {
       cased += space.join(splitAtWhiteSpace(piece));
@@ -96,6 +97,7 @@ std::string phoneticize(const BasePtEngine* engine, const SuperStringU32& text) 
   // distinct piece is looked up (and given to the model) once per call.
   std::unordered_map<std::u32string, std::u32string> sounds;
   SuperStringU32 pronunciations;
+  pronunciations.reserve(paused.size() + paused.size() / 2);
   forEachPiece(paused, [&](const SuperStringU32& piece) {
     auto known = sounds.find(piece);
     if (known == sounds.end()) known = sounds.emplace(piece, pronounce(engine, piece)).first;
