@@ -210,7 +210,11 @@ public:
       }
       case 20: return {"-" + std::to_string(between(1, 40)) + (below(2) ? " °C" : "°C"), ""};
       case 21: return {std::to_string(between(1, 99)) + (below(2) ? "º" : "ª"), ""};
-      case 22: return {std::to_string(between(1, 99)) + "-" + std::to_string(between(100, 999)), ""};
+      case 22: {
+        // A range, its dash joined or spaced on either side.
+        static const char* const dashes[] = {"-", " - ", " -", "\u2013", " \u2013 "};
+        return {std::to_string(between(1, 99)) + dashes[below(5)] + std::to_string(between(100, 999)), ""};
+      }
       case 23: {
         const uint64_t n = between(1000, 999999);
         return {"(" + grouped(n) + ")", "(" + std::to_string(n) + ")"};
