@@ -277,12 +277,12 @@ TEST_F(PtConverters, NumbersAttachedToLettersAndPlainNumbers) {
 }
 
 // Plain numbers are found as "(?<!\S)-?(\d+(?:[\.,]\d+)*)" finds them, or
-// right after an opening bracket or quote or a currency sign (the second
+// right after an opening bracket or quote (a plain "'" included) or a currency sign (the second
 // alternative, added since such numbers were cut at their points later);
 // each is read as its digits alone are read.
 TEST_F(PtConverters, PlainNumbersAreFoundWhereTheExpressionFindsThem) {
   const lexon::RegexWrapper plain = lexon::re.compile(
-      std::string("(?<!\\S)-?(\\d+(?:[\\.,]\\d+)*)|(?<=\\p{Ps}|\\p{Pi}|\\p{Sc}|\")(\\d+(?:[\\.,]\\d+)*)"), 0);
+      std::string("(?<!\\S)-?(\\d+(?:[\\.,]\\d+)*)|(?<=\\p{Ps}|\\p{Pi}|\\p{Sc}|\"|')(\\d+(?:[\\.,]\\d+)*)"), 0);
   const auto readAlone = [](const lexon::Match& m) -> std::u32string {
     const SuperStringU32 digits = m.group_opt(1) ? m.group(1) : m.group(2);
     return FloatConverter::NumberReplacer::replace_numbers_with_text(digits, "pt_br");

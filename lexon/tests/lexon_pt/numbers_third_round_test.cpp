@@ -1,7 +1,9 @@
 // Numbers of ordinary Brazilian text through lexon_NormalizeUTF8, in
 // "pt_br" and "pt_br_ipa": the written forms that used to lose a number,
 // change its value or say a word twice, and a seeded sweep over the common
-// written forms of numbers checking that none of that happens.
+// written forms of numbers (grouped by points or spaces, money with scale
+// words, dates in every order, ordinals, signs, quoted, before every mark)
+// checking that none of that happens.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -66,6 +68,24 @@ TEST_F(PortugueseNumbersThirdRound, GroupedDecimalsTimesSignsAndFractionsKeepThe
       {"Ele tem 1,80m de altura.", "Ele tem um vírgula oito m de altura"},
       {"Faz 25ºC hoje.", "Faz vinte e cinco graus Celsius hoje"},
       {"Tem 10cm hoje.", "Tem dez cm hoje"},
+      // Groups after spaces of any kind; a list of such groups longer than a number stays a list.
+      {"Contamos 6\u00A0769 votos.", "Contamos seis mil, setecentos e sessenta e nove votos"},
+      {"São 1 234 567 pessoas.", "São um milhão, duzentos e trinta e quatro mil, quinhentos e sessenta e sete pessoas"},
+      {"Custa R$ 1\u202F234,56 hoje.", "Custa mil, duzentos e trinta e quatro reais e cinquenta e seis centavos hoje"},
+      {"Leia 100 200 300 400 500 600 700 agora.", "Leia cem duzentos trezentos quatrocentos quinhentos seiscentos setecentos agora"},
+      // Quoted with a plain apostrophe (typographic quotes reach the engine as one).
+      {"Disse \u201851,5\u2019 hoje.", "Disse 'cinquenta e um vírgula cinco'"},
+      {"Disse '305 reais' hoje.", "Disse 'trezentos e cinco reais'"},
+      // Plus, plus-minus and times signs.
+      {"Subiu +2,5 hoje.", "Subiu mais dois vírgula cinco hoje"},
+      {"Erro de \u00B10,5 hoje.", "Erro de mais ou menos zero vírgula cinco hoje"},
+      {"Mede 10\u00D78 metros.", "Mede dez por oito metros"},
+      {"Mede 3 \u00D7 4 metros.", "Mede três por quatro metros"},
+      // Sums and numbers with scale words.
+      {"Custou R$ 20,5 mil ontem.", "Custou vinte vírgula cinco mil reais ontem"},
+      {"Custou US$ 24 mil ontem.", "Custou vinte e quatro mil dólares ontem"},
+      {"Custou R$ 3 bi ontem.", "Custou três bilhões de reais ontem"},
+      {"Eram 1,5 mi de pessoas.", "Eram um vírgula cinco milhão de pessoas"},
   };
   for (const char* language : kNames) {
     for (const Case& c : cases) {
@@ -106,7 +126,7 @@ public:
   std::string twoDigits(uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
   Written next() {
-    switch (below(24)) {
+    switch (below(32)) {
       case 0: return {std::to_string(below(1000000000)), ""};
       case 1: {
         // Up to the largest value the plain digits are read as words for:
@@ -190,10 +210,59 @@ public:
       }
       case 20: return {"-" + std::to_string(between(1, 40)) + (below(2) ? " °C" : "°C"), ""};
       case 21: return {std::to_string(between(1, 99)) + (below(2) ? "º" : "ª"), ""};
-      case 22: return {std::to_string(between(1, 99)) + "-" + std::to_string(between(100, 999)), ""};
-      default: {
+      case 22: {
+        // A range, its dash joined or spaced on either side.
+        static const char* const dashes[] = {"-", " - ", " -", "\u2013", " \u2013 "};
+        return {std::to_string(between(1, 99)) + dashes[below(5)] + std::to_string(between(100, 999)), ""};
+      }
+      case 23: {
         const uint64_t n = between(1000, 999999);
         return {"(" + grouped(n) + ")", "(" + std::to_string(n) + ")"};
+      }
+      case 24: {
+        // Grouped by spaces: plain, no-break, narrow no-break, thin.
+        static const char* const spaces[] = {" ", "\u00A0", "\u202F", "\u2009"};
+        const uint64_t n = between(1000, 999999999);
+        std::string text = grouped(n);
+        const std::string space = spaces[below(4)];
+        for (size_t at = text.find('.'); at != std::string::npos; at = text.find('.', at)) text.replace(at, 1, space);
+        const std::string d = below(2) ? "," + decimals() : "";
+        return {text + d, std::to_string(n) + d};
+      }
+      case 25: {
+        // Money with a scale word, full or short.
+        static const char* const symbols[] = {"R$ ", "US$ ", "R$", "$"};
+        static const char* const scales[] = {" mil", " mi", " bi", " milhões", " bilhões", " tri"};
+        return {symbols[below(4)] + std::to_string(between(2, 999)) + (below(2) ? "," + decimals() : "") +
+                    scales[below(6)],
+                ""};
+      }
+      case 26: {
+        const uint64_t year = between(1900, 2099), month = between(1, 12), day = between(1, 28);
+        return {std::to_string(year) + "-" + twoDigits(month) + "-" + twoDigits(day), ""};
+      }
+      case 27: {
+        static const char* const marks[] = {".", "-"};
+        const std::string mark = marks[below(2)];
+        return {twoDigits(between(1, 28)) + mark + twoDigits(between(1, 12)) + mark + std::to_string(between(1900, 2099)),
+                ""};
+      }
+      case 28: {
+        static const char* const forms[] = {"º", "ª", ".º", ".ª", " º", " ª"};
+        return {std::to_string(between(1, 99)) + forms[below(6)], ""};
+      }
+      case 29: {
+        static const char* const signs[] = {"+", "\u00B1"};
+        return {signs[below(2)] + std::to_string(between(1, 999)) + (below(2) ? "," + decimals() : ""), ""};
+      }
+      case 30: return {std::to_string(between(2, 999)) + (below(2) ? "," + decimals() : "") + (below(2) ? " mi" : " bi"), ""};
+      default: {
+        // Quoted with quotes a writer types or a word processor makes.
+        static const char* const quotes[][2] = {{"'", "'"}, {"\u2018", "\u2019"}, {"\"", "\""},
+                                                {"\u201C", "\u201D"}, {"\u00AB", "\u00BB"}};
+        const auto& q = quotes[below(5)];
+        const std::string number = std::to_string(between(1, 99999)) + (below(2) ? "," + decimals() : "");
+        return {q[0] + number + q[1], ""};
       }
     }
   }
@@ -220,35 +289,59 @@ bool numberWord(const std::string& word) {
          word.rfind("non", 0) == 0 || word.rfind("décim", 0) == 0 || word.rfind("aitav", 0) == 0 || word == "nana" || word.rfind("terç", 0) == 0 || word.rfind("segundos", 0) == 0;
 }
 
+// The words of a reading without the marks that end a sentence after them.
+std::vector<std::string> bareWords(const std::string& text) {
+  std::vector<std::string> words;
+  for (std::string word : wordsOf(text)) {
+    for (bool cut = true; cut && !word.empty();) {
+      cut = false;
+      for (const std::string mark : {"!", "?", ";", ":", "\u2026", ".", ","}) {
+        if (word.size() >= mark.size() && word.compare(word.size() - mark.size(), mark.size(), mark) == 0) {
+          word.erase(word.size() - mark.size());
+          cut = true;
+        }
+      }
+    }
+    if (!word.empty()) words.push_back(word);
+  }
+  return words;
+}
+
 TEST_F(PortugueseNumbersThirdRound, SweepOfWrittenNumbersKeepsEveryNumberOnceWithItsValue) {
   struct Frame {
     const char* before;
     const char* after;
   };
   const Frame frames[] = {{"Foram", "ontem."}, {"O valor era", "na semana."}, {"Em", "houve festa."}};
+  // Marks a number stands right before, mid-sentence or at the sentence's end.
+  const char* const marks[] = {"", ",", ";", ":", "", "!", "?", "…", "."};
   Forms forms(20261218);
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 400; ++i) {
     const Written number = forms.next();
     const Frame& frame = frames[i % 3];
-    const std::string sentence = std::string(frame.before) + " " + number.text + " " + frame.after;
-    const std::string without = std::string(frame.before) + " " + frame.after;
+    const std::string mark = marks[forms.below(9)];
+    // A mark that ends the sentence leaves out the words after the number.
+    const bool atEnd = mark == "!" || mark == "?" || mark == "…" || mark == ".";
+    const std::string after = atEnd ? "" : " " + std::string(frame.after);
+    const std::string sentence = std::string(frame.before) + " " + number.text + mark + after;
+    const std::string without = std::string(frame.before) + mark + after;
     for (const char* language : kNames) {
       const std::string out = normalized(sentence.c_str(), language);
-      const std::vector<std::string> words = wordsOf(out);
+      const std::vector<std::string> words = bareWords(out);
       const std::string context = std::string(language) + " \"" + sentence + "\" -> \"" + out + "\"";
       // 1. The number does not vanish: number words stand where it stood.
-      EXPECT_NE(words, wordsOf(normalized(without.c_str(), language))) << context;
+      EXPECT_NE(words, bareWords(normalized(without.c_str(), language))) << context;
       EXPECT_TRUE(std::any_of(words.begin(), words.end(), numberWord)) << context;
       // 2. No digit is left.
       EXPECT_FALSE(hasAsciiDigit(out)) << context;
       // 3. Grouped, the number reads as it does written plainly.
       if (!number.plain.empty()) {
-        const std::string plain = std::string(frame.before) + " " + number.plain + " " + frame.after;
-        EXPECT_EQ(words, wordsOf(normalized(plain.c_str(), language))) << context << " / " << number.plain;
+        const std::string plain = std::string(frame.before) + " " + number.plain + mark + after;
+        EXPECT_EQ(words, bareWords(normalized(plain.c_str(), language))) << context << " / " << number.plain;
       }
       // 4. No word is said twice unless the number's own reading repeats it
       // ("vírgula cinco cinco" of ",55").
-      EXPECT_EQ(doubled(words), doubled(wordsOf(normalized(number.text.c_str(), language)))) << context;
+      EXPECT_EQ(doubled(words), doubled(bareWords(normalized(number.text.c_str(), language)))) << context;
     }
   }
 }

@@ -34,8 +34,40 @@ SuperStringU32 replace_date(const Match& m, const std::string& lang) {
   return dayWords + " de " + kMonths[month - 1] + " de " + cardinal(lang, year);
 }
 
+namespace {
+// Dates written with points or hyphens, day first ("28.02.2004",
+// "28-02-2004"), or year first with hyphens (ISO, "2004-02-28"). The year
+// has four digits and nothing number-like stands around the date, so
+// versions ("1.2.3"), phone numbers and codes are left alone.
+const RegexWrapper& dayFirstPattern() {
+  static const RegexWrapper pattern =
+      re.compile("(?<![\\d.,/-])(\\d{1,2})([.-])(\\d{1,2})\\2(\\d{4})(?![\\d]|[.,/-]\\d)", 0);
+  return pattern;
+}
+const RegexWrapper& isoPattern() {
+  static const RegexWrapper pattern =
+      re.compile("(?<![\\d.,/-])(\\d{4})-(\\d{1,2})-(\\d{1,2})(?![\\d]|[.,/-]\\d)", 0);
+  return pattern;
+}
+
+// The day, the month's name and the year, as the slash form reads them; the
+// text as written when the day or month cannot be one.
+SuperStringU32 dayMonthYear(const Match& m, const SuperStringU32& day, const SuperStringU32& month,
+                            const SuperStringU32& year, const std::string& lang) {
+  const int64_t d = day.to_long();
+  const int64_t mo = month.to_long();
+  if (d < 1 || d > 31 || mo < 1 || mo > 12) return m.group();
+  const SuperStringU32 dayWords = d <= 3 ? words(lang, d, "ordinal") : cardinal(lang, d);
+  return dayWords + " de " + kMonths[mo - 1] + " de " + cardinal(lang, year.to_long());
+}
+}  // namespace
+
 SuperStringU32 convert_date_symbols(const SuperStringU32& text, const std::string& lang) {
-  return subAll(datePattern(), text, [&lang](const Match& m) { return replace_date(m, lang); });
+  SuperStringU32 out = subAll(datePattern(), text, [&lang](const Match& m) { return replace_date(m, lang); });
+  out = subAllAt(dayFirstPattern(), out, startsDigitRun,
+                 [&lang](const Match& m) { return dayMonthYear(m, m.group(1), m.group(3), m.group(4), lang); });
+  return subAllAt(isoPattern(), out, startsDigitRun,
+                  [&lang](const Match& m) { return dayMonthYear(m, m.group(3), m.group(2), m.group(1), lang); });
 }
 
 SuperStringU32 date_format_main(const SuperStringU32& text, const std::string& lang) {

@@ -59,6 +59,29 @@ const RegexWrapper& thousandsCommaPattern() {
   return pattern;
 }
 
+// A number and a scale word written short ("1,5 mi", "3 bi", "2 tri").
+const RegexWrapper& scaleAbbreviationPattern() {
+  static const RegexWrapper pattern =
+      re.compile("(?<![\\d.,])(\\d{1,3}(?:\\.\\d{3})*(?:,\\d+)?|\\d+(?:[.,]\\d+)?)(\\s)(mi|bi|tri)\\b", 0);
+  return pattern;
+}
+
+// A sum of reais or dollars with a scale word ("R$ 20,5 mil", "US$ 3 bilhões").
+const RegexWrapper& scaledSumPattern() {
+  static const RegexWrapper pattern = re.compile(
+      "(?:\\b(r|us)\\s?|(?<!\\w))\\$\\s?(\\d{1,3}(?:\\.\\d{3})*(?:,\\d+)?|\\d+(?:[.,]\\d+)?)\\s"
+      "(mil|milhão|milhões|bilhão|bilhões|trilhão|trilhões)\\b",
+      kIgnoreCase);
+  return pattern;
+}
+
+// Whether the whole part of an amount ("1,5", "1.000") is one: a scale word
+// after it is then singular ("1,5 milhão").
+bool wholePartIsOne(const SuperStringU32& amount) {
+  const std::u32string& a = amount;
+  return !a.empty() && a[0] == U'1' && (a.size() == 1 || a[1] == U',');
+}
+
 // Every occurrence of the placeholder replaced by value.
 SuperStringU32 fill(const SuperStringU32& text, const char* placeholder, const SuperStringU32& value) {
   return text.replace(std::string(placeholder), static_cast<const std::u32string&>(value), -1);
@@ -66,9 +89,34 @@ SuperStringU32 fill(const SuperStringU32& text, const char* placeholder, const S
 
 }  // namespace
 
+namespace {
+// "mi", "bi" and "tri" after a number written out ("milhões"; "milhão" after
+// a whole part of one).
+SuperStringU32 spellScaleAbbreviations(const SuperStringU32& text) {
+  return subAllAt(scaleAbbreviationPattern(), text, startsDigitRun, [](const Match& m) {
+    const SuperStringU32 stem = m.group(3) == std::string("mi") ? SuperStringU32(U"milh") : m.group(3) + "lh";
+    return m.group(1) + m.group(2) + stem + (wholePartIsOne(m.group(1)) ? "ão" : "ões");
+  });
+}
+
+// A sum with a scale word: the number, the scale word and the currency in
+// the plural ("vinte vírgula cinco mil reais", "três bilhões de dólares").
+SuperStringU32 readScaledSums(const SuperStringU32& text, const std::string& lang) {
+  return subAll(scaledSumPattern(), text, [&lang](const Match& m) {
+    const bool reais = m.group_opt(1) && m.group(1).lower() == std::string("r");
+    const SuperStringU32 scale = m.group(3).lower();
+    const SuperStringU32 currency = reais ? U"reais" : SuperStringU32("dólares");
+    return FloatConverter::plain_number_words(m.group(2), lang) + " " + scale +
+           (scale == std::string("mil") ? " " : " de ") + currency;
+  });
+}
+}  // namespace
+
 SuperStringU32 TextNormalizer::normalize_text(SuperStringU32 text, const std::string& lang) {
   return perLine(text, [&lang](const SuperStringU32& line) {
     SuperStringU32 out = replace_percentages_with_words(line, lang);
+    out = spellScaleAbbreviations(out);
+    out = readScaledSums(out, lang);
     out = replace_currency_symbols(out, lang);
     return replace_numerical_with_words(out, lang);
   });

@@ -19,7 +19,8 @@ SuperStringU32 TextProcessor::process_text(const SuperStringU32& text, const std
       continue;
     }
     // The sign first, so that every reading of the number after it keeps it.
-    SuperStringU32 out = MinusSignConverter::minus_main(line, lang);
+    SuperStringU32 out = FloatConverter::joinSpacedGroups(line);
+    out = MinusSignConverter::minus_main(out, lang);
     out = MonetaryValueConverter::TextNormalizer::normalize_text(out, lang);
     out = MetricSymbolConverter::convert_metric_symbols(out, lang);
     out = FractionConverter::fraction_main(out, lang);

@@ -37,11 +37,14 @@ public:
   static SuperStringU32 process_text(const SuperStringU32& text, const std::string& lang);
 };
 
-// Minus signs before numbers: a "-" where a word begins (at the start, after
+// Signs before numbers: a "-" where a word begins (at the start, after
 // white space or an opening bracket or quote: "-5", "(-5") or a U+2212 MINUS
 // SIGN anywhere, directly before a digit, becomes the minus word, and the
 // number is left to the converters after it. A "-" after anything else
-// ("10-20", "COVID-19", "10%-20%") is no sign.
+// ("10-20", "COVID-19", "10%-20%") is no sign, nor is one after a number and
+// white space ("5 -10", a range). Likewise a "+" where a word begins becomes
+// "mais", a "±" anywhere "mais ou menos", and a "×" between two numbers
+// "por".
 namespace MinusSignConverter {
 
 SuperStringU32 minus_main(const SuperStringU32& text, const std::string& lang);
@@ -125,6 +128,14 @@ SuperStringU32 integer_float_main(const SuperStringU32& text, const std::string&
 // comma: "1.234,56"); the digits as written
 // when they cannot be read or stand for 1e18 or more.
 SuperStringU32 plain_number_words(const SuperStringU32& digits, const std::string& lang);
+
+// A number written in groups of three digits after spaces ("1 234 567",
+// also with no-break or thin spaces) written with points instead
+// ("1.234.567"), so every later stage reads it whole; the first group has one
+// to three digits and does not start with 0, one kind of space separates all
+// its groups, and it has at most eighteen digits (a longer run of groups is
+// a list of numbers and stays as written).
+SuperStringU32 joinSpacedGroups(const SuperStringU32& text);
 
 }  // namespace FloatConverter
 

@@ -32,6 +32,20 @@ std::vector<SuperStringU32> splitAtWhiteSpace(const SuperStringU32& text) {
   return pieces;
 }
 
+// Calls `each` with every piece of `text` between single spaces (as
+// SuperStringU32::split with " " gives them, empty pieces included), without
+// holding all pieces at once: a long text makes many short pieces.
+template <typename Each>
+void forEachPiece(const SuperStringU32& text, Each each) {
+  const std::u32string& t = text;
+  size_t start = 0;
+  for (size_t at = t.find(U' '); at != std::u32string::npos; at = t.find(U' ', start)) {
+    each(SuperStringU32(t.substr(start, at - start)));
+    start = at + 1;
+  }
+  each(SuperStringU32(t.substr(start)));
+}
+
 // One code of the table as output text. The codes below 0x80 are ASCII; a
 // code from 0x80 on stands for the one character U+0080..U+00FF with that
 // number and is written as that character's UTF-8 form, so the phoneme
@@ -64,14 +78,15 @@ std::string phoneticize(const BasePtEngine* engine, const SuperStringU32& text) 
   // Case pass: pieces without lower-case letters lose inner runs of other
   // white space.
   SuperStringU32 cased;
-  for (const SuperStringU32& piece : text.split(space)) {
+  cased.reserve(text.size() + 1);
+  forEachPiece(text, [&](const SuperStringU32& piece) {
     if (piece == piece.upper()) {
       cased += space.join(splitAtWhiteSpace(piece));
     } else {
       cased += piece;
     }
     cased += U' ';
-  }
+  });
   cased = cased.rstrip(space);
 
   // Pause pass.
@@ -82,12 +97,13 @@ std::string phoneticize(const BasePtEngine* engine, const SuperStringU32& text) 
   // distinct piece is looked up (and given to the model) once per call.
   std::unordered_map<std::u32string, std::u32string> sounds;
   SuperStringU32 pronunciations;
-  for (const SuperStringU32& piece : paused.split(space)) {
+  pronunciations.reserve(paused.size() + paused.size() / 2);
+  forEachPiece(paused, [&](const SuperStringU32& piece) {
     auto known = sounds.find(piece);
     if (known == sounds.end()) known = sounds.emplace(piece, pronounce(engine, piece)).first;
     pronunciations += known->second;
     pronunciations += U' ';
-  }
+  });
 
   // Coding pass: a two-character symbol first, then one character.
   std::string result;

@@ -28,6 +28,7 @@ inline SuperStringU32 cardinal(const std::string& lang, long long n) { return wo
 inline SuperStringU32 digitByDigit(const std::string& lang, const SuperStringU32& digits) {
   std::optional<SuperStringU32> asciiWords[10];
   SuperStringU32 out;
+  out.reserve(digits.size() * 7);  // most digit words and their space fit in seven characters
   for (char32_t c : digits) {
     if (!out.empty()) out += U' ';
     if (c >= U'0' && c <= U'9') {
