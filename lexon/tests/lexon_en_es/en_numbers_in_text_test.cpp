@@ -20,12 +20,31 @@ using english_session::kEnglishNames;
 using lexon_ordinary_text::holdsInARow;
 using lexon_ordinary_text::wordsOf;
 
-class EnglishNumbersInText : public english_session::Session {};
-
 struct Case {
   const char* text;
   const char* reading;  // words that stand in a row in the output
   const char* absent;   // a word that must not be among the output's words ("" for none)
+};
+
+class EnglishNumbersInText : public english_session::Session {
+protected:
+  // Each case's reading holds its words in a row in every English name,
+  // without the absent word and with no digit left.
+  template <size_t N>
+  static void expectReadings(const Case (&cases)[N]) {
+    for (const char* name : kEnglishNames) {
+      for (const Case& c : cases) {
+        const std::string out = normalized(c.text, name);
+        SCOPED_TRACE(std::string(name) + ": " + c.text + " -> " + out);
+        const std::vector<std::string> words = wordsOf(out);
+        EXPECT_TRUE(holdsInARow(words, c.reading)) << c.reading;
+        if (*c.absent) {
+          for (const std::string& word : words) EXPECT_NE(word, c.absent);
+        }
+        for (char ch : out) EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(ch))) << "digit left over";
+      }
+    }
+  }
 };
 
 TEST_F(EnglishNumbersInText, EveryNumberKeepsItsWordsAndValue) {
@@ -79,18 +98,7 @@ TEST_F(EnglishNumbersInText, EveryNumberKeepsItsWordsAndValue) {
       {"$5.50", "five point five dollars", ""},
       {"It was 5 °C.", "It was five degrees celsius", "minus"},
   };
-  for (const char* name : kEnglishNames) {
-    for (const Case& c : cases) {
-      const std::string out = normalized(c.text, name);
-      SCOPED_TRACE(std::string(name) + ": " + c.text + " -> " + out);
-      const std::vector<std::string> words = wordsOf(out);
-      EXPECT_TRUE(holdsInARow(words, c.reading)) << c.reading;
-      if (*c.absent) {
-        for (const std::string& word : words) EXPECT_NE(word, c.absent);
-      }
-      for (char ch : out) EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(ch))) << "digit left over";
-    }
-  }
+  expectReadings(cases);
 }
 
 // Written forms whose number was lost or misread: a mark straight after a
@@ -136,18 +144,7 @@ TEST_F(EnglishNumbersInText, MarksAroundNumbersKeepTheirValue) {
       {"She flew the \u00abA380\u00bb.", "three hundred and eighty", ""},
       {"It was \"MP3\" audio.", "three audio", ""},
   };
-  for (const char* name : kEnglishNames) {
-    for (const Case& c : cases) {
-      const std::string out = normalized(c.text, name);
-      SCOPED_TRACE(std::string(name) + ": " + c.text + " -> " + out);
-      const std::vector<std::string> words = wordsOf(out);
-      EXPECT_TRUE(holdsInARow(words, c.reading)) << c.reading;
-      if (*c.absent) {
-        for (const std::string& word : words) EXPECT_NE(word, c.absent);
-      }
-      for (char ch : out) EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(ch))) << "digit left over";
-    }
-  }
+  expectReadings(cases);
 }
 
 // The mid-sentence reading of a word joined to digits is also its reading at

@@ -61,6 +61,14 @@ bool hasAsciiDigit(const std::string& text) {
   return false;
 }
 
+// A sentence and the words its reading must hold in a row, in both names,
+// with no digit left and no word said twice.
+struct ReadingCase {
+  const char* text;
+  const char* reading;  // words that must stand in a row
+  std::vector<const char*> absent;
+};
+
 class SpanishNumbersInText : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -105,6 +113,22 @@ protected:
     return result;
   }
 
+  // Each case's reading holds its words in a row, in both names, with no
+  // digit left and no word said twice.
+  static void expectReadings(const std::vector<ReadingCase>& cases) {
+    for (const char* name : kNames) {
+      for (const ReadingCase& c : cases) {
+        const std::string out = normalized(c.text, name);
+        const std::vector<std::string> words = wordsOf(out);
+        SCOPED_TRACE(std::string(name) + ": " + c.text + " read as: " + out);
+        EXPECT_TRUE(holdsInARow(words, c.reading)) << c.reading;
+        for (const char* word : c.absent) EXPECT_FALSE(holdsInARow(words, word)) << word;
+        EXPECT_FALSE(hasAsciiDigit(out));
+        EXPECT_EQ(doubledWords(words), "");
+      }
+    }
+  }
+
   static lexon_fixtures::ScratchDir* dir_;
   std::string folder_;
 };
@@ -112,12 +136,7 @@ protected:
 lexon_fixtures::ScratchDir* SpanishNumbersInText::dir_ = nullptr;
 
 TEST_F(SpanishNumbersInText, EveryNumberKeepsItsValueAndOneArticle) {
-  struct Case {
-    const char* text;
-    const char* reading;  // words that must stand in a row
-    std::vector<const char*> absent;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ReadingCase> cases = {
       // The article written before a time gives way to the time's own.
       {"Llegó a las 13:15.", "Llegó a la una y quince", {"las"}},
       {"Es la 10:30.", "Es las diez y treinta", {"la"}},
@@ -159,26 +178,11 @@ TEST_F(SpanishNumbersInText, EveryNumberKeepsItsValueAndOneArticle) {
       {"Cuesta $5.50 hoy.", "Cuesta cinco punto cinco dólares hoy", {}},
       {"Nació el 25/12/2020.", "Nació el veinticinco de diciembre de dos mil veinte", {}},
   };
-  for (const char* name : kNames) {
-    for (const Case& c : cases) {
-      const std::string out = normalized(c.text, name);
-      const std::vector<std::string> words = wordsOf(out);
-      SCOPED_TRACE(std::string(name) + ": " + c.text + " read as: " + out);
-      EXPECT_TRUE(holdsInARow(words, c.reading)) << c.reading;
-      for (const char* word : c.absent) EXPECT_FALSE(holdsInARow(words, word)) << word;
-      EXPECT_FALSE(hasAsciiDigit(out));
-      EXPECT_EQ(doubledWords(words), "");
-    }
-  }
+  expectReadings(cases);
 }
 
 TEST_F(SpanishNumbersInText, NumbersInEveryWrittenFormAreRead) {
-  struct Case {
-    const char* text;
-    const char* reading;  // words that must stand in a row
-    std::vector<const char*> absent;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ReadingCase> cases = {
       // A "-" after a number and a space is the dash of a range.
       {"Niños de 5 -10 años.", "Niños de cinco diez años", {"menos"}},
       {"Niños de 5 - 10 años.", "Niños de cinco diez años", {"menos"}},
@@ -244,17 +248,7 @@ TEST_F(SpanishNumbersInText, NumbersInEveryWrittenFormAreRead) {
       {"Llame al (676) 090-6978 hoy.", "seiscientos setenta y seis noventa", {"mil noventa"}},
       {"Llame al 555 123 4567 hoy.", "quinientos cincuenta y cinco ciento veintitrés", {}},
   };
-  for (const char* name : kNames) {
-    for (const Case& c : cases) {
-      const std::string out = normalized(c.text, name);
-      const std::vector<std::string> words = wordsOf(out);
-      SCOPED_TRACE(std::string(name) + ": " + c.text + " read as: " + out);
-      EXPECT_TRUE(holdsInARow(words, c.reading)) << c.reading;
-      for (const char* word : c.absent) EXPECT_FALSE(holdsInARow(words, word)) << word;
-      EXPECT_FALSE(hasAsciiDigit(out));
-      EXPECT_EQ(doubledWords(words), "");
-    }
-  }
+  expectReadings(cases);
 }
 
 // Any white space between two words separates them for the phonemes as a
@@ -535,7 +529,7 @@ std::string asWithPoint(std::vector<std::string> words) {
 }
 
 class SpanishNumbersSweep : public SpanishNumbersInText {
-protected:
+public:
   // The properties every generated sentence must keep.
   static void check(const std::vector<Sentence>& sentences) {
     for (const char* name : kNames) {
@@ -569,23 +563,7 @@ TEST_F(SpanishNumbersInText, SweepOverWrittenFormsKeepsEveryNumber) {
   Generator generator(77);
   std::vector<Sentence> sentences;
   for (int i = 0; i < 360; ++i) sentences.push_back(generator.next());
-  for (const char* name : kNames) {
-    for (const Sentence& s : sentences) {
-      const std::string out = normalized(s.text, name);
-      const std::vector<std::string> words = wordsOf(out);
-      SCOPED_TRACE(std::string(name) + " [" + s.form + "] " + s.text + " read as: " + out);
-      // 1. The number does not vanish.
-      EXPECT_NE(joined(words), joined(wordsOf(normalized(s.without, name))));
-      // 2. No digit is left.
-      EXPECT_FALSE(hasAsciiDigit(out));
-      // 3. A grouped number reads as the same number written plainly.
-      if (!s.plain.empty()) {
-        EXPECT_EQ(asWithPoint(words), asWithPoint(wordsOf(normalized(s.plain, name))));
-      }
-      // 4. No word is said twice.
-      EXPECT_EQ(doubledWords(words), "");
-    }
-  }
+  SpanishNumbersSweep::check(sentences);
 }
 
 }  // namespace

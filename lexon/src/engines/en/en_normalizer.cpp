@@ -395,40 +395,6 @@ static bool startsDollarCountry(const std::u32string& t, size_t p) {
          (normalizer_shared::atWordStart(t, p) || normalizer_shared::oneOf(t[p - 1], U"\"\u201c\u201e\u00ab\u2039'\u2019"));
 }
 
-// The number patterns take at most this many groups of thousands: the regex
-// library's saved states grow with each group it repeats.
-constexpr size_t kMaxThousandsGroups = 2500;
-
-// A run of more groups would lose the groups past the bound, so such a run is
-// cut with spaces in place of commas into equal pieces within the bound. Each
-// piece is then over a thousand groups long, and a number that long is read
-// digit by digit: every digit is read, in its place.
-static void cutOverlongThousandsRuns(std::u32string& text) {
-  using normalizer_shared::isDigit;
-  const auto digit = [&text](size_t i) { return i < text.size() && isDigit(text[i]); };
-  const auto groupAt = [&](size_t i) {
-    return i < text.size() && text[i] == U',' && digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4);
-  };
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!digit(i)) {
-      ++i;
-      continue;
-    }
-    while (digit(i)) ++i;
-    const size_t firstComma = i;
-    size_t groups = 0;
-    while (groupAt(i)) {
-      ++groups;
-      i += 4;
-    }
-    if (groups <= kMaxThousandsGroups) continue;
-    const size_t pieces = (groups + kMaxThousandsGroups - 1) / kMaxThousandsGroups;
-    const size_t perPiece = (groups + pieces - 1) / pieces;
-    for (size_t g = perPiece; g < groups; g += perPiece) text[firstComma + 4 * g] = U' ';
-  }
-}
-
 // A number grouped by threes with spaces ("159 345", "1 000 000"; a no-break
 // or narrow no-break space is a space by now) gets commas in their place, so
 // it reads as "159,345" does. Kept apart: a first group after another number
@@ -487,7 +453,7 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   std::u32string text = replaceSpecialCases32(engine, StringUtils::u8_to_u32(input));
   passAt(phones_joined, text, starts::phone, H(norm_phones));
   joinSpaceGroupedNumbers(text);
-  cutOverlongThousandsRuns(text);
+  normalizer_shared::cutOverlongThousandsRuns(text);
   passAt(traps_brackets, text, starts::brackets, std::u32string());
   text = stripDiacritics32(text);
   passAt(traps_quote_before_number, text, startsQuote, MatchCallbackU32([](const Match& m) {

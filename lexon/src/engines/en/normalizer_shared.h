@@ -43,6 +43,39 @@ inline bool oneOf(char32_t c, const char32_t* set) {
     if (*set == c) return true;
   return false;
 }
+
+// The number patterns take at most this many groups of thousands: the regex
+// library's saved states grow with each group it repeats.
+constexpr size_t kMaxThousandsGroups = 2500;
+
+// A run of more groups would lose the groups past the bound, so such a run is
+// cut with spaces in place of commas into equal pieces within the bound. Each
+// piece is then over a thousand groups long, and a number that long is read
+// digit by digit: every digit is read, in its place. One linear scan.
+inline void cutOverlongThousandsRuns(std::u32string& text) {
+  const auto digit = [&text](size_t i) { return i < text.size() && isDigit(text[i]); };
+  const auto groupAt = [&](size_t i) {
+    return i < text.size() && text[i] == U',' && digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4);
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!digit(i)) {
+      ++i;
+      continue;
+    }
+    while (digit(i)) ++i;
+    const size_t firstComma = i;
+    size_t groups = 0;
+    while (groupAt(i)) {
+      ++groups;
+      i += 4;
+    }
+    if (groups <= kMaxThousandsGroups) continue;
+    const size_t pieces = (groups + kMaxThousandsGroups - 1) / kMaxThousandsGroups;
+    const size_t perPiece = (groups + pieces - 1) / pieces;
+    for (size_t g = perPiece; g < groups; g += perPiece) text[firstComma + 4 * g] = U' ';
+  }
+}
 // What "^" takes for a line break before it: the expression library compares
 // only the low 16 bits for three of them, so U+12028 counts as well.
 inline bool lineSeparator(char32_t c) {

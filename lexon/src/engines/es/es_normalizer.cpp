@@ -350,39 +350,6 @@ std::u32string _purge_bad_chars(const std::u32string& text, const Match& match) 
   return normalizer_shared::CapitalsMarkers(text, isMarkedCapital).purge(match);
 }
 
-// The number patterns take at most this many groups of thousands: the regex
-// library's saved states grow with each group it repeats.
-constexpr size_t kMaxThousandsGroups = 2500;
-
-// A run of more groups would lose the groups past the bound, so such a run is
-// cut with spaces in place of commas into equal pieces within the bound. Each
-// piece is then over a thousand groups long, and a number that long is read
-// digit by digit: every digit is read, in its place.
-static void cutOverlongThousandsRuns(std::u32string& text) {
-  const auto digit = [&text](size_t i) { return i < text.size() && text[i] >= U'0' && text[i] <= U'9'; };
-  const auto groupAt = [&](size_t i) {
-    return i < text.size() && text[i] == U',' && digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4);
-  };
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!digit(i)) {
-      ++i;
-      continue;
-    }
-    while (digit(i)) ++i;
-    const size_t firstComma = i;
-    size_t groups = 0;
-    while (groupAt(i)) {
-      ++groups;
-      i += 4;
-    }
-    if (groups <= kMaxThousandsGroups) continue;
-    const size_t pieces = (groups + kMaxThousandsGroups - 1) / kMaxThousandsGroups;
-    const size_t perPiece = (groups + pieces - 1) / pieces;
-    for (size_t g = perPiece; g < groups; g += perPiece) text[firstComma + 4 * g] = U' ';
-  }
-}
-
 // The characters that group a number's digits in threes besides the comma:
 // the space, the no-break space, the narrow no-break space, the figure space
 // and the thin space.
@@ -478,7 +445,7 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   if (std::u32string whole = StringUtils::u8_to_u32(input); joinDigitGroups(whole))
     source = StringUtils::u32_to_u8(whole);
   std::u32string text = StringUtils::u8_to_u32(traps_brackets.sub(std::string(), source));
-  cutOverlongThousandsRuns(text);
+  normalizer_shared::cutOverlongThousandsRuns(text);
   passAt(traps_quote_by_number, text, startsQuoteByNumber, H(norm_quote_by_number));
   // Before the day-first dates, which would take "14-10-28" out of "2014-10-28".
   passAt(traps_iso_date, text, startsIsoDate, H(norm_numeric_date));

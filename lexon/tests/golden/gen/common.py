@@ -44,9 +44,13 @@ QUOTES = [('"', '"'), ("'", "'"), ("\u201C", "\u201D"), ("\u2018", "\u2019"), ("
           ("\u201E", "\u201C"), ("(", ")"), ("[", "]")]
 
 
-def placed(rng, form, frames, count):
+def placed(rng, form, frames, count, quotes=None, marks_mid=None, marks_end=None):
     """`count` sentences holding `form`: in frames (a "{}" marks the place),
-    before each mark, between quotes and brackets, and at the sentence's end."""
+    before each mark, between quotes and brackets, and at the sentence's end.
+    A language may give its own quotes and marks (mid-sentence, sentence end)."""
+    quotes = quotes or QUOTES
+    marks_mid = marks_mid or MARKS_AFTER[1:4]
+    marks_end = marks_end or MARKS_AFTER
     out = []
     for _ in range(count):
         frame = rng.choice(frames)
@@ -54,26 +58,27 @@ def placed(rng, form, frames, count):
         if how == 0:
             out.append(frame.format(form))
         elif how == 1:
-            opening, closing = rng.choice(QUOTES)
+            opening, closing = rng.choice(quotes)
             out.append(frame.format(opening + form + closing))
         elif how == 2:
             # right before a mark, mid-sentence
-            out.append(frame.format(form + rng.choice(MARKS_AFTER[1:4])))
+            out.append(frame.format(form + rng.choice(marks_mid)))
         else:
             # at the end of the sentence, before its mark
             cut = frame.split("{}")[0]
-            out.append(cut + form + rng.choice(MARKS_AFTER))
+            out.append(cut + form + rng.choice(marks_end))
     return out
 
 
-def sweep(rng, forms, frames, per_form=3):
+def sweep(rng, forms, frames, per_form=3, **marks):
     """Every form in `forms` (each a function of rng giving one written
-    number, or a plain string) placed `per_form` times."""
+    number, or a plain string) placed `per_form` times (`marks`: as placed
+    takes them)."""
     out = []
     for form in forms:
         for _ in range(per_form):
             text = form(rng) if callable(form) else form
-            out += placed(rng, text, frames, 1)
+            out += placed(rng, text, frames, 1, **marks)
     return out
 
 

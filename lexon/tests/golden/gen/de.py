@@ -1,5 +1,6 @@
 """German sentences (read by de and de_ipa)."""
-from common import GROUP_SPACES, MARKS_AFTER, QUOTES, grouped, number
+import common
+from common import GROUP_SPACES, QUOTES, grouped, number
 
 FRAMES = [
     "Wir haben gestern {} gezählt.",
@@ -22,18 +23,8 @@ DATE_WORDS = ["am", "Am", "vom", "bis", "bis zum", "ab", "seit", "den", "der", "
 
 
 def placed(rng, form, frames):
-    """One sentence holding `form`: in a frame, between quotes, before a mark
-    mid-sentence, or at the sentence's end before its mark."""
-    frame = rng.choice(frames)
-    how = rng.randrange(4)
-    if how == 0:
-        return frame.format(form)
-    if how == 1:
-        opening, closing = rng.choice(GERMAN_QUOTES)
-        return frame.format(opening + form + closing)
-    if how == 2:
-        return frame.format(form + rng.choice(MARKS_AFTER[1:4]))
-    return frame.split("{}")[0] + form + rng.choice(MARKS_AFTER)
+    """One sentence holding `form`, German quotation marks among the quotes."""
+    return common.placed(rng, form, frames, 1, quotes=GERMAN_QUOTES)[0]
 
 
 def day(r):

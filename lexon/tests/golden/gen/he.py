@@ -1,5 +1,6 @@
 """Hebrew sentences (read by he_il and he_il_ipa)."""
-from common import GROUP_SPACES, MARKS_AFTER, QUOTES, grouped, number
+import common
+from common import GROUP_SPACES, QUOTES, grouped, number
 
 FRAMES = [
     "ספרנו {} מהם אתמול.",
@@ -19,16 +20,7 @@ MARKS_MID = [",", ";", ":", " \u2013", " -", ")"]
 
 
 def placed(rng, form):
-    frame = rng.choice(FRAMES)
-    how = rng.randrange(4)
-    if how == 0:
-        return frame.format(form)
-    if how == 1:
-        opening, closing = rng.choice(HEBREW_QUOTES)
-        return frame.format(opening + form + closing)
-    if how == 2:
-        return frame.format(form + rng.choice(MARKS_MID))
-    return frame.split("{}")[0] + form + rng.choice(MARKS_AFTER)
+    return common.placed(rng, form, FRAMES, 1, quotes=HEBREW_QUOTES, marks_mid=MARKS_MID)[0]
 
 
 def small(r):

@@ -1,6 +1,7 @@
 """Mandarin sentences (read by zh_cn): numbers in the written forms of Chinese
 text, beside the Chinese (full-width) and ASCII punctuation and quote marks,
 mid-sentence and at the sentence's end."""
+import common
 from common import grouped, number
 
 FRAMES = [
@@ -23,31 +24,8 @@ QUOTES = [("“", "”"), ("‘", "’"), ("「", "」"), ("『", "』"), ("《"
 FULL_WIDTH_DIGITS = str.maketrans("0123456789", "０１２３４５６７８９")
 
 
-def placed(rng, form, count):
-    """`count` sentences holding `form`: in a frame, between quotes, before a
-    mark mid-sentence, and at the sentence's end."""
-    out = []
-    for _ in range(count):
-        frame = rng.choice(FRAMES)
-        how = rng.randrange(4)
-        if how == 0:
-            out.append(frame.format(form))
-        elif how == 1:
-            opening, closing = rng.choice(QUOTES)
-            out.append(frame.format(opening + form + closing))
-        elif how == 2:
-            out.append(frame.format(form + rng.choice(MARKS_MID)))
-        else:
-            out.append(frame.split("{}")[0] + form + rng.choice(MARKS_END))
-    return out
-
-
 def sweep(rng, forms, per_form):
-    out = []
-    for form in forms:
-        for _ in range(per_form):
-            out += placed(rng, form(rng) if callable(form) else form, 1)
-    return out
+    return common.sweep(rng, forms, FRAMES, per_form, quotes=QUOTES, marks_mid=MARKS_MID, marks_end=MARKS_END)
 
 
 def small(r):
