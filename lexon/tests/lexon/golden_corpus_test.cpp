@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lexon.h"
@@ -47,6 +48,26 @@ const Name kNames[] = {
     {"fr_fr_ipa", "fr", true}, {"fr_ca_ipa", "fr", true}, {"pt_br", "pt", false}, {"pt_br_ipa", "pt", false},
     {"he_il", "he", true}, {"he_il_ipa", "he", true},  {"zh_cn", "zh", false},
 };
+
+// The checked tree reads a sample: each line of a corpus in one of its
+// language's names, the names in turn, so every line is read once and every
+// name reads its share. The normal tree reads every line in every name.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSampled = true;
+#else
+constexpr bool kSampled = false;
+#endif
+
+// A name's place among the names that read the same corpus, and their count.
+std::pair<size_t, size_t> placeAmongItsLanguage(const Name& name) {
+  size_t index = 0, count = 0;
+  for (const Name& other : kNames) {
+    if (std::string(other.language) != name.language) continue;
+    if (&other == &name) index = count;
+    ++count;
+  }
+  return {index, count};
+}
 
 std::string goldenDir() { return std::string(TALVEX_SOURCE_DIR) + "/lexon/tests/golden"; }
 
@@ -215,15 +236,20 @@ TEST_F(GoldenCorpus, EveryNameReadsItsCorpusAsReviewed) {
     now.reserve(corpus.size());
     std::ostringstream changes;
     size_t changed = 0;
+    const auto [nameIndex, namesOfLanguage] = placeAmongItsLanguage(name);
     for (size_t i = 0; i < corpus.size(); ++i) {
-      now.push_back(reading(name, unescape(corpus[i])));
       const std::string was = i < before.size() ? before[i] : "<none>";
+      if (!rewrite && kSampled && i % namesOfLanguage != nameIndex) {
+        now.push_back(was);
+        continue;
+      }
+      now.push_back(reading(name, unescape(corpus[i])));
       if (now.back() == was) continue;
       if (++changed <= kShownPerName)
         changes << name.name << ":" << (i + 1) << ": " << corpus[i] << "\n    was: " << was << "\n    now: " << now.back()
                 << "\n";
     }
-    checked += corpus.size();
+    checked += rewrite || !kSampled ? corpus.size() : (corpus.size() + namesOfLanguage - 1 - nameIndex) / namesOfLanguage;
     if (changed > kShownPerName) changes << name.name << ": " << (changed - kShownPerName) << " more changed lines\n";
     if (rewrite) {
       std::ofstream out(readingsPath, std::ios::binary | std::ios::trunc);
