@@ -75,29 +75,16 @@ TEST(FixtureGenerator, AnOptionPrintsTheUsageAndWritesNothing) {
 // beside it.
 class Lexon {
 public:
-  Lexon() {
-    handle_ = dlopen((binDir() + "/liblexon.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) return;
-    bind(initializeOptions, "lexon_InitializeOptions");
-    bind(initializeEx, "lexon_InitializeEx");
-    bind(enable, "lexon_EnableLanguage");
-    bind(phoneticizeUtf8, "lexon_PhoneticizeUTF8");
-    bind(normalizeUtf8, "lexon_NormalizeUTF8");
-    bind(freeString, "lexon_Free");
-    bind(finalize, "lexon_Finalize");
-  }
-  bool ready() const {
-    return handle_ && initializeOptions && initializeEx && enable && phoneticizeUtf8 && normalizeUtf8 && freeString &&
-           finalize;
-  }
+  Lexon() : ready_(exports_.open().empty()), enable(exports_.enable), finalize(exports_.finalize) {}
+  bool ready() const { return ready_; }
 
   void start(const std::string& dataPath) {
     finalize();
     dataPath_ = dataPath;
     lexon_InitOptions options{};
-    initializeOptions(&options);
+    exports_.initializeOptions(&options);
     options.dataPath = dataPath_.c_str();
-    initializeEx(&options);
+    exports_.initializeEx(&options);
   }
 
   struct Outcome {
@@ -105,33 +92,27 @@ public:
     int err;
   };
   Outcome phoneticize(const std::string& text, const char* language) {
-    return call(phoneticizeUtf8, text, language);
+    return call(exports_.phoneticize, text, language);
   }
-  Outcome normalize(const std::string& text, const char* language) { return call(normalizeUtf8, text, language); }
+  Outcome normalize(const std::string& text, const char* language) { return call(exports_.normalize, text, language); }
 
-  decltype(&lexon_InitializeOptions) initializeOptions = nullptr;
-  decltype(&lexon_InitializeEx) initializeEx = nullptr;
-  decltype(&lexon_EnableLanguage) enable = nullptr;
-  decltype(&lexon_PhoneticizeUTF8) phoneticizeUtf8 = nullptr;
-  decltype(&lexon_NormalizeUTF8) normalizeUtf8 = nullptr;
-  decltype(&lexon_Free) freeString = nullptr;
-  decltype(&lexon_Finalize) finalize = nullptr;
+private:
+  lexon_built::Exports exports_;
+  bool ready_;
+
+public:
+  decltype(&lexon_EnableLanguage) enable;
+  decltype(&lexon_Finalize) finalize;
 
 private:
   Outcome call(decltype(&lexon_PhoneticizeUTF8) function, const std::string& text, const char* language) {
     int err = -1;
     char* result = function(text.c_str(), language, &err);
     Outcome outcome{result ? result : "<null>", err};
-    freeString(result);
+    exports_.freeString(result);
     return outcome;
   }
 
-  template <typename F>
-  void bind(F& function, const char* name) {
-    function = reinterpret_cast<F>(dlsym(handle_, name));
-  }
-
-  void* handle_ = nullptr;
   std::string dataPath_;
 };
 

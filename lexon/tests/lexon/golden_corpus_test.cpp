@@ -29,8 +29,6 @@
 
 namespace {
 
-using lexon_built::bind;
-using lexon_built::binDir;
 
 struct Name {
   const char* name;
@@ -174,44 +172,26 @@ bool wanted(const char* name) {
 class GoldenCorpus : public testing::Test {
 protected:
   void SetUp() override {
-    handle_ = dlopen((binDir() + "/liblexon.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
-    initializeOptions_ = bind<decltype(&lexon_InitializeOptions)>(handle_, "lexon_InitializeOptions");
-    initializeEx_ = bind<decltype(&lexon_InitializeEx)>(handle_, "lexon_InitializeEx");
-    enable_ = bind<decltype(&lexon_EnableLanguage)>(handle_, "lexon_EnableLanguage");
-    normalize_ = bind<decltype(&lexon_NormalizeUTF8)>(handle_, "lexon_NormalizeUTF8");
-    phoneticize_ = bind<decltype(&lexon_PhoneticizeUTF8)>(handle_, "lexon_PhoneticizeUTF8");
-    free_ = bind<decltype(&lexon_Free)>(handle_, "lexon_Free");
-    finalize_ = bind<decltype(&lexon_Finalize)>(handle_, "lexon_Finalize");
-    ASSERT_TRUE(initializeOptions_ && initializeEx_ && enable_ && normalize_ && phoneticize_ && free_ && finalize_);
-    const std::string dataPath = lexon_built::fixtureFolder();
-    lexon_InitOptions options{};
-    initializeOptions_(&options);
-    options.dataPath = dataPath.c_str();
-    initializeEx_(&options);
+    const std::string failure = lexon_.open();
+    ASSERT_EQ(failure, "");
+    lexon_.startOverFixtures();
   }
   void TearDown() override {
-    if (finalize_) finalize_();
+    if (lexon_.finalize) lexon_.finalize();
   }
 
   std::string reading(const Name& name, const std::string& text) {
     int err = -1;
     testing::internal::CaptureStderr();  // a failed reading's log line; the reading says it failed
-    char* out = name.phonemes ? phoneticize_(text.c_str(), name.name, &err) : normalize_(text.c_str(), name.name, &err);
+    char* out = name.phonemes ? lexon_.phoneticize(text.c_str(), name.name, &err)
+                               : lexon_.normalize(text.c_str(), name.name, &err);
     testing::internal::GetCapturedStderr();
     std::string result = err == LEXON_OK && out ? escape(out) : "!error " + std::to_string(err);
-    free_(out);
+    lexon_.freeString(out);
     return result;
   }
 
-  void* handle_ = nullptr;
-  decltype(&lexon_InitializeOptions) initializeOptions_ = nullptr;
-  decltype(&lexon_InitializeEx) initializeEx_ = nullptr;
-  decltype(&lexon_EnableLanguage) enable_ = nullptr;
-  decltype(&lexon_NormalizeUTF8) normalize_ = nullptr;
-  decltype(&lexon_PhoneticizeUTF8) phoneticize_ = nullptr;
-  decltype(&lexon_Free) free_ = nullptr;
-  decltype(&lexon_Finalize) finalize_ = nullptr;
+  lexon_built::Exports lexon_;
 };
 
 TEST_F(GoldenCorpus, EveryNameReadsItsCorpusAsReviewed) {
@@ -231,7 +211,7 @@ TEST_F(GoldenCorpus, EveryNameReadsItsCorpusAsReviewed) {
       ASSERT_TRUE(found) << "no readings " << readingsPath << " (scripts/golden-readings writes them)";
       EXPECT_EQ(before.size(), corpus.size()) << readingsPath << " does not match its corpus: rewrite it";
     }
-    enable_(name.name);
+    lexon_.enable(name.name);
     std::vector<std::string> now;
     now.reserve(corpus.size());
     std::ostringstream changes;

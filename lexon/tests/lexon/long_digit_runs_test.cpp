@@ -18,10 +18,6 @@
 
 namespace {
 
-using lexon_built::bind;
-using lexon_built::binDir;
-const auto buildFixtureFolder = lexon_built::fixtureFolder;
-
 const char* const kLanguages[] = {"de",        "de_ipa", "en_uk",     "en_uk_ipa", "en_us",
                                   "en_us_ipa", "es_us",  "es_us_ipa", "fr_ca_ipa", "fr_fr_ipa",
                                   "he_il",     "he_il_ipa", "pt_br",  "pt_br_ipa", "zh_cn"};
@@ -76,28 +72,16 @@ std::vector<Text> longTexts() {
 }
 
 TEST(LongDigitRuns, EveryLanguageNameReadsThemWithoutAnError) {
-  void* handle = dlopen((binDir() + "/liblexon.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(handle, nullptr) << dlerror();
-  const auto initializeOptions = bind<decltype(&lexon_InitializeOptions)>(handle, "lexon_InitializeOptions");
-  const auto initializeEx = bind<decltype(&lexon_InitializeEx)>(handle, "lexon_InitializeEx");
-  const auto supported = bind<decltype(&lexon_IsLanguageSupported)>(handle, "lexon_IsLanguageSupported");
-  const auto enable = bind<decltype(&lexon_EnableLanguage)>(handle, "lexon_EnableLanguage");
-  const auto phoneticize = bind<decltype(&lexon_PhoneticizeUTF8)>(handle, "lexon_PhoneticizeUTF8");
-  const auto freeString = bind<decltype(&lexon_Free)>(handle, "lexon_Free");
-  const auto finalize = bind<decltype(&lexon_Finalize)>(handle, "lexon_Finalize");
-  ASSERT_TRUE(initializeOptions && initializeEx && supported && enable && phoneticize && freeString && finalize);
-
-  const std::string dataPath = buildFixtureFolder();
-  lexon_InitOptions options{};
-  initializeOptions(&options);
-  options.dataPath = dataPath.c_str();
-  initializeEx(&options);
+  lexon_built::Exports lexon;
+  const std::string failure = lexon.open();
+  ASSERT_EQ(failure, "");
+  lexon.startOverFixtures();
   const std::vector<Text> texts = longTexts();
   const size_t languageCount = sizeof kLanguages / sizeof kLanguages[0];
   for (size_t l = 0; l < languageCount; ++l) {
     const char* language = kLanguages[l];
-    ASSERT_TRUE(supported(language)) << language;
-    enable(language);
+    ASSERT_TRUE(lexon.isSupported(language)) << language;
+    lexon.enable(language);
     for (size_t i = 0; i < texts.size(); ++i) {
       const Text& t = texts[i];
 #if defined(__SANITIZE_ADDRESS__)
@@ -108,14 +92,14 @@ TEST(LongDigitRuns, EveryLanguageNameReadsThemWithoutAnError) {
 #endif
       int err = -1;
       testing::internal::CaptureStderr();  // a failure's log line; the expectation below says what failed
-      char* phonemes = phoneticize(t.text.c_str(), language, &err);
+      char* phonemes = lexon.phoneticize(t.text.c_str(), language, &err);
       testing::internal::GetCapturedStderr();
       EXPECT_EQ(err, LEXON_OK) << language << ": " << t.what;
       EXPECT_NE(phonemes, nullptr) << language << ": " << t.what;
-      freeString(phonemes);
+      lexon.freeString(phonemes);
     }
   }
-  finalize();
+  lexon.finalize();
 }
 
 }  // namespace

@@ -18,41 +18,9 @@
 
 namespace {
 
-using lexon_built::bind;
 using lexon_built::binDir;
 
-// liblexon's exported functions, bound from one loaded copy of the library.
-struct Liblexon {
-  void* handle = nullptr;
-  decltype(&lexon_InitializeOptions) initializeOptions = nullptr;
-  decltype(&lexon_InitializeEx) initializeEx = nullptr;
-  decltype(&lexon_EnableLanguage) enable = nullptr;
-  decltype(&lexon_PhoneticizeUTF8) phoneticize = nullptr;
-  decltype(&lexon_Free) freeString = nullptr;
-  decltype(&lexon_Finalize) finalize = nullptr;
-
-  // Loads the library at path and binds its functions; false when it does not
-  // load (dlerror() says why) or a function is missing.
-  bool open(const std::string& path) {
-    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return false;
-    initializeOptions = bind<decltype(initializeOptions)>(handle, "lexon_InitializeOptions");
-    initializeEx = bind<decltype(initializeEx)>(handle, "lexon_InitializeEx");
-    enable = bind<decltype(enable)>(handle, "lexon_EnableLanguage");
-    phoneticize = bind<decltype(phoneticize)>(handle, "lexon_PhoneticizeUTF8");
-    freeString = bind<decltype(freeString)>(handle, "lexon_Free");
-    finalize = bind<decltype(finalize)>(handle, "lexon_Finalize");
-    return initializeOptions && initializeEx && enable && phoneticize && freeString && finalize;
-  }
-
-  // Starts the library over a resources folder.
-  void start(const std::string& dataPath) const {
-    lexon_InitOptions options{};
-    initializeOptions(&options);
-    options.dataPath = dataPath.c_str();
-    initializeEx(&options);
-  }
-};
+using Liblexon = lexon_built::Exports;
 
 // Whether a file whose name holds part is mapped into this process.
 bool mapped(const std::string& part) {
@@ -77,7 +45,7 @@ TEST(GermanAndFrenchThroughLiblexon, WithoutLibspellnetOnlyFrenchFails) {
   std::filesystem::create_directories(folder);
   std::filesystem::copy_file(binDir() + "/liblexon.so", folder / "liblexon.so");
   Liblexon lexon;
-  ASSERT_TRUE(lexon.open((folder / "liblexon.so").string())) << dlerror();
+  ASSERT_EQ(lexon.open((folder / "liblexon.so").string()), "");
 
   const std::string dataPath = resources.string();
   lexon.start(dataPath);
@@ -112,7 +80,7 @@ TEST(GermanAndFrenchThroughLiblexon, WithoutLibspellnetOnlyFrenchFails) {
 TEST(GermanAndFrenchThroughLiblexon, EveryLanguageAnswersFromItsEngine) {
   lexon_fixtures::FixtureFolder resources({"de", "fr_fr_ipa"});
   Liblexon lexon;
-  ASSERT_TRUE(lexon.open(binDir() + "/liblexon.so")) << dlerror();
+  ASSERT_EQ(lexon.open(binDir() + "/liblexon.so"), "");
 
   const std::string dataPath = resources.string();
   lexon.start(dataPath);
@@ -158,7 +126,7 @@ TEST(GermanAndFrenchThroughLiblexon, EveryLanguageAnswersFromItsEngine) {
 TEST(FrenchOrdinaryTextThroughLiblexon, HourMarksAndUnitsAreSaidAsWordsInEveryFrenchName) {
   lexon_fixtures::FixtureFolder resources({"fr_fr_ipa", "fr_ca_ipa"});
   Liblexon lexon;
-  ASSERT_TRUE(lexon.open(binDir() + "/liblexon.so")) << dlerror();
+  ASSERT_EQ(lexon.open(binDir() + "/liblexon.so"), "");
 
   lexon.start(resources.string());
 
