@@ -217,8 +217,9 @@ TEST_F(PtConverters, Ordinals) {
                           {"o 1º lugar", "o primeiro lugar"},
                           {"1º", "primeiro"},
                           {"2ª", "segunda"},
-                          {"8ª", "aitava"},  // every "o" becomes "a"
-                          {"9ª", "nana"},
+                          {"8ª", "oitava"},  // each word's final "o" becomes "a"
+                          {"9ª", "nona"},
+                          {"81ª", "octogésima primeira"},
                           {"4.ª", "quarta"},
                           {"2 ª", "segunda"},
                           {"2.ª", "segunda"},

@@ -282,11 +282,10 @@ bool numberWord(const std::string& word) {
       "mil",       "milhão",    "milhões",   "bilhão",    "bilhões",   "primeiro",   "segundo",   "terceiro",
       "meia-noite", "meio-dia", "vírgula",   "menos",     "mais",      "primeira",   "segunda",   "terceira"};
   if (kWords.count(word)) return true;
-  // Ordinals beyond the third ("quarto", "décimo", "vigésima"; "aitava" and
-  // "nana" are the feminine forms of eighth and ninth the ordinal step makes).
+  // Ordinals beyond the third ("quarto", "décimo", "vigésima", "oitava", "nona").
   return word.find("ésim") != std::string::npos || word.rfind("quart", 0) == 0 || word.rfind("quint", 0) == 0 ||
          word.rfind("sext", 0) == 0 || word.rfind("sétim", 0) == 0 || word.rfind("oitav", 0) == 0 ||
-         word.rfind("non", 0) == 0 || word.rfind("décim", 0) == 0 || word.rfind("aitav", 0) == 0 || word == "nana" || word.rfind("terç", 0) == 0 || word.rfind("segundos", 0) == 0;
+         word.rfind("non", 0) == 0 || word.rfind("décim", 0) == 0 || word.rfind("terç", 0) == 0 || word.rfind("segundos", 0) == 0;
 }
 
 // The words of a reading without the marks that end a sentence after them.

@@ -206,6 +206,17 @@ const RegexWrapper& trailingSpacePattern() {
 }  // namespace
 
 namespace {
+// The feminine of an ordinal: each word's final "o" becomes "a" ("oitavo" is
+// "oitava", "vigésimo primeiro" is "vigésima primeira").
+SuperStringU32 feminine(const SuperStringU32& ordinal) {
+  std::u32string out = ordinal;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const bool wordEnd = i + 1 == out.size() || out[i + 1] == U' ' || out[i + 1] == U'-';
+    if (out[i] == U'o' && wordEnd) out[i] = U'a';
+  }
+  return SuperStringU32(out);
+}
+
 // The words of one ordinal: its digits, its indicator, and the whole text
 // written, which stands when no ordinal word exists.
 SuperStringU32 ordinalWords(const SuperStringU32& digits, char32_t indicator, const SuperStringU32& written,
@@ -221,7 +232,7 @@ SuperStringU32 ordinalWords(const SuperStringU32& digits, char32_t indicator, co
   // No ordinal word exists for zero: the number and its indicator stay as
   // written, for the later stages to read, instead of vanishing.
   if (ordinal.empty()) return written;
-  if (indicator == U'ª') ordinal = SuperStringU32(replace(ordinal, U"o", U"a", -1));
+  if (indicator == U'ª') ordinal = feminine(ordinal);
   ordinal = subFormat(trailingSpacePattern(), U"", ordinal);
   return subFormat(cleanupPattern(), U"", ordinal);
 }
