@@ -31,7 +31,7 @@ TEST(EnNormalizerPipeline, ReadsTextIntoWordsPausesAndMarkers) {
       {"U.S.A.", "&%U%& , &%S%& , &%A%& , "},
       {"'hi'", "'hi'"},
       {"\u2018hi", "hi"},
-      {"v.2", "v."},
+      {"v.2", "v. two "},
       {"end.", "end , "},
       {"a\u00a0b", "a b"},
       {"line one\nline two", "line one line two"},

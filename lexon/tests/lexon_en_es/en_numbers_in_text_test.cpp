@@ -148,6 +148,24 @@ TEST_F(EnglishNumbersInText, MarksAroundNumbersKeepTheirValue) {
   expectReadings(cases);
 }
 
+// Digits that no number pattern takes are read as numbers, never dropped; a
+// date's first field begins a number, so a day-first date is no wrong date.
+TEST_F(EnglishNumbersInText, DigitsNoPatternTakesAreReadNotDropped) {
+  const Case cases[] = {
+      {"Version v6.1 is out.", "Version v six point one is out", ""},
+      {"The host 192.168.1.20 answers.",
+       "The host one hundred and ninety two one hundred and sixty eight one twenty answers", ""},
+      {"It was 13.04.2024 then.", "It was thirteen four two thousand and twenty four then", "March"},
+      {"He said 68.4.210.195 and left.", "sixty eight four two hundred and ten one hundred and ninety five", "August"},
+      {"A 40.8GB disk.", "forty point eight GB disk", ""},
+      {"See v.2 now.", "See v two now", ""},
+      {"Call 112/25/2020.", "one hundred and twelve twenty five two thousand and twenty", "December"},
+      // A date that begins a number still reads as one.
+      {"It was 1.4.2004 then.", "It was January fourth two thousand and four then", ""},
+  };
+  expectReadings(cases);
+}
+
 // The mid-sentence reading of a word joined to digits is also its reading at
 // the sentence's end.
 TEST_F(EnglishNumbersInText, WordsJoinedToDigitsReadAlikeAtTheEnd) {

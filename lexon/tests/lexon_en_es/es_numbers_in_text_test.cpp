@@ -247,6 +247,9 @@ TEST_F(SpanishNumbersInText, NumbersInEveryWrittenFormAreRead) {
       // A phone number is no grouped number.
       {"Llame al (676) 090-6978 hoy.", "seiscientos setenta y seis noventa", {"mil noventa"}},
       {"Llame al 555 123 4567 hoy.", "quinientos cincuenta y cinco ciento veintitrés", {}},
+      // Digits no pattern takes are read, never dropped.
+      {"Costó S/573 ayer.", "S quinientos setenta y tres ayer", {}},
+      {"La versión v6.1 salió.", "v seis punto uno salió", {}},
   };
   expectReadings(cases);
 }

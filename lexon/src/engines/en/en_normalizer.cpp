@@ -506,6 +506,8 @@ std::string normalize(const EnEngine* engine, const std::string& input) {
   passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
   passAt(traps_all_caps, text, starts::capitals,
                 MatchCallbackU32([](const Match& m) { return U"&%" + static_cast<std::u32string>(m.group(1)) + U"%&"; }));
+  normalizer_shared::readLeftDigits(text, "en");
+  passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
   text = normalizer_shared::collapseCommaPauses(text);
   {
     const normalizer_shared::CapitalsMarkers markers(text, normalizer_shared::isUpper);

@@ -76,6 +76,48 @@ inline void cutOverlongThousandsRuns(std::u32string& text) {
     for (size_t g = perPiece; g < groups; g += perPiece) text[firstComma + 4 * g] = U' ';
   }
 }
+// Digits that no pass read would be purged with the other bad characters and
+// the number lost: each run left is read as a number in `language` ("v6.1",
+// "40.8GB", "1.2.3.4" part by part). A run with one point between digits is a
+// decimal. Runs after the hyphen and comma passes, so the words' hyphens and
+// commas are spaced here as those passes would. One linear scan.
+inline void readLeftDigits(std::u32string& text, const char* language) {
+  size_t p = 0;
+  while (p < text.size() && !isDigit(text[p])) ++p;
+  if (p == text.size()) return;
+  std::u32string out(text, 0, p);
+  while (p < text.size()) {
+    if (!isDigit(text[p])) {
+      out += text[p++];
+      continue;
+    }
+    size_t end = p;
+    while (end < text.size() && isDigit(text[end])) ++end;
+    bool decimal = false;
+    if (end + 1 < text.size() && text[end] == U'.' && isDigit(text[end + 1]) && (p == 0 || text[p - 1] != U'.')) {
+      size_t after = end + 1;
+      while (after < text.size() && isDigit(text[after])) ++after;
+      if (!(after + 1 < text.size() && text[after] == U'.' && isDigit(text[after + 1]))) {
+        decimal = true;
+        end = after;
+      }
+    }
+    const std::string digits = StringUtils::u32_to_u8(text.substr(p, end - p));
+    const std::u32string words = StringUtils::u8_to_u32(
+        decimal ? number_words_as_double(language, digits, "cardinal") : number_words_as_int(language, digits, "cardinal"));
+    out += U' ';
+    for (const char32_t c : words) {
+      if (c == U',')
+        out += U" ,";
+      else
+        out += c == U'-' ? U' ' : c;
+    }
+    out += U' ';
+    p = end;
+  }
+  text = std::move(out);
+}
+
 // What "^" takes for a line break before it: the expression library compares
 // only the low 16 bits for three of them, so U+12028 counts as well.
 inline bool lineSeparator(char32_t c) {
@@ -254,7 +296,10 @@ inline bool numericDate(const std::u32string& t, size_t p, const char32_t* delim
 inline bool phone(const std::u32string& t, size_t p) {
   return t[p] == U'+' || t[p] == U'(' || isDigit(t[p]) || t[p] >= 0x80;  // \d also takes other digits
 }
-inline bool enNumericDate(const std::u32string& t, size_t p) { return numericDate(t, p, U"/."); }
+// A date's first field begins a number: "13.04.2024" holds no date "3.04.2024".
+inline bool enNumericDate(const std::u32string& t, size_t p) {
+  return (p == 0 || !isDigit(t[p - 1])) && numericDate(t, p, U"/.");
+}
 // A month name (or any letter that folds to one of their first letters),
 // white space, then the day.
 inline bool enMonthDate(const std::u32string& t, size_t p) {

@@ -483,6 +483,8 @@ std::string normalize(const EsEngine* /*engine*/, const std::string& input) {
   passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
   passAt(traps_all_caps, text, starts::esCapitals,
                 MatchCallbackU32([](const Match& m) { return U"&%" + static_cast<std::u32string>(m.group(1)) + U"%&"; }));
+  normalizer_shared::readLeftDigits(text, "es");
+  passAt(traps_extra_whitespaces, text, starts::extraWhitespace, space);
   text = normalizer_shared::collapseCommaPauses(text);
   {
     const normalizer_shared::CapitalsMarkers markers(text, isMarkedCapital);
