@@ -231,6 +231,23 @@ TEST_F(PtConverters, Ordinals) {
                       });
 }
 
+// Every feminine ordinal is its masculine with each word's final "o" made "a";
+// the other letters stay ("oitava", not "aitava").
+TEST_F(PtConverters, FeminineOrdinalsChangeOnlyEachWordsEnding) {
+  for (int n = 1; n <= 2000; n = n < 130 ? n + 1 : n + 37) {
+    const std::string masculine = run(ordinals, std::to_string(n) + "º", "pt_br");
+    const std::string feminine = run(ordinals, std::to_string(n) + "ª", "pt_br");
+    ASSERT_EQ(masculine.size(), feminine.size()) << n;
+    for (size_t i = 0; i < masculine.size(); ++i) {
+      const bool wordEnd = i + 1 == masculine.size() || masculine[i + 1] == ' ';
+      if (wordEnd && masculine[i] == 'o')
+        EXPECT_EQ(feminine[i], 'a') << n << ": " << feminine;
+      else
+        EXPECT_EQ(feminine[i], masculine[i]) << n << ": " << masculine << " / " << feminine;
+    }
+  }
+}
+
 const Converter floats = [](const SuperStringU32& t, const std::string& l) {
   return FloatConverter::integer_float_main(t, l);
 };
