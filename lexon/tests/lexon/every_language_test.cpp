@@ -171,7 +171,7 @@ TEST(BuildFixtureFolder, EveryLanguageAnswersAndHebrewIpaGoesThroughLibmarknet) 
 // the digits after a comma with no space are not read) and a clock time needs
 // two digits of minutes; in Portuguese a decimal is read to its seventh place.
 // The phonemes are those of the words the normaliser keeps.
-TEST(BuildFixtureFolder, DigitsNoNumberReadingTakesAreLeftOut) {
+TEST(BuildFixtureFolder, DigitsNoNumberReadingTakesAreReadApart) {
   ASSERT_TRUE(lexon().ready()) << dlerror();
   lexon().start(buildFixtureFolder());
   struct Case {
@@ -182,17 +182,17 @@ TEST(BuildFixtureFolder, DigitsNoNumberReadingTakesAreLeftOut) {
   };
   const std::string sevenPlaces = "zero v\u00EDrgula um dois tr\u00EAs quatro cinco seis sete";
   const Case cases[] = {
-      // English reads the numbers after a comma and on both sides of a colon
-      // that is no clock time, each on its own (they used to be left out, and
-      // the numbers were lost).
+      // English and Spanish read the numbers after a comma and on both sides
+      // of a colon that is no clock time, each on its own (they used to be
+      // left out, and the numbers were lost).
       {"en_us", "1,1,1", "one , one , one", "one , one , one"},
       {"en_us", "rated 1,2,3 stars", "rated one , two , three stars", "rated one , two , three stars"},
       {"en_us", "score 3:2 today", "score three two today", "score three two today"},
       {"en_us", "1:1", "one one", "one one"},
-      {"es_us", "1,1,1", "uno ,  , ", "uno , ,"},
-      {"es_us", "rated 1,2,3 stars", "rated uno ,  ,  stars", "rated uno , , stars"},
-      {"es_us", "score 3:2 today", "score  today", "score today"},
-      {"es_us", "1:1", "", ""},
+      {"es_us", "1,1,1", "uno , uno , uno ", "uno , uno , uno"},
+      {"es_us", "rated 1,2,3 stars", "rated uno , dos , tres stars", "rated uno , dos , tres stars"},
+      {"es_us", "score 3:2 today", "score tres  dos today", "score tres dos today"},
+      {"es_us", "1:1", " uno  uno ", "uno uno"},
       {"pt_br", "0,1234567890", sevenPlaces, sevenPlaces},
   };
   for (const Case& c : cases) {

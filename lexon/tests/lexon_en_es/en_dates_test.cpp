@@ -26,9 +26,12 @@ TEST(EnDates, NumericDatesReadMonthOrdinalDayAndYear) {
                  {"01/02/2005", "January second two thousand and five"},
                  {"3 / 4 / 1990", "March fourth nineteen ninety"},
                  {"3/4.1990", "March fourth nineteen ninety"},
-                 // No boundary before the month: a longer digit run keeps its first digit.
-                 {"112/25/2020", "1December twenty-fifth twenty twenty"},
-                 {"13/25/2020", "1March twenty-fifth twenty twenty"},
+                 // The month begins a number and the year ends one: a longer
+                 // digit run holds no date.
+                 {"112/25/2020", "112/25/2020"},
+                 {"13/25/2020", "13/25/2020"},
+                 {"13.04.2024", "13.04.2024"},
+                 {"1/2/20245", "1/2/20245"},
                  {"12/32/2020", "12/32/2020"},
                  {"12-25-2020", "12-25-2020"},
                  {"12/25", "12/25"},

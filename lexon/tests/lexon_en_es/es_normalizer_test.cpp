@@ -39,16 +39,15 @@ TEST(EsNormalizerPipeline, ReadsTextIntoWordsPausesAndMarkers) {
   for (const Case& c : cases) EXPECT_EQ(lexon::es::normalize(nullptr, c.input), c.expected) << "input: " << c.input;
 }
 
-// As in English: a number is read only where it starts a word, and a clock
-// time needs two digits of minutes; the digits after a comma with no space,
-// and both sides of a colon between digits that is no clock time, are deleted
-// by the bad-character pass.
-TEST(EsNormalizerPipeline, DigitsNoNumberPassReadsAreDeleted) {
+// As in English: the digits after a comma with no space, and both sides of a
+// colon between digits that is no clock time, are read each on its own, as
+// the last pass finds them; a clock time needs two digits of minutes.
+TEST(EsNormalizerPipeline, DigitsNoNumberPassTakesAreReadApart) {
   const std::vector<Case> cases = {
-      {"1,1,1", "uno ,  , "},
-      {"rated 1,2,3 stars", "rated uno ,  ,  stars"},
-      {"score 3:2 today", "score  today"},
-      {"1:1", ""},
+      {"1,1,1", "uno , uno , uno "},
+      {"rated 1,2,3 stars", "rated uno , dos , tres stars"},
+      {"score 3:2 today", "score tres  dos today"},
+      {"1:1", " uno  uno "},
       {"1, 1, 1", "uno , uno , uno"},
       {"score 3:20 today", "score las tres y veinte today"},
   };

@@ -28,7 +28,7 @@ const std::map<std::string, std::string> traps_months_abbr = {
 
 const RegexWrapper traps_numeric_date = re.compile(
     std::string(
-        R"RX((?<month>0?[1-9]|1[0-2])\s*(?<delim>(?:\/|\.))\s*(?<day>0?[1-9]|[12][0-9]|3[01])\s*(?:\/|\.)\s*(?<year>[0-9]{1,4})(?![0-9]))RX"),
+        R"RX((?<![0-9])(?<month>0?[1-9]|1[0-2])\s*(?<delim>(?:\/|\.))\s*(?<day>0?[1-9]|[12][0-9]|3[01])\s*(?:\/|\.)\s*(?<year>[0-9]{1,4})(?![0-9]))RX"),
     0);
 const RegexWrapper traps_date = re.compile(
     std::string(
