@@ -546,16 +546,8 @@ private:
 
 bool writeAll(int fd, const char* data, size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    size_t written = 0;
+    return writeAllTo(fd, data, size, written);
 }
 
 }  // namespace
